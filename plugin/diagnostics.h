@@ -1,0 +1,48 @@
+// Diagnostics the framework hands back to the host: severity, summary and the attribute path the
+// host points at. Paths are steps of attribute names and element keys.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plugin {
+
+struct PathStep {
+  enum class Kind { Attribute, KeyString, KeyInt };
+  Kind kind = Kind::Attribute;
+  std::string name;  // attribute name or string key
+  int64_t index = 0;
+  static PathStep attr(std::string n) { return {Kind::Attribute, std::move(n), 0}; }
+  static PathStep key(std::string k) { return {Kind::KeyString, std::move(k), 0}; }
+  static PathStep at(int64_t i) { return {Kind::KeyInt, {}, i}; }
+  bool operator==(const PathStep&) const = default;
+};
+using AttributePath = std::vector<PathStep>;
+
+struct Diagnostic {
+  enum class Severity { Error = 1, Warning = 2 };
+  Severity severity = Severity::Error;
+  std::string summary;
+  std::string detail;
+  std::optional<AttributePath> attribute;
+};
+using Diagnostics = std::vector<Diagnostic>;
+
+inline Diagnostic errorDiag(std::string summary, std::optional<AttributePath> path = std::nullopt) {
+  return {Diagnostic::Severity::Error, std::move(summary), {}, std::move(path)};
+}
+inline Diagnostic warningDiag(std::string summary, std::optional<AttributePath> path = std::nullopt) {
+  return {Diagnostic::Severity::Warning, std::move(summary), {}, std::move(path)};
+}
+inline bool hasError(const Diagnostics& d) {
+  for (const auto& x : d)
+    if (x.severity == Diagnostic::Severity::Error) return true;
+  return false;
+}
+
+// Go's %q: the text in double quotes with quotes, backslashes and control characters escaped.
+std::string quote(const std::string& s);
+
+}  // namespace plugin

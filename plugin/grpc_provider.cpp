@@ -1,0 +1,186 @@
+#include "plugin/grpc_provider.h"
+
+#include "plugin/provider_server.h"
+#include "tfplugin5.grpc.pb.h"
+
+namespace plugin {
+
+namespace {
+
+DynamicValue fromProto(const tfplugin5::DynamicValue& v) { return {v.msgpack(), v.json()}; }
+
+void toProto(const AttributePath& path, tfplugin5::AttributePath* out) {
+  for (const auto& step : path) {
+    auto* s = out->add_steps();
+    switch (step.kind) {
+      case PathStep::Kind::Attribute: s->set_attribute_name(step.name); break;
+      case PathStep::Kind::KeyString: s->set_element_key_string(step.name); break;
+      case PathStep::Kind::KeyInt: s->set_element_key_int(step.index); break;
+    }
+  }
+}
+
+template <typename Repeated>
+void toProto(const Diagnostics& diags, Repeated* out) {
+  for (const auto& d : diags) {
+    auto* p = out->Add();
+    p->set_severity(d.severity == Diagnostic::Severity::Error ? tfplugin5::Diagnostic::ERROR
+                                                              : tfplugin5::Diagnostic::WARNING);
+    p->set_summary(d.summary);
+    p->set_detail(d.detail);
+    if (d.attribute && !d.attribute->empty()) toProto(*d.attribute, p->mutable_attribute());
+  }
+}
+
+void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
+  for (const auto& [name, s] : schema) {
+    if (s.isBlock()) {
+      auto* nb = block->add_block_types();
+      nb->set_type_name(name);
+      nb->set_nesting(s.type == ValueType::Set ? tfplugin5::Schema::NestedBlock::SET
+                                               : tfplugin5::Schema::NestedBlock::LIST);
+      // Optional blocks report their minimum through our own validation message.
+      nb->set_min_items(s.required ? s.minItems : 0);
+      nb->set_max_items(s.maxItems);
+      blockToProto(s.elemResource->schema, nb->mutable_block());
+      continue;
+    }
+    auto* a = block->add_attributes();
+    a->set_name(name);
+    a->set_type(s.hostType().json());
+    a->set_description(s.description);
+    a->set_description_kind(tfplugin5::PLAIN);
+    a->set_required(s.required);
+    a->set_optional(s.optional || (!s.required && !s.computed));
+    a->set_computed(s.computed);
+    a->set_sensitive(s.sensitive);
+    a->set_deprecated(!s.deprecated.empty());
+  }
+}
+
+void schemaToProto(const SchemaMap& schema, int64_t version, const std::string& description, tfplugin5::Schema* out) {
+  out->set_version(version);
+  auto* block = out->mutable_block();
+  block->set_description(description);
+  block->set_description_kind(tfplugin5::PLAIN);
+  blockToProto(schema, block);
+}
+
+class GrpcProvider final : public tfplugin5::Provider::Service {
+ public:
+  explicit GrpcProvider(Provider p) : server_(std::move(p)) {}
+
+  grpc::Status GetSchema(grpc::ServerContext*, const tfplugin5::GetProviderSchema::Request*,
+                         tfplugin5::GetProviderSchema::Response* resp) override {
+    schemaToProto(server_.provider().schema, 0, "", resp->mutable_provider());
+    for (const auto& [name, schema] : server_.resourceSchemas()) {
+      const auto& r = server_.provider().resourcesMap.at(name);
+      schemaToProto(schema, r.schemaVersion, r.description, &(*resp->mutable_resource_schemas())[name]);
+    }
+    for (const auto& [name, schema] : server_.dataSourceSchemas()) {
+      const auto& r = server_.provider().dataSourcesMap.at(name);
+      schemaToProto(schema, r.schemaVersion, r.description, &(*resp->mutable_data_source_schemas())[name]);
+    }
+    resp->mutable_provider_meta()->mutable_block();
+    return grpc::Status::OK;
+  }
+
+  grpc::Status PrepareProviderConfig(grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* req,
+                                     tfplugin5::PrepareProviderConfig::Response* resp) override {
+    toProto(server_.prepareProviderConfig(fromProto(req->config())), resp->mutable_diagnostics());
+    *resp->mutable_prepared_config() = req->config();
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ValidateResourceTypeConfig(grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
+                                          tfplugin5::ValidateResourceTypeConfig::Response* resp) override {
+    toProto(server_.validateResourceConfig(req->type_name(), fromProto(req->config())), resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ValidateDataSourceConfig(grpc::ServerContext*, const tfplugin5::ValidateDataSourceConfig::Request* req,
+                                        tfplugin5::ValidateDataSourceConfig::Response* resp) override {
+    toProto(server_.validateDataSourceConfig(req->type_name(), fromProto(req->config())), resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status UpgradeResourceState(grpc::ServerContext*, const tfplugin5::UpgradeResourceState::Request* req,
+                                    tfplugin5::UpgradeResourceState::Response* resp) override {
+    auto res = server_.upgradeResourceState(req->type_name(), req->version(), req->raw_state().json());
+    resp->mutable_upgraded_state()->set_msgpack(res.state);
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status Configure(grpc::ServerContext*, const tfplugin5::Configure::Request* req,
+                         tfplugin5::Configure::Response* resp) override {
+    toProto(server_.configure(fromProto(req->config())), resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ReadResource(grpc::ServerContext*, const tfplugin5::ReadResource::Request* req,
+                            tfplugin5::ReadResource::Response* resp) override {
+    auto res = server_.readResource(req->type_name(), fromProto(req->current_state()));
+    resp->mutable_new_state()->set_msgpack(res.state);
+    resp->set_private_(req->private_());
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status PlanResourceChange(grpc::ServerContext*, const tfplugin5::PlanResourceChange::Request* req,
+                                  tfplugin5::PlanResourceChange::Response* resp) override {
+    auto res = server_.planResourceChange(req->type_name(), fromProto(req->prior_state()),
+                                          fromProto(req->proposed_new_state()), fromProto(req->config()));
+    resp->mutable_planned_state()->set_msgpack(res.planned);
+    for (const auto& path : res.requiresReplace) toProto(path, resp->add_requires_replace());
+    resp->set_planned_private(req->prior_private());
+    resp->set_legacy_type_system(true);
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ApplyResourceChange(grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
+                                   tfplugin5::ApplyResourceChange::Response* resp) override {
+    auto res = server_.applyResourceChange(req->type_name(), fromProto(req->prior_state()),
+                                           fromProto(req->planned_state()), fromProto(req->config()));
+    resp->mutable_new_state()->set_msgpack(res.state);
+    resp->set_legacy_type_system(true);
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ImportResourceState(grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
+                                   tfplugin5::ImportResourceState::Response* resp) override {
+    auto res = server_.importResourceState(req->type_name(), req->id());
+    for (const auto& state : res.states) {
+      auto* r = resp->add_imported_resources();
+      r->set_type_name(req->type_name());
+      r->mutable_state()->set_msgpack(state);
+    }
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ReadDataSource(grpc::ServerContext*, const tfplugin5::ReadDataSource::Request* req,
+                              tfplugin5::ReadDataSource::Response* resp) override {
+    auto res = server_.readDataSource(req->type_name(), fromProto(req->config()));
+    resp->mutable_state()->set_msgpack(res.state);
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
+    return grpc::Status::OK;
+  }
+
+ private:
+  ProviderServer server_;
+};
+
+}  // namespace
+
+std::unique_ptr<grpc::Service> newGrpcProvider(const std::function<Provider()>& factory) {
+  return std::make_unique<GrpcProvider>(factory());
+}
+
+}  // namespace plugin

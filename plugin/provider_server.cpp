@@ -1,0 +1,266 @@
+#include "plugin/provider_server.h"
+
+#include "plugin/codec.h"
+#include "plugin/plan.h"
+#include "plugin/resource_data.h"
+#include "plugin/validate.h"
+
+namespace plugin {
+
+namespace {
+
+// Decodes a host value; a malformed one becomes an error diagnostic.
+bool decode(const DynamicValue& dv, const Type& t, const char* what, Value& out, Diagnostics& diags) {
+  std::optional<std::string> err;
+  if (!dv.msgpack.empty()) err = decodeMsgpack(dv.msgpack, t, out);
+  else if (!dv.json.empty()) err = decodeJson(dv.json, t, out);
+  else out = Value::null();
+  if (err) {
+    diags.push_back(errorDiag(std::string("Invalid ") + what + " received from the host: " + *err));
+    return false;
+  }
+  return true;
+}
+
+bool conform(const SchemaMap& schema, Value& v, const char* what, Diagnostics& diags) {
+  Value out;
+  if (auto err = conformObject(schema, v, out)) {
+    diags.push_back(errorDiag(std::string("Invalid ") + what + ": " + *err));
+    return false;
+  }
+  v = std::move(out);
+  return true;
+}
+
+}  // namespace
+
+ProviderServer::ProviderServer(Provider provider) : provider_(std::move(provider)) {
+  providerSchema_ = provider_.schema;
+  for (const auto& [name, r] : provider_.resourcesMap) {
+    resourceSchemas_[name] = withImplicitId(r.schema);
+    resourceTypes_[name] = impliedType(resourceSchemas_[name]);
+  }
+  for (const auto& [name, r] : provider_.dataSourcesMap) {
+    dataSourceSchemas_[name] = withImplicitId(r.schema);
+    dataSourceTypes_[name] = impliedType(dataSourceSchemas_[name]);
+  }
+}
+
+std::optional<ProviderServer::Target> ProviderServer::resource(const std::string& type, Diagnostics& diags) const {
+  auto it = provider_.resourcesMap.find(type);
+  if (it == provider_.resourcesMap.end()) {
+    diags.push_back(errorDiag("unknown resource type: " + type));
+    return std::nullopt;
+  }
+  return Target{&it->second, &resourceSchemas_.at(type), resourceTypes_.at(type)};
+}
+
+std::optional<ProviderServer::Target> ProviderServer::dataSource(const std::string& type, Diagnostics& diags) const {
+  auto it = provider_.dataSourcesMap.find(type);
+  if (it == provider_.dataSourcesMap.end()) {
+    diags.push_back(errorDiag("unknown data source: " + type));
+    return std::nullopt;
+  }
+  return Target{&it->second, &dataSourceSchemas_.at(type), dataSourceTypes_.at(type)};
+}
+
+Meta ProviderServer::meta() const {
+  std::shared_lock lock(metaMutex_);
+  return meta_;
+}
+
+Diagnostics ProviderServer::prepareProviderConfig(const DynamicValue& config) const {
+  Diagnostics diags;
+  Value v;
+  if (!decode(config, impliedType(providerSchema_), "provider configuration", v, diags)) return diags;
+  return validateConfig(providerSchema_, v);
+}
+
+Diagnostics ProviderServer::configure(const DynamicValue& config) {
+  Diagnostics diags;
+  Value v;
+  if (!decode(config, impliedType(providerSchema_), "provider configuration", v, diags)) return diags;
+  if (!conform(providerSchema_, v, "provider configuration", diags)) return diags;
+  Value withDefaults = applyDefaults(providerSchema_, v);
+  ResourceData d(&providerSchema_, Value::null(), withDefaults);
+  if (!provider_.configureFunc) return diags;
+  auto [m, err] = provider_.configureFunc(d);
+  if (err) {
+    diags.push_back(errorDiag(*err));
+    return diags;
+  }
+  std::unique_lock lock(metaMutex_);
+  meta_ = std::move(m);
+  return diags;
+}
+
+Diagnostics ProviderServer::validateResourceConfig(const std::string& type, const DynamicValue& config) const {
+  Diagnostics diags;
+  auto t = resource(type, diags);
+  Value v;
+  if (!t || !decode(config, t->type, "configuration", v, diags)) return diags;
+  return validateConfig(*t->schema, v);
+}
+
+Diagnostics ProviderServer::validateDataSourceConfig(const std::string& type, const DynamicValue& config) const {
+  Diagnostics diags;
+  auto t = dataSource(type, diags);
+  Value v;
+  if (!t || !decode(config, t->type, "configuration", v, diags)) return diags;
+  return validateConfig(*t->schema, v);
+}
+
+ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::string& type, int64_t,
+                                                                 const std::string& json) const {
+  StateResult res;
+  auto t = resource(type, res.diags);
+  if (!t) return res;
+  if (json.empty()) {
+    res.diags.push_back(errorDiag("Stored state of " + type + " is in a format this provider cannot read (no JSON)"));
+    return res;
+  }
+  Value v;
+  if (auto err = decodeJson(json, t->type, v)) {
+    res.diags.push_back(errorDiag("Stored state of " + type + " cannot be read: " + *err));
+    return res;
+  }
+  if (!conform(*t->schema, v, "stored state", res.diags)) return res;
+  res.state = encodeMsgpack(v, t->type);
+  return res;
+}
+
+ProviderServer::StateResult ProviderServer::readResource(const std::string& type, const DynamicValue& current) const {
+  StateResult res;
+  auto t = resource(type, res.diags);
+  Value cur;
+  if (!t || !decode(current, t->type, "current state", cur, res.diags)) return res;
+  if (!conform(*t->schema, cur, "current state", res.diags)) return res;
+  res.state = encodeMsgpack(cur, t->type);
+  if (cur.isNull()) return res;
+  ResourceData d(t->schema, cur, cur);
+  Meta m = meta();
+  if (t->resource->exists) {
+    auto [exists, err] = t->resource->exists(d, m);
+    if (err) {
+      res.diags.push_back(errorDiag(*err));
+      return res;
+    }
+    if (!exists) {
+      res.state = encodeMsgpack(Value::null(), t->type);
+      return res;
+    }
+  }
+  if (t->resource->read) {
+    if (auto err = t->resource->read(d, m)) {
+      res.diags.push_back(errorDiag(*err));
+      return res;
+    }
+  }
+  res.state = encodeMsgpack(d.state(), t->type);
+  return res;
+}
+
+ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string& type, const DynamicValue& prior,
+                                                              const DynamicValue& proposed,
+                                                              const DynamicValue& config) const {
+  PlanResult res;
+  auto t = resource(type, res.diags);
+  Value p, prop, c;
+  if (!t || !decode(prior, t->type, "prior state", p, res.diags) ||
+      !decode(proposed, t->type, "proposed state", prop, res.diags) ||
+      !decode(config, t->type, "configuration", c, res.diags))
+    return res;
+  if (!conform(*t->schema, p, "prior state", res.diags) || !conform(*t->schema, c, "configuration", res.diags))
+    return res;
+  if (prop.isNull()) {
+    res.planned = encodeMsgpack(Value::null(), t->type);
+    return res;
+  }
+  Plan plan = plugin::planResourceChange(*t->schema, p, c);
+  res.planned = encodeMsgpack(plan.planned, t->type);
+  res.requiresReplace = std::move(plan.requiresReplace);
+  return res;
+}
+
+ProviderServer::StateResult ProviderServer::applyResourceChange(const std::string& type, const DynamicValue& prior,
+                                                                const DynamicValue& planned,
+                                                                const DynamicValue&) const {
+  StateResult res;
+  auto t = resource(type, res.diags);
+  Value p, n;
+  if (!t || !decode(prior, t->type, "prior state", p, res.diags) ||
+      !decode(planned, t->type, "planned state", n, res.diags))
+    return res;
+  if (!conform(*t->schema, p, "prior state", res.diags) || !conform(*t->schema, n, "planned state", res.diags))
+    return res;
+  const Resource& r = *t->resource;
+  Meta m = meta();
+  if (n.isNull()) {
+    ResourceData d(t->schema, p, p);
+    if (r.del) {
+      if (auto err = r.del(d, m)) {
+        res.diags.push_back(errorDiag(*err));
+        res.state = encodeMsgpack(p, t->type);
+        return res;
+      }
+    }
+    res.state = encodeMsgpack(Value::null(), t->type);
+    return res;
+  }
+  ResourceData d(t->schema, p, n);
+  Error err;
+  if (p.isNull()) {
+    d.setId("");
+    if (r.create) err = r.create(d, m);
+  } else if (r.update) {
+    err = r.update(d, m);
+  }
+  if (err) res.diags.push_back(errorDiag(*err));
+  // With an ID the object exists: keep it in the state even when the function failed.
+  res.state = encodeMsgpack(d.state(), t->type);
+  return res;
+}
+
+ProviderServer::ImportResult ProviderServer::importResourceState(const std::string& type, const std::string& id) const {
+  ImportResult res;
+  auto t = resource(type, res.diags);
+  if (!t) return res;
+  if (!t->resource->importer) {
+    res.diags.push_back(errorDiag("resource " + type + " doesn't support import"));
+    return res;
+  }
+  ResourceData d(t->schema, Value::null(), Value::null());
+  d.setId(id);
+  if (auto err = t->resource->importer(d, meta())) {
+    res.diags.push_back(errorDiag(*err));
+    return res;
+  }
+  Value state = d.state();
+  if (state.isNull()) {
+    res.diags.push_back(errorDiag("import of " + type + " produced no object for ID " + quote(id)));
+    return res;
+  }
+  res.states.push_back(encodeMsgpack(state, t->type));
+  return res;
+}
+
+ProviderServer::StateResult ProviderServer::readDataSource(const std::string& type, const DynamicValue& config) const {
+  StateResult res;
+  auto t = dataSource(type, res.diags);
+  Value c;
+  if (!t || !decode(config, t->type, "configuration", c, res.diags)) return res;
+  if (!conform(*t->schema, c, "configuration", res.diags)) return res;
+  ResourceData d(t->schema, Value::null(), applyDefaults(*t->schema, c));
+  d.setId("");
+  if (t->resource->read) {
+    if (auto err = t->resource->read(d, meta())) {
+      res.diags.push_back(errorDiag(*err));
+      return res;
+    }
+  }
+  if (d.id().empty()) d.setId("-");
+  res.state = encodeMsgpack(d.state(), t->type);
+  return res;
+}
+
+}  // namespace plugin

@@ -1,0 +1,81 @@
+// ProviderServer: the provider's side of every host request, in terms of wire bytes and
+// diagnostics. The gRPC layer only translates messages; all semantics live here.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "plugin/diagnostics.h"
+#include "plugin/schema.h"
+
+namespace plugin {
+
+// A value as the host sends it: msgpack, or JSON when msgpack is empty.
+struct DynamicValue {
+  std::string msgpack;
+  std::string json;
+};
+
+class ProviderServer {
+ public:
+  explicit ProviderServer(Provider provider);
+
+  const Provider& provider() const { return provider_; }
+  // Schemas as the host sees them (implicit `id` included).
+  const std::map<std::string, SchemaMap>& resourceSchemas() const { return resourceSchemas_; }
+  const std::map<std::string, SchemaMap>& dataSourceSchemas() const { return dataSourceSchemas_; }
+
+  Diagnostics prepareProviderConfig(const DynamicValue& config) const;
+  Diagnostics configure(const DynamicValue& config);
+  Diagnostics validateResourceConfig(const std::string& type, const DynamicValue& config) const;
+  Diagnostics validateDataSourceConfig(const std::string& type, const DynamicValue& config) const;
+
+  struct StateResult {
+    std::string state;  // msgpack
+    Diagnostics diags;
+  };
+  StateResult upgradeResourceState(const std::string& type, int64_t version, const std::string& json) const;
+  StateResult readResource(const std::string& type, const DynamicValue& current) const;
+  StateResult applyResourceChange(const std::string& type, const DynamicValue& prior, const DynamicValue& planned,
+                                  const DynamicValue& config) const;
+  StateResult readDataSource(const std::string& type, const DynamicValue& config) const;
+
+  struct PlanResult {
+    std::string planned;  // msgpack
+    std::vector<AttributePath> requiresReplace;
+    Diagnostics diags;
+  };
+  PlanResult planResourceChange(const std::string& type, const DynamicValue& prior, const DynamicValue& proposed,
+                                const DynamicValue& config) const;
+
+  struct ImportResult {
+    std::vector<std::string> states;  // msgpack, one per imported object
+    Diagnostics diags;
+  };
+  ImportResult importResourceState(const std::string& type, const std::string& id) const;
+
+ private:
+  struct Target {
+    const Resource* resource = nullptr;
+    const SchemaMap* schema = nullptr;
+    Type type;
+  };
+  std::optional<Target> resource(const std::string& type, Diagnostics& diags) const;
+  std::optional<Target> dataSource(const std::string& type, Diagnostics& diags) const;
+  Meta meta() const;
+
+  Provider provider_;
+  SchemaMap providerSchema_;
+  std::map<std::string, SchemaMap> resourceSchemas_;
+  std::map<std::string, SchemaMap> dataSourceSchemas_;
+  std::map<std::string, Type> resourceTypes_;
+  std::map<std::string, Type> dataSourceTypes_;
+  mutable std::shared_mutex metaMutex_;
+  Meta meta_;
+};
+
+}  // namespace plugin

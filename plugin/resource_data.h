@@ -1,0 +1,61 @@
+// ResourceData: the per-call accessor a lifecycle function reads and writes attributes through.
+// Reads see the planned (or stored) values plus what the function set; absent reads as zero.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugin/schema.h"
+
+namespace plugin {
+
+class ResourceData {
+ public:
+  // `schema` must include `id`. `prior` is the stored state (null on create), `planned` what the
+  // plan holds (equal to `prior` on read, delete and import).
+  ResourceData(const SchemaMap* schema, Value prior, Value planned);
+
+  // Keys are attribute names or dotted paths into nested values ("environments.0.key").
+  Value get(const std::string& key) const;
+  std::pair<Value, bool> getOk(const std::string& key) const;
+  bool hasChange(const std::string& key) const;
+  std::pair<Value, Value> getChange(const std::string& key) const;
+  Error set(const std::string& key, const Value& value);
+
+  std::string getString(const std::string& key) const { return get(key).asString(); }
+  int64_t getInt(const std::string& key) const { return get(key).asInt(); }
+  double getFloat(const std::string& key) const { return get(key).asDouble(); }
+  bool getBool(const std::string& key) const { return get(key).asBool(); }
+  Value::List getList(const std::string& key) const { return get(key).asList(); }
+
+  // Typed writes for provider code; errors only for an unknown name or a misfit value.
+  Error set(const std::string& key, const std::string& s) { return set(key, Value::string(s)); }
+  Error set(const std::string& key, const char* s) { return set(key, Value::string(s)); }
+  Error set(const std::string& key, bool b) { return set(key, Value::boolean(b)); }
+  Error set(const std::string& key, int v) { return set(key, Value::integer(v)); }
+  Error set(const std::string& key, int64_t v) { return set(key, Value::integer(v)); }
+  Error set(const std::string& key, double v) { return set(key, Value::floating(v)); }
+  Error set(const std::string& key, const std::vector<std::string>& v) { return set(key, Value::strings(v)); }
+
+  std::string id() const;
+  void setId(const std::string& id);
+
+  // The new state as the function left it, in the shape kept in the state; null when the ID is empty.
+  Value state() const;
+  const SchemaMap& schema() const { return *schema_; }
+
+ private:
+  const Schema* schemaAt(const std::string& key) const;
+  Value lookup(const Value& root, const std::string& key) const;
+
+  const SchemaMap* schema_;
+  Value prior_;
+  Value planned_;
+  Value current_;
+};
+
+// Splits a dotted path into its parts ("a.0.b" -> a, 0, b).
+std::vector<std::string> splitPath(const std::string& key);
+
+}  // namespace plugin

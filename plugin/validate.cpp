@@ -1,0 +1,126 @@
+#include "plugin/validate.h"
+
+#include <cstdio>
+
+namespace plugin {
+
+std::string quote(const std::string& s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+      case '"': out += "\\\""; continue;
+      case '\\': out += "\\\\"; continue;
+      case '\a': out += "\\a"; continue;
+      case '\b': out += "\\b"; continue;
+      case '\f': out += "\\f"; continue;
+      case '\n': out += "\\n"; continue;
+      case '\r': out += "\\r"; continue;
+      case '\t': out += "\\t"; continue;
+      case '\v': out += "\\v"; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+      continue;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    // Keep valid UTF-8 sequences; escape stray bytes as Go does.
+    size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
+    bool valid = len > 0 && i + len <= s.size();
+    for (size_t k = 1; valid && k < len; ++k) valid = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+    if (valid) {
+      out.append(s, i, len);
+      i += len - 1;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+struct Walker {
+  Diagnostics diags;
+
+  void rule(const Schema& s, const Value& v, const std::string& path, const AttributePath& steps) {
+    if (!s.validateFunc || v.containsUnknown() || v.isNull()) return;
+    auto res = s.validateFunc(v, path);
+    for (auto& w : res.warnings) diags.push_back(warningDiag(w, steps));
+    for (auto& e : res.errors) diags.push_back(errorDiag(e, steps));
+  }
+
+  void object(const SchemaMap& schema, const Value& config, const std::string& prefix, const AttributePath& base) {
+    for (const auto& [name, s] : schema) {
+      AttributePath steps = base;
+      steps.push_back(PathStep::attr(name));
+      attribute(s, config.get(name), prefix + name, steps);
+    }
+  }
+
+  void attribute(const Schema& s, const Value& v, const std::string& path, const AttributePath& steps) {
+    if (v.isUnknown()) return;
+    bool absent = v.isNull() || (s.isBlock() && v.asList().empty());
+    if (absent) {
+      if (s.required && s.defaultValue.isNull() && !(s.defaultFunc && !s.defaultFunc().isNull()))
+        diags.push_back(errorDiag(quote(path) + ": required field is not set", steps));
+      if (s.isBlock() && s.minItems > 0 && !v.isNull())
+        diags.push_back(errorDiag(path + ": attribute supports " + std::to_string(s.minItems) +
+                                      " item as a minimum, config has 0 declared",
+                                  steps));
+      return;
+    }
+    if (!s.deprecated.empty()) diags.push_back(warningDiag(quote(path) + ": [DEPRECATED] " + s.deprecated, steps));
+    if (s.type == ValueType::List || s.type == ValueType::Set) {
+      const auto& items = v.asList();
+      int n = static_cast<int>(items.size());
+      if (s.maxItems > 0 && n > s.maxItems)
+        diags.push_back(errorDiag(path + ": attribute supports " + std::to_string(s.maxItems) +
+                                      " item maximum, config has " + std::to_string(n) + " declared",
+                                  steps));
+      if (s.minItems > 0 && n < s.minItems)
+        diags.push_back(errorDiag(path + ": attribute supports " + std::to_string(s.minItems) +
+                                      " item as a minimum, config has " + std::to_string(n) + " declared",
+                                  steps));
+      for (int i = 0; i < n; ++i) {
+        // Set elements have no index the host can point at: point at the set itself.
+        AttributePath es = steps;
+        if (s.type == ValueType::List) es.push_back(PathStep::at(i));
+        std::string ep = path + "." + std::to_string(i);
+        if (s.elemResource) object(s.elemResource->schema, items[i], ep + ".", es);
+        else if (s.elem) attribute(*s.elem, items[i], ep, es);
+      }
+      rule(s, v, path, steps);
+      return;
+    }
+    if (s.type == ValueType::Map) {
+      for (const auto& [k, e] : v.asMap()) {
+        AttributePath es = steps;
+        es.push_back(PathStep::key(k));
+        if (s.elem) attribute(*s.elem, e, path + "." + k, es);
+      }
+      rule(s, v, path, steps);
+      return;
+    }
+    rule(s, v, path, steps);
+  }
+};
+
+}  // namespace
+
+Diagnostics validateConfig(const SchemaMap& schema, const Value& config) {
+  Walker w;
+  if (config.isNull() || config.isUnknown()) return w.diags;
+  w.object(schema, config, "", {});
+  return std::move(w.diags);
+}
+
+}  // namespace plugin

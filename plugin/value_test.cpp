@@ -1,0 +1,122 @@
+#include "plugin/codec.h"
+#include "plugin/schema.h"
+
+#include <gtest/gtest.h>
+
+namespace plugin {
+namespace {
+
+std::string hex(const std::string& b) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : b) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+TEST(MsgpackCodec, EncodesScalarsAsTheHostExpects) {
+  struct Case {
+    Value v;
+    Type t;
+    std::string hex;
+  } cases[] = {
+      {Value::null(), Type::String(), "c0"},
+      {Value::unknown(), Type::String(), "d40000"},
+      {Value::boolean(true), Type::Bool(), "c3"},
+      {Value::integer(5), Type::Number(), "05"},
+      {Value::integer(-1), Type::Number(), "ff"},
+      {Value::integer(300), Type::Number(), "cd012c"},
+      {Value::floating(0.5), Type::Number(), "cb3fe0000000000000"},
+      {Value::string("ab"), Type::String(), "a26162"},
+      {Value::strings({"a"}), Type::List(Type::String()), "91a161"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hex(encodeMsgpack(c.v, c.t)), c.hex) << c.v.debugString();
+}
+
+TEST(MsgpackCodec, ObjectsCarryEveryAttributeIncludingNulls) {
+  Type t = Type::Object({{"a", Type::String()}, {"b", Type::Number()}});
+  Value v = Value::object({{"a", Value::string("x")}});
+  // map of 2: "a" -> "x", "b" -> nil
+  EXPECT_EQ(hex(encodeMsgpack(v, t)), "82a161a178a162c0");
+}
+
+TEST(MsgpackCodec, RoundTripsNestedValues) {
+  Type t = Type::Object({{"tags", Type::Set(Type::String())},
+                         {"n", Type::Number()},
+                         {"m", Type::Map(Type::Bool())},
+                         {"blocks", Type::List(Type::Object({{"k", Type::String()}}))}});
+  Value v = Value::object({{"tags", Value::strings({"x", "y"})},
+                           {"n", Value::floating(1.25)},
+                           {"m", Value::map({{"on", Value::boolean(true)}})},
+                           {"blocks", Value::list({Value::object({{"k", Value::unknown()}})})}});
+  Value back;
+  ASSERT_FALSE(decodeMsgpack(encodeMsgpack(v, t), t, back));
+  EXPECT_EQ(back, v);
+}
+
+TEST(MsgpackCodec, AcceptsEveryNumberWidthAndDecimalStrings) {
+  Value out;
+  ASSERT_FALSE(decodeMsgpack(std::string("\xcb\x40\x24\x00\x00\x00\x00\x00\x00", 9), Type::Number(), out));
+  EXPECT_EQ(out.asInt(), 10);
+  EXPECT_TRUE(out.asNumber().isInt);
+  ASSERT_FALSE(decodeMsgpack(std::string("\xa3" "1.5", 4), Type::Number(), out));
+  EXPECT_EQ(out.asDouble(), 1.5);
+  // Any extension, refined unknowns included, is unknown.
+  ASSERT_FALSE(decodeMsgpack(std::string("\xc7\x03\x0c\x81\x01\xc3", 6), Type::String(), out));
+  EXPECT_TRUE(out.isUnknown());
+}
+
+TEST(MsgpackCodec, MalformedInputIsAnErrorNotACrash) {
+  Type t = Type::Object({{"a", Type::String()}});
+  for (std::string bad : {std::string("\x82\xa1", 2), std::string("\xc1"), std::string("\x92\x01"),
+                          std::string("\x81\xa1\x61\x05"), std::string("\x81\x01\xa1\x61")}) {
+    Value out;
+    EXPECT_TRUE(decodeMsgpack(bad, t, out).has_value()) << hex(bad);
+  }
+}
+
+TEST(JsonCodec, DropsAttributesTheSchemaNoLongerHas) {
+  Type t = Type::Object({{"name", Type::String()}, {"ttl", Type::Number()}});
+  Value out;
+  ASSERT_FALSE(decodeJson(R"({"name":"x","ttl":5,"old":true})", t, out));
+  EXPECT_EQ(out.get("name").asString(), "x");
+  EXPECT_EQ(out.get("ttl").asInt(), 5);
+  EXPECT_EQ(out.asMap().count("old"), 0u);
+  EXPECT_TRUE(decodeJson("{\"name\":", t, out).has_value());
+  EXPECT_TRUE(decodeJson(R"({"name":{"a":1}})", t, out).has_value());
+}
+
+TEST(SetHash, IsCrc32AndListsByDecimalText) {
+  EXPECT_EQ(hashString("a"), 3904355907);  // CRC-32 of "a"
+  Schema tags;
+  tags.type = ValueType::Set;
+  tags.elem = elemOf(Schema{});
+  // Order by the decimal text of the hash, not by number, duplicates dropped.
+  Value s = canonicalSet(tags, Value::strings({"b", "a", "c", "a"}));
+  std::vector<std::string> expected = {"b", "a", "c"};
+  std::sort(expected.begin(), expected.end(), [](const std::string& x, const std::string& y) {
+    return std::to_string(hashString(x)) < std::to_string(hashString(y));
+  });
+  EXPECT_EQ(s.asStrings(), expected);
+  EXPECT_EQ(s.asStrings().size(), 3u);
+}
+
+TEST(SchemaTypes, ImpliedTypeJson) {
+  SchemaMap m;
+  m["name"] = Schema{.type = ValueType::String, .required = true};
+  m["ttl"] = Schema{.type = ValueType::Int, .optional = true};
+  Schema tags{.type = ValueType::Set, .optional = true};
+  tags.elem = elemOf(Schema{});
+  m["tags"] = tags;
+  Schema envs{.type = ValueType::List, .optional = true};
+  envs.elemResource = blockOf({{"key", Schema{.type = ValueType::String, .required = true}}});
+  m["envs"] = envs;
+  EXPECT_EQ(impliedType(m).json(),
+            R"(["object",{"envs":["list",["object",{"key":"string"}]],"name":"string","tags":["set","string"],"ttl":"number"}])");
+  EXPECT_TRUE(m["envs"].isBlock());
+}
+
+}  // namespace
+}  // namespace plugin
