@@ -1,0 +1,9 @@
+terraform {
+  required_providers {
+    fixture = { source = "test/fixture" }
+  }
+}
+
+provider "fixture" {
+  path = "${STORE}"
+}

@@ -1,0 +1,4 @@
+import {
+  to = fixture_thing.a
+  id = "one"
+}

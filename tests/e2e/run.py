@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Host-driven end-to-end runner.
+
+Each scenario is a directory with .tf files and a scenario.json that lists steps. For every
+scenario the runner starts a fresh emulator (for the quorvel provider) or a fresh store file (for
+the fixture provider), writes a dev_overrides CLI configuration, and runs the real host for each
+step with TF_LOG captured to a file, checking exit codes, output, diagnostics and the objects
+that exist afterwards.
+
+scenario.json:
+  {"provider": "quorvel" | "fixture",
+   "emulator_args": [...],               extra emulator flags, e.g. ["--page-size", "2"]
+   "seed": "seed.json",                  emulator state loaded before the first step
+   "env": {"NAME": "value"},             extra environment for every step
+   "steps": [{
+       "name": "...",
+       "tf": ["a.tf", ...],              files that form the configuration (copied; others removed)
+       "run": ["apply", "-auto-approve"],
+       "rc": 0,
+       "env": {...}, "unset_env": [...],
+       "faults": [{...}],                posted to /__emulator/faults before the step
+       "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
+       "log": [...], "not_log": [...],   checked against the TF_LOG file
+       "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
+                 {"path": ..., "length": n}],    emulator state (or fixture store) after the step
+       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}]
+   }]}
+Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
+Exit code 77 means the host is not available (skipped, loudly).
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+TOKEN = "e2e-token-0123456789"
+
+
+def fail(msg):
+    print("FAIL: " + msg, file=sys.stderr)
+    sys.exit(1)
+
+
+def subst(value, env):
+    if isinstance(value, str):
+        for k, v in env.items():
+            value = value.replace("${" + k + "}", v)
+        return value
+    if isinstance(value, list):
+        return [subst(v, env) for v in value]
+    if isinstance(value, dict):
+        return {k: subst(v, env) for k, v in value.items()}
+    return value
+
+
+def pointer(doc, path):
+    """Resolves a JSON pointer; returns (found, value)."""
+    if path in ("", "/"):
+        return True, doc
+    cur = doc
+    for raw in path.lstrip("/").split("/"):
+        part = raw.replace("~1", "/").replace("~0", "~")
+        if isinstance(cur, dict) and part in cur:
+            cur = cur[part]
+        elif isinstance(cur, list) and part.isdigit() and int(part) < len(cur):
+            cur = cur[int(part)]
+        else:
+            return False, None
+    return True, cur
+
+
+class Emulator:
+    def __init__(self, binary, args, seed):
+        cmd = [binary, "--listen", "127.0.0.1:0", "--token", TOKEN] + args
+        if seed:
+            cmd += ["--seed", seed]
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.proc.stdout.readline().strip()
+        m = re.match(r"listening on (http://\S+)", line)
+        if not m:
+            self.stop()
+            fail("emulator did not start: %r" % line)
+        self.url = m.group(1)
+
+    def call(self, method, path, body=None):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.url + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(req, timeout=10) as resp:
+            text = resp.read().decode()
+            return json.loads(text) if text else None
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def check_state(doc, checks, where):
+    for c in checks:
+        found, value = pointer(doc, c["path"])
+        if c.get("absent"):
+            if found:
+                fail("%s: %s should be absent, is %s" % (where, c["path"], json.dumps(value)))
+            continue
+        if not found:
+            fail("%s: %s not found in %s" % (where, c["path"], json.dumps(doc)[:2000]))
+        if "equals" in c and value != c["equals"]:
+            fail("%s: %s is %s, expected %s" % (where, c["path"], json.dumps(value), json.dumps(c["equals"])))
+        if "length" in c and len(value) != c["length"]:
+            fail("%s: %s has %d entries, expected %d" % (where, c["path"], len(value), c["length"]))
+
+
+def run_scenario(args, scenario_dir):
+    spec = json.load(open(os.path.join(scenario_dir, "scenario.json")))
+    provider = spec.get("provider", "quorvel")
+    work = tempfile.mkdtemp(prefix="e2e-" + os.path.basename(scenario_dir.rstrip("/")) + "-")
+    emulator = None
+    try:
+        values = {"TOKEN": TOKEN, "WORKDIR": work, "STORE": os.path.join(work, "store.json")}
+        if provider == "quorvel":
+            seed = os.path.join(scenario_dir, spec["seed"]) if spec.get("seed") else None
+            emulator = Emulator(args.emulator, spec.get("emulator_args", []), seed)
+            values["URL"] = emulator.url
+        rc_path = os.path.join(work, "dev.tfrc")
+        with open(rc_path, "w") as f:
+            f.write('provider_installation {\n  dev_overrides {\n'
+                    '    "quorvel/quorvel" = "%s"\n    "test/fixture" = "%s"\n  }\n  direct {}\n}\n'
+                    % (args.provider_dir, args.fixture_dir))
+        base_env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "QUORVEL_"))}
+        base_env.update({"TF_CLI_CONFIG_FILE": rc_path, "TF_IN_AUTOMATION": "1", "CHECKPOINT_DISABLE": "1",
+                         "TF_LOG": "DEBUG", "TF_LOG_PATH": os.path.join(work, "tofu.log")})
+        base_env.update(subst(spec.get("env", {}), values))
+        for i, step in enumerate(spec["steps"]):
+            where = "%s step %d (%s)" % (os.path.basename(scenario_dir), i + 1, step.get("name", ""))
+            if "tf" in step:
+                for name in os.listdir(work):
+                    if name.endswith(".tf"):
+                        os.remove(os.path.join(work, name))
+                for name in step["tf"]:
+                    text = open(os.path.join(scenario_dir, name)).read()
+                    with open(os.path.join(work, os.path.basename(name)), "w") as f:
+                        f.write(subst(text, values))
+            for fault in step.get("faults", []):
+                emulator.call("POST", "/__emulator/faults", subst(fault, values))
+            if emulator and step.get("requests"):
+                emulator.call("DELETE", "/__emulator/requests")
+            env = dict(base_env)
+            env.update(subst(step.get("env", {}), values))
+            for name in step.get("unset_env", []):
+                env.pop(name, None)
+            if os.path.exists(env["TF_LOG_PATH"]):
+                os.remove(env["TF_LOG_PATH"])
+            cmd = [args.tofu] + subst(step["run"], values)
+            if "-no-color" not in cmd and step["run"][0] not in ("output", "state", "version", "providers"):
+                cmd.append("-no-color")
+            start = time.time()
+            proc = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
+            output = proc.stdout + proc.stderr
+            print("--- %s: %s -> rc %d (%.1fs)" % (where, " ".join(step["run"]), proc.returncode, time.time() - start))
+            log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
+            if proc.returncode != step.get("rc", 0):
+                fail("%s: exit code %d, expected %d\n%s" % (where, proc.returncode, step.get("rc", 0), output))
+            for text in subst(step.get("out", []), values):
+                if text not in output:
+                    fail("%s: output lacks %r\n%s" % (where, text, output))
+            for text in subst(step.get("not_out", []), values):
+                if text in output:
+                    fail("%s: output holds %r\n%s" % (where, text, output))
+            for text in subst(step.get("log", []), values):
+                if text not in log:
+                    fail("%s: log lacks %r" % (where, text))
+            for text in subst(step.get("not_log", []), values):
+                if text in log:
+                    fail("%s: log holds %r" % (where, text))
+            if step.get("state"):
+                if emulator:
+                    doc = emulator.call("GET", "/__emulator/state")
+                else:
+                    doc = json.load(open(values["STORE"])) if os.path.exists(values["STORE"]) else {}
+                check_state(doc, subst(step["state"], values), where)
+            for r in step.get("requests", []):
+                got = emulator.call("GET", "/__emulator/requests")
+                got = got.get("requests", got) if isinstance(got, dict) else got
+                n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
+                if n != r["count"]:
+                    fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
+        print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
+    finally:
+        if emulator:
+            emulator.stop()
+        if os.environ.get("E2E_KEEP"):
+            print("work dir kept: " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--tofu", default=os.environ.get("TOFU", ""))
+    p.add_argument("--provider-dir", required=True)
+    p.add_argument("--fixture-dir", required=True)
+    p.add_argument("--emulator", default="")
+    p.add_argument("scenarios", nargs="+")
+    args = p.parse_args()
+    if not args.tofu or not os.access(args.tofu, os.X_OK):
+        print("=" * 70 + "\nSKIPPED: no OpenTofu host (run scripts/install-opentofu.sh and pass TOFU)\n" + "=" * 70,
+              file=sys.stderr)
+        sys.exit(77)
+    for s in args.scenarios:
+        run_scenario(args, s)
+
+
+if __name__ == "__main__":
+    main()
