@@ -1,0 +1,251 @@
+#include "plugin/serve.h"
+
+#include "grpc_controller.grpc.pb.h"
+#include "plugin/tls.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace tfplugin {
+namespace {
+
+constexpr const char* kCookieKey = "TF_PLUGIN_MAGIC_COOKIE";
+constexpr const char* kCookieValue =
+    "d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2";
+constexpr int kCoreProtocolVersion = 1;
+constexpr int kProtocolVersion = 5;
+// Schemas and states of large configurations exceed gRPC's 4 MiB default by far.
+constexpr int kMaxMessageBytes = 256 << 20;
+// Time in-flight calls get to finish once the host asked us to stop.
+constexpr auto kDrainTime = std::chrono::seconds(1);
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void LogError(const std::string& message) {
+  std::fprintf(stderr, "[ERROR] plug-in server: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+bool StartedByHost() { return Env(kCookieKey) == kCookieValue; }
+
+// The host lists the protocol versions it speaks in any order; entries that are not numbers
+// are ignored. An absent list means a host that predates negotiation and speaks ours.
+bool HostOffersOurProtocol(const std::string& list) {
+  if (list.empty()) return true;
+  std::set<int> offered;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(start, end - start);
+    char* rest = nullptr;
+    long version = std::strtol(item.c_str(), &rest, 10);
+    if (rest != item.c_str() && std::string_view(rest).find_first_not_of(" \t") == std::string_view::npos)
+      offered.insert(static_cast<int>(version));
+    start = end + 1;
+  }
+  return offered.count(kProtocolVersion) > 0;
+}
+
+// Stop requests from the SIGTERM handler and from the Shutdown call meet in one pipe, so the
+// handler stays async-signal-safe and the main thread simply blocks on a read.
+int g_stop_write_fd = -1;
+
+extern "C" void OnTerminate(int) {
+  if (g_stop_write_fd < 0) return;
+  char byte = 1;
+  ssize_t written = write(g_stop_write_fd, &byte, 1);
+  (void)written;
+}
+
+class StopPipe {
+ public:
+  StopPipe() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) return;
+    fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+    g_stop_write_fd = fds_[1];
+  }
+  ~StopPipe() {
+    g_stop_write_fd = -1;
+    if (fds_[0] >= 0) close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  StopPipe(const StopPipe&) = delete;
+  StopPipe& operator=(const StopPipe&) = delete;
+
+  bool ok() const { return fds_[0] >= 0; }
+  void Notify() { OnTerminate(0); }
+  void Wait() {
+    char byte;
+    while (read(fds_[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+void InstallSignalHandlers() {
+  // The user's Ctrl-C reaches us too; the host answers it with the Stop call instead.
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A fresh private directory holding the socket; both are removed when this goes away.
+class SocketDir {
+ public:
+  SocketDir() {
+    std::string base = Env("PLUGIN_UNIX_SOCKET_DIR");
+    if (base.empty()) base = Env("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    std::string pattern = base + "/plugin-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      error_ = "cannot create a socket directory in " + base + ": " + std::strerror(errno);
+      return;
+    }
+    dir_ = pattern;
+    socket_ = dir_ + "/socket";
+    if (socket_.size() >= sizeof(sockaddr_un{}.sun_path))
+      error_ = "socket path " + socket_ + " is too long; set PLUGIN_UNIX_SOCKET_DIR to a shorter directory";
+  }
+  ~SocketDir() {
+    if (dir_.empty()) return;
+    unlink(socket_.c_str());
+    rmdir(dir_.c_str());
+  }
+  SocketDir(const SocketDir&) = delete;
+  SocketDir& operator=(const SocketDir&) = delete;
+
+  const std::string& error() const { return error_; }
+  const std::string& socket() const { return socket_; }
+
+ private:
+  std::string dir_, socket_, error_;
+};
+
+class Controller final : public plugin::GRPCController::Service {
+ public:
+  explicit Controller(StopPipe& stop) : stop_(stop) {}
+  // The server cannot be shut down from inside one of its own calls; the main thread does it.
+  grpc::Status Shutdown(grpc::ServerContext*, const plugin::Empty*, plugin::Empty*) override {
+    stop_.Notify();
+    return grpc::Status::OK;
+  }
+
+ private:
+  StopPipe& stop_;
+};
+
+// With a host certificate: mutual TLS that trusts only that certificate, and the handshake's
+// certificate field filled in. Without one: plain connections and an empty field.
+struct Transport {
+  std::shared_ptr<grpc::ServerCredentials> credentials;
+  std::string handshake_cert;
+};
+
+Transport MakeTransport(const std::string& client_cert_pem) {
+  if (client_cert_pem.empty()) return {grpc::InsecureServerCredentials(), ""};
+  if (!IsCertificatePem(client_cert_pem))
+    throw std::runtime_error("PLUGIN_CLIENT_CERT does not hold a PEM certificate");
+  ServerCertificate cert = MakeServerCertificate();
+  grpc::SslServerCredentialsOptions options(
+      GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+  options.pem_root_certs = client_cert_pem;
+  options.pem_key_cert_pairs.push_back({cert.key_pem, cert.cert_pem});
+  return {grpc::SslServerCredentials(options), Base64NoPadding(cert.cert_der)};
+}
+
+void PrintHandshake(const std::string& socket, const std::string& cert) {
+  std::printf("%d|%d|unix|%s|grpc|%s\n", kCoreProtocolVersion, kProtocolVersion, socket.c_str(),
+              cert.c_str());
+  std::fflush(stdout);
+}
+
+int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir,
+                  StopPipe& stop) {
+  Controller controller(stop);
+  grpc::EnableDefaultHealthCheckService(true);
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
+  builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
+  builder.SetMaxSendMessageSize(kMaxMessageBytes);
+  builder.RegisterService(&provider);
+  builder.RegisterService(&controller);
+  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  if (!server) {
+    LogError("cannot listen on " + dir.socket());
+    return 1;
+  }
+  server->GetHealthCheckService()->SetServingStatus("plugin", true);
+  PrintHandshake(dir.socket(), transport.handshake_cert);
+
+  stop.Wait();
+  server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
+  server->Wait();
+  return 0;
+}
+
+}  // namespace
+
+int Serve(std::unique_ptr<grpc::Service> provider) {
+  if (!StartedByHost()) {
+    std::fprintf(stderr,
+                 "This binary is a plug-in for OpenTofu and Terraform and is not meant to be run "
+                 "directly.\nRun tofu or terraform instead; it starts this plug-in when a "
+                 "configuration needs it.\n");
+    return 1;
+  }
+  std::string versions = Env("PLUGIN_PROTOCOL_VERSIONS");
+  if (!HostOffersOurProtocol(versions)) {
+    LogError("this provider speaks plug-in protocol 5 only, but the host offers \"" + versions +
+             "\"; use a host that supports protocol 5");
+    return 1;
+  }
+  StopPipe stop;
+  if (!stop.ok()) {
+    LogError(std::string("cannot create the stop pipe: ") + std::strerror(errno));
+    return 1;
+  }
+  InstallSignalHandlers();
+  try {
+    Transport transport = MakeTransport(Env("PLUGIN_CLIENT_CERT"));
+    SocketDir dir;
+    if (!dir.error().empty()) {
+      LogError(dir.error());
+      return 1;
+    }
+    return ServeOnSocket(*provider, transport, dir, stop);
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    return 1;
+  }
+}
+
+}  // namespace tfplugin

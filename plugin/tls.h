@@ -1,0 +1,25 @@
+// The one-time server certificate for the launcher's automatic mutual TLS, made in memory.
+// Self-signed ECDSA P-256 for the name "localhost", usable as server, client and issuer.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tfplugin {
+
+struct ServerCertificate {
+  std::string cert_pem;
+  std::string key_pem;
+  std::string cert_der;
+};
+
+// Throws std::runtime_error when OpenSSL cannot make the key or the certificate.
+ServerCertificate MakeServerCertificate();
+
+// Whether `pem` holds at least one parsable X.509 certificate.
+bool IsCertificatePem(std::string_view pem);
+
+// Base64 with the standard alphabet and no '=' padding, as the handshake line carries the DER.
+std::string Base64NoPadding(std::string_view bytes);
+
+}  // namespace tfplugin

@@ -1,0 +1,334 @@
+// The plug-in binary started as the host starts it and driven over gRPC like the host drives it.
+#include "grpc_controller.grpc.pb.h"
+#include "health.grpc.pb.h"
+#include "plugin_process.h"
+#include "test_certs.h"
+#include "tfplugin5.grpc.pb.h"
+
+#include <gtest/gtest.h>
+#include <grpcpp/grpcpp.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace protocol_test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr const char* kCookie = "d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2";
+// Generous bound for start-up under sanitizers; only a failure limit, not a speed goal.
+constexpr milliseconds kStartLimit{30000};
+// The host waits this long after Shutdown (or a signal) before it kills the plug-in.
+constexpr milliseconds kHostExitWait{2000};
+
+std::vector<std::string> Split(const std::string& text, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(sep, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+struct Handshake {
+  std::vector<std::string> fields;
+  const std::string& socket() const { return fields.at(3); }
+  const std::string& cert() const { return fields.at(5); }
+  std::string cert_pem() const { return DerToPem(DecodeBase64NoPadding(cert()).value_or("")); }
+};
+
+enum class ClientAuth { kHostCertificate, kNoCertificate, kOtherCertificate, kPlaintext };
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qvproto-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    work_dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(work_dir_); }
+
+  std::map<std::string, std::string> HostEnv(bool with_cert = true) const {
+    std::map<std::string, std::string> env = {{"TF_PLUGIN_MAGIC_COOKIE", kCookie},
+                                              {"PLUGIN_PROTOCOL_VERSIONS", "6,5"},
+                                              {"PLUGIN_MIN_PORT", "10000"},
+                                              {"PLUGIN_MAX_PORT", "25000"},
+                                              {"PLUGIN_UNIX_SOCKET_DIR", work_dir_.string()}};
+    if (with_cert) env["PLUGIN_CLIENT_CERT"] = host_cert_.cert_pem;
+    return env;
+  }
+
+  std::unique_ptr<PluginProcess> Start(const std::map<std::string, std::string>& env) {
+    return std::make_unique<PluginProcess>(PluginUnderTest(), env,
+                                           (work_dir_ / ("stderr" + std::to_string(++starts_))).string());
+  }
+
+  // Reads the handshake line; an empty field list when none arrived.
+  static Handshake ReadHandshake(PluginProcess& plugin) {
+    std::optional<std::string> line = plugin.ReadLine(kStartLimit);
+    if (!line) {
+      ADD_FAILURE() << "no handshake line; stderr:\n" << plugin.Stderr();
+      return {};
+    }
+    return {Split(*line, '|')};
+  }
+
+  std::shared_ptr<grpc::Channel> Connect(const Handshake& handshake,
+                                         ClientAuth auth = ClientAuth::kHostCertificate) {
+    if (auth == ClientAuth::kPlaintext || handshake.cert().empty())
+      return grpc::CreateChannel("unix:" + handshake.socket(), grpc::InsecureChannelCredentials());
+    grpc::SslCredentialsOptions tls;
+    tls.pem_root_certs = handshake.cert_pem();
+    if (auth == ClientAuth::kHostCertificate) {
+      tls.pem_cert_chain = host_cert_.cert_pem;
+      tls.pem_private_key = host_cert_.key_pem;
+    } else if (auth == ClientAuth::kOtherCertificate) {
+      KeyPair other = MakeClientCertificate();
+      tls.pem_cert_chain = other.cert_pem;
+      tls.pem_private_key = other.key_pem;
+    }
+    grpc::ChannelArguments args;
+    args.SetSslTargetNameOverride("localhost");
+    return grpc::CreateCustomChannel("unix:" + handshake.socket(), grpc::SslCredentials(tls), args);
+  }
+
+  static void SetDeadline(grpc::ClientContext& context) {
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
+  }
+
+  static grpc::Status GetSchema(const std::shared_ptr<grpc::Channel>& channel,
+                                tfplugin5::GetProviderSchema::Response* response) {
+    grpc::ClientContext context;
+    SetDeadline(context);
+    return tfplugin5::Provider::NewStub(channel)->GetSchema(&context, {}, response);
+  }
+
+  static grpc::Status CheckHealth(const std::shared_ptr<grpc::Channel>& channel,
+                                  grpc::health::v1::HealthCheckResponse* response) {
+    grpc::ClientContext context;
+    SetDeadline(context);
+    grpc::health::v1::HealthCheckRequest request;
+    request.set_service("plugin");
+    return grpc::health::v1::Health::NewStub(channel)->Check(&context, request, response);
+  }
+
+  static grpc::Status Shutdown(const std::shared_ptr<grpc::Channel>& channel) {
+    grpc::ClientContext context;
+    SetDeadline(context);
+    plugin::Empty response;
+    return plugin::GRPCController::NewStub(channel)->Shutdown(&context, {}, &response);
+  }
+
+  static void ExpectServing(const std::shared_ptr<grpc::Channel>& channel) {
+    tfplugin5::GetProviderSchema::Response schema;
+    grpc::Status status = GetSchema(channel, &schema);
+    EXPECT_TRUE(status.ok()) << status.error_message();
+    EXPECT_TRUE(schema.provider().has_block());
+    grpc::health::v1::HealthCheckResponse health;
+    status = CheckHealth(channel, &health);
+    EXPECT_TRUE(status.ok()) << status.error_message();
+    EXPECT_EQ(health.status(), grpc::health::v1::HealthCheckResponse::SERVING);
+  }
+
+  // Shutdown through the controller, as the host ends every provider process.
+  void ShutdownAndExpectCleanExit(PluginProcess& plugin, const Handshake& handshake) {
+    grpc::Status status = Shutdown(Connect(handshake));
+    EXPECT_TRUE(status.ok()) << status.error_message();
+    EXPECT_EQ(plugin.WaitForExit(kHostExitWait), 0) << plugin.Stderr();
+    EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
+  }
+
+  fs::path work_dir_;
+  KeyPair host_cert_ = MakeClientCertificate();
+  int starts_ = 0;
+};
+
+TEST_F(ProtocolTest, StartedByHandPrintsNoticeAndExitsOne) {
+  const struct {
+    const char* name;
+    std::optional<std::string> cookie;
+  } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"wrong", "d602bf8f470bc67c"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = HostEnv();
+    env.erase("TF_PLUGIN_MAGIC_COOKIE");
+    if (c.cookie) env["TF_PLUGIN_MAGIC_COOKIE"] = *c.cookie;
+    auto plugin = Start(env);
+    EXPECT_EQ(plugin->WaitForExit(kStartLimit), 1);
+    EXPECT_EQ(plugin->RestOfStdout(), "");
+    EXPECT_NE(plugin->Stderr().find("not meant to be run directly"), std::string::npos)
+        << plugin->Stderr();
+  }
+  // No socket directory was made for a process that refused to start.
+  for (const auto& entry : fs::directory_iterator(work_dir_))
+    EXPECT_EQ(entry.path().filename().string().rfind("stderr", 0), 0u) << entry.path();
+}
+
+TEST_F(ProtocolTest, ChoosesProtocolFiveFromTheOfferedSet) {
+  const struct {
+    const char* offered;
+    bool accepted;
+  } cases[] = {{"6,5", true}, {"5,6", true}, {"5", true}, {" 6 , 5 ", true}, {"x,5", true},
+               {"6", false},  {"4,6", false}, {"55", false}, {"6,x", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offered);
+    auto env = HostEnv();
+    env["PLUGIN_PROTOCOL_VERSIONS"] = c.offered;
+    auto plugin = Start(env);
+    if (c.accepted) {
+      Handshake handshake = ReadHandshake(*plugin);
+      ASSERT_EQ(handshake.fields.size(), 6u);
+      EXPECT_EQ(handshake.fields[1], "5");
+      ShutdownAndExpectCleanExit(*plugin, handshake);
+    } else {
+      EXPECT_EQ(plugin->WaitForExit(kStartLimit), 1);
+      EXPECT_EQ(plugin->RestOfStdout(), "");
+      EXPECT_NE(plugin->Stderr().find("protocol 5"), std::string::npos) << plugin->Stderr();
+    }
+  }
+}
+
+TEST_F(ProtocolTest, HandshakeLineThenSchemaAndHealthOverTheAnnouncedTransport) {
+  const struct {
+    const char* name;
+    bool client_cert;
+    bool socket_dir_from_tmpdir;
+  } cases[] = {{"mutual TLS, PLUGIN_UNIX_SOCKET_DIR", true, false},
+               {"mutual TLS, TMPDIR", true, true},
+               {"TLS disabled by the host", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = HostEnv(c.client_cert);
+    if (c.socket_dir_from_tmpdir) {
+      env.erase("PLUGIN_UNIX_SOCKET_DIR");
+      env["TMPDIR"] = work_dir_.string();
+    }
+    auto plugin = Start(env);
+    Handshake handshake = ReadHandshake(*plugin);
+    ASSERT_EQ(handshake.fields.size(), 6u);
+    EXPECT_EQ(handshake.fields[0], "1");
+    EXPECT_EQ(handshake.fields[1], "5");
+    EXPECT_EQ(handshake.fields[2], "unix");
+    EXPECT_EQ(handshake.fields[4], "grpc");
+
+    fs::path socket = handshake.socket();
+    EXPECT_TRUE(fs::is_socket(socket)) << socket;
+    EXPECT_EQ(socket.parent_path().parent_path(), work_dir_);
+    fs::perms dir_perms = fs::status(socket.parent_path()).permissions();
+    EXPECT_EQ(dir_perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+
+    if (c.client_cert) {
+      EXPECT_EQ(handshake.cert().find('='), std::string::npos);
+      ASSERT_TRUE(DecodeBase64NoPadding(handshake.cert())) << handshake.cert();
+      EXPECT_NE(handshake.cert_pem(), "") << "not a DER certificate";
+    } else {
+      EXPECT_EQ(handshake.cert(), "");
+    }
+    ExpectServing(Connect(handshake));
+    ShutdownAndExpectCleanExit(*plugin, handshake);
+  }
+}
+
+TEST_F(ProtocolTest, ServerCertificateIsFreshAndWhatTheHostVerifies) {
+  auto first = Start(HostEnv());
+  Handshake handshake = ReadHandshake(*first);
+  ASSERT_EQ(handshake.fields.size(), 6u);
+  std::string der = DecodeBase64NoPadding(handshake.cert()).value_or("");
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())),
+                                                   X509_free);
+  ASSERT_NE(cert, nullptr);
+
+  EXPECT_EQ(X509_check_host(cert.get(), "localhost", 0, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT, nullptr), 1);
+  EXPECT_GE(X509_check_ca(cert.get()), 1);
+  const uint32_t usage = KU_DIGITAL_SIGNATURE | KU_KEY_ENCIPHERMENT | KU_KEY_AGREEMENT | KU_KEY_CERT_SIGN;
+  EXPECT_EQ(X509_get_key_usage(cert.get()) & usage, usage);
+  const uint32_t ext_usage = XKU_SSL_SERVER | XKU_SSL_CLIENT;
+  EXPECT_EQ(X509_get_extended_key_usage(cert.get()) & ext_usage, ext_usage);
+  EXPECT_LT(X509_cmp_current_time(X509_get0_notBefore(cert.get())), 0);
+  EXPECT_GT(X509_cmp_current_time(X509_get0_notAfter(cert.get())), 0);
+
+  EVP_PKEY* key = X509_get0_pubkey(cert.get());
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(EVP_PKEY_base_id(key), EVP_PKEY_EC);
+  char curve[64] = {};
+  size_t curve_len = 0;
+  EVP_PKEY_get_utf8_string_param(key, "group", curve, sizeof curve, &curve_len);
+  EXPECT_TRUE(std::string(curve) == "prime256v1" || std::string(curve) == "secp384r1" ||
+              std::string(curve) == "secp521r1")
+      << curve;
+  EXPECT_EQ(X509_verify(cert.get(), key), 1) << "not self-signed";
+
+  auto second = Start(HostEnv());
+  Handshake other = ReadHandshake(*second);
+  ASSERT_EQ(other.fields.size(), 6u);
+  EXPECT_NE(other.cert(), handshake.cert()) << "the certificate must be made anew at each start";
+  ShutdownAndExpectCleanExit(*first, handshake);
+  ShutdownAndExpectCleanExit(*second, other);
+}
+
+TEST_F(ProtocolTest, RefusesClientsWithoutTheHostCertificate) {
+  auto plugin = Start(HostEnv());
+  Handshake handshake = ReadHandshake(*plugin);
+  ASSERT_EQ(handshake.fields.size(), 6u);
+  const struct {
+    const char* name;
+    ClientAuth auth;
+  } cases[] = {{"no client certificate", ClientAuth::kNoCertificate},
+               {"a certificate the host did not send", ClientAuth::kOtherCertificate},
+               {"plaintext", ClientAuth::kPlaintext}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tfplugin5::GetProviderSchema::Response schema;
+    EXPECT_FALSE(GetSchema(Connect(handshake, c.auth), &schema).ok());
+    EXPECT_FALSE(Shutdown(Connect(handshake, c.auth)).ok());
+  }
+  // Still serving the host after the refusals, and the refused Shutdown did not stop it.
+  EXPECT_EQ(plugin->WaitForExit(milliseconds(0)), std::nullopt);
+  ExpectServing(Connect(handshake));
+  ShutdownAndExpectCleanExit(*plugin, handshake);
+}
+
+TEST_F(ProtocolTest, IgnoresSigintAndStopsCleanlyOnSigterm) {
+  auto plugin = Start(HostEnv());
+  Handshake handshake = ReadHandshake(*plugin);
+  ASSERT_EQ(handshake.fields.size(), 6u);
+  plugin->Signal(SIGINT);
+  ExpectServing(Connect(handshake));
+  EXPECT_EQ(plugin->WaitForExit(milliseconds(0)), std::nullopt);
+
+  plugin->Signal(SIGTERM);
+  EXPECT_EQ(plugin->WaitForExit(kHostExitWait), 0) << plugin->Stderr();
+  EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
+}
+
+TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
+  auto plugin = Start(HostEnv());
+  Handshake handshake = ReadHandshake(*plugin);
+  ASSERT_EQ(handshake.fields.size(), 6u);
+  tfplugin5::PrepareProviderConfig::Request request;
+  request.mutable_config()->set_msgpack(std::string(16 << 20, '\xc0'));
+  tfplugin5::PrepareProviderConfig::Response response;
+  grpc::ClientContext context;
+  SetDeadline(context);
+  grpc::Status status =
+      tfplugin5::Provider::NewStub(Connect(handshake))->PrepareProviderConfig(&context, request, &response);
+  EXPECT_NE(status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << status.error_message();
+  EXPECT_NE(status.error_code(), grpc::StatusCode::UNAVAILABLE) << status.error_message();
+  ShutdownAndExpectCleanExit(*plugin, handshake);
+}
+
+}  // namespace
+}  // namespace protocol_test

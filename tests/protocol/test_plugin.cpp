@@ -1,0 +1,24 @@
+// A plug-in with an empty provider schema: it exercises the server without the framework.
+#include "plugin/serve.h"
+#include "tfplugin5.grpc.pb.h"
+
+#include <memory>
+
+namespace {
+
+class EmptyProvider final : public tfplugin5::Provider::Service {
+ public:
+  grpc::Status GetSchema(grpc::ServerContext*, const tfplugin5::GetProviderSchema::Request*,
+                         tfplugin5::GetProviderSchema::Response* response) override {
+    response->mutable_provider()->mutable_block();
+    return grpc::Status::OK;
+  }
+  grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
+                    tfplugin5::Stop::Response*) override {
+    return grpc::Status::OK;
+  }
+};
+
+}  // namespace
+
+int main() { return tfplugin::Serve(std::make_unique<EmptyProvider>()); }
