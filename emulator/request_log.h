@@ -1,0 +1,29 @@
+// The record of every API request the emulator received, in arrival order, with credentials
+// masked. Thread-safe.
+#pragma once
+
+#include "common.h"
+
+#include <httplib.h>
+
+#include <mutex>
+
+namespace emulator {
+
+class RequestLog {
+ public:
+  void add(Json entry);
+  Json all() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  Json entries_ = Json::array();
+  int64_t seq_ = 0;
+};
+
+// {"method", "path", "query", "headers", "body"} of a request; Authorization values keep
+// only their scheme word ("Bearer ****" or "****").
+Json describeRequest(const httplib::Request& req, const std::string& path, const std::string& query);
+
+}  // namespace emulator

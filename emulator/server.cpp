@@ -1,0 +1,232 @@
+#include "server.h"
+
+#include "families.h"
+
+#include <httplib.h>
+
+namespace emulator {
+namespace {
+
+// Counts accepted connections: the server hands every accepted socket to its task queue.
+class CountingQueue : public httplib::TaskQueue {
+ public:
+  CountingQueue(size_t threads, std::atomic<size_t>& counter) : pool_(threads), counter_(counter) {}
+  void enqueue(std::function<void()> fn) override {
+    ++counter_;
+    pool_.enqueue(std::move(fn));
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  std::atomic<size_t>& counter_;
+};
+
+// Set while a handler sends a reply that must reach the client exactly as given.
+thread_local bool verbatimReply = false;
+
+std::string statusCode(int status) {
+  switch (status) {
+    case 400: return "invalid_request";
+    case 401: return "unauthorized";
+    case 403: return "forbidden";
+    case 404: return "not_found";
+    case 405: return "method_not_allowed";
+    case 409: return "conflict";
+    case 413: return "payload_too_large";
+    case 414: return "uri_too_long";
+    case 415: return "unsupported_media_type";
+    default: return status >= 500 ? "internal_error" : "invalid_request";
+  }
+}
+
+}  // namespace
+
+void sendJson(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  res.set_content(body.dump() + "\n", "application/json; charset=utf-8");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& code, const std::string& message) {
+  sendJson(res, status, errorBody(code, message));
+}
+
+namespace {
+
+void sendReply(httplib::Response& res, const Reply& reply) {
+  if (reply.noContent) {
+    res.status = reply.status;
+    return;
+  }
+  sendJson(res, reply.status, reply.body);
+}
+
+// Compares without stopping at the first difference, so timing does not reveal a prefix.
+bool sameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+bool isLoopback(const std::string& addr) {
+  return addr.rfind("127.", 0) == 0 || addr == "::1" || addr.rfind("::ffff:127.", 0) == 0;
+}
+
+// Finds the socket of this request's connection and shuts it down, so the client sees the
+// connection close without a reply.
+void dropConnection(const httplib::Request& req) {
+  for (int fd = 3; fd < 65536; ++fd) {
+    sockaddr_storage local{}, peer{};
+    socklen_t ll = sizeof local, pl = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) continue;
+    auto port = [](const sockaddr_storage& s) {
+      if (s.ss_family == AF_INET) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in&>(s).sin_port));
+      if (s.ss_family == AF_INET6) return static_cast<int>(ntohs(reinterpret_cast<const sockaddr_in6&>(s).sin6_port));
+      return -1;
+    };
+    if (port(local) == req.local_port && port(peer) == req.remote_port) {
+      ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Emulator::Emulator(Options options) : options_(std::move(options)) {
+  addProjectRoutes(router_);
+  addEnvironmentRoutes(router_);
+  addFlagRoutes(router_);
+  addSegmentRoutes(router_);
+  addWebhookRoutes(router_);
+  addRoleRoutes(router_);
+  addMemberRoutes(router_);
+  addDestinationRoutes(router_);
+  router_.add("GET", "/", [](Call&) {
+    return ok(Json{{"_links", {{"self", {{"href", "/api/v2/"}, {"type", "application/json"}}}}}});
+  });
+}
+
+Emulator::~Emulator() { stop(); }
+
+int Emulator::start() {
+  server_ = std::make_unique<httplib::Server>();
+  auto& svr = *server_;
+  const size_t threads = options_.threads;
+  svr.new_task_queue = [this, threads] { return new CountingQueue(threads, connections_); };
+  svr.set_payload_max_length(options_.maxBodyBytes);
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+  svr.Get(".*", handler);
+  svr.Post(".*", handler);
+  svr.Put(".*", handler);
+  svr.Patch(".*", handler);
+  svr.Delete(".*", handler);
+  svr.Options(".*", handler);
+  svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    if (!verbatimReply && res.body.empty())
+      sendError(res, res.status, statusCode(res.status), res.status == 413
+                                                             ? "the request body is too large"
+                                                             : "the request could not be served");
+    verbatimReply = false;
+    return httplib::Server::HandlerResponse::Handled;
+  }));
+  svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    sendError(res, 500, "internal_error", "internal error");
+  });
+  int port = options_.port == 0 ? svr.bind_to_any_port(options_.host)
+                                : (svr.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+  if (port < 0) return -1;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  return port;
+}
+
+void Emulator::stop() {
+  if (server_) server_->stop();
+  wait();
+}
+
+void Emulator::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+bool Emulator::authorized(const httplib::Request& req) const {
+  if (!req.has_header("Authorization")) return false;
+  const std::string value = req.get_header_value("Authorization");
+  if (!options_.token.empty() && sameText(value, options_.token)) return true;
+  if (!options_.oauthToken.empty() && sameText(value, "Bearer " + options_.oauthToken)) return true;
+  return false;
+}
+
+void Emulator::handle(const httplib::Request& req, httplib::Response& res) {
+  verbatimReply = false;
+  const std::string& target = req.target;
+  const auto q = target.find('?');
+  const std::string path = target.substr(0, q);
+  const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
+  if (path == "/__emulator" || path.rfind("/__emulator/", 0) == 0) {
+    if (!isLoopback(req.remote_addr)) return sendError(res, 403, "forbidden", "test controls answer only on loopback");
+    return handleControl(req, res, path);
+  }
+  Json entry = describeRequest(req, path, query);
+  if (auto fault = faults_.take(req.method, path)) {
+    entry["fault"] = fault->id;
+    if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+    if (fault->close) {
+      entry["status"] = 0;
+      log_.add(std::move(entry));
+      dropConnection(req);
+      res.status = 500;
+      verbatimReply = true;
+      return;
+    }
+    if (fault->status != 0) {
+      res.status = fault->status;
+      for (const auto& [name, value] : fault->headers.items()) res.set_header(name, value.get<std::string>());
+      if (!fault->body.empty() || !fault->contentType.empty())
+        res.set_content(fault->body, fault->contentType.empty() ? "text/plain" : fault->contentType);
+      verbatimReply = true;
+      entry["status"] = res.status;
+      log_.add(std::move(entry));
+      return;
+    }
+  }
+  handleApi(req, res, path, query);
+  entry["status"] = res.status;
+  log_.add(std::move(entry));
+}
+
+void Emulator::handleApi(const httplib::Request& req, httplib::Response& res, const std::string& path,
+                         const std::string& query) {
+  if (!authorized(req)) return sendError(res, 401, "unauthorized", "missing or invalid access token");
+  if (!req.has_header("QV-API-Version"))
+    return sendError(res, 400, "invalid_request", "the QV-API-Version header is required");
+  const std::string prefix = "/api/v2";
+  if (path.rfind(prefix, 0) != 0 || (path.size() > prefix.size() && path[prefix.size()] != '/'))
+    return sendError(res, 404, "not_found", "unknown resource path");
+
+  Call call;
+  call.method = req.method;
+  call.path = path.size() == prefix.size() ? "/" : path.substr(prefix.size());
+  call.query = parseQuery(query);
+  call.contentType = req.get_header_value("Content-Type");
+  call.rawBody = &req.body;
+  call.store = &store_;
+  call.pageSize = options_.pageSize;
+
+  auto lock = store_.lock();
+  const bool writes = req.method != "GET";
+  Json backup = writes ? store_.data() : Json();
+  try {
+    sendReply(res, router_.dispatch(call));
+  } catch (const ApiError& e) {
+    if (writes) store_.data() = std::move(backup);
+    sendError(res, e.status, e.code, e.what());
+  } catch (const std::exception&) {
+    if (writes) store_.data() = std::move(backup);
+    sendError(res, 500, "internal_error", "internal error");
+  }
+}
+
+}  // namespace emulator

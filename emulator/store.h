@@ -1,0 +1,61 @@
+// The emulator's whole state: one JSON document guarded by one mutex, plus the generator of
+// service-assigned values. Callers hold lock() while they read or change data().
+#pragma once
+
+#include "common.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace emulator {
+
+class Store {
+ public:
+  Store();
+
+  std::unique_lock<std::mutex> lock() { return std::unique_lock<std::mutex>(mutex_); }
+
+  // The document; see README.md for its shape. Requires the lock.
+  Json& data() { return data_; }
+
+  // 24 lower-case hex digits, unique within this store (requires the lock).
+  std::string newId();
+  // A key in the form prefix-xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx (requires the lock).
+  std::string newKey(const std::string& prefix);
+  // n random-looking hex digits drawn from the same sequence (requires the lock).
+  std::string newHex(size_t n);
+
+  // Replaces the state with a document of the README's shape, filling in what a seed may
+  // leave out; throws ApiError(400) for a document of the wrong shape. Requires the lock.
+  void load(const Json& state);
+
+ private:
+  uint64_t next();
+  std::mutex mutex_;
+  Json data_;
+};
+
+// An empty state with every collection present.
+Json emptyState();
+
+// Milliseconds since the epoch, as the service stamps creation and change times.
+int64_t nowMillis();
+
+}  // namespace emulator
+
+namespace emulator {
+
+// Lookups inside data() (the lock must be held). The require* forms throw 404.
+Json* findBy(Json& list, const std::string& member, const std::string& value);
+Json& requireProject(Store& store, const std::string& projectKey);
+Json& environmentsOf(Store& store, const std::string& projectKey);
+Json& requireEnvironment(Store& store, const std::string& projectKey, const std::string& envKey);
+Json& flagsOf(Store& store, const std::string& projectKey);
+// A collection kept per project and environment ("segments", "destinations").
+Json& perEnvironment(Store& store, const std::string& collection, const std::string& projectKey,
+                     const std::string& envKey);
+// Removes the elements whose member equals value; returns whether one was removed.
+bool eraseBy(Json& list, const std::string& member, const std::string& value);
+
+}  // namespace emulator
