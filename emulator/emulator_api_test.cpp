@@ -1,0 +1,286 @@
+// The service behaviour: objects, defaults, keys, conflicts, JSON Patch semantics and paging.
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace emulator::testing {
+namespace {
+
+bool isHexId(const Json& v) {
+  return v.is_string() && std::regex_match(v.get<std::string>(), std::regex("[0-9a-f]{24}"));
+}
+
+class Api : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto r = post(c, "/projects", {{"name", "Demo"}, {"key", "demo"}});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 201) << r->body;
+  }
+  Running emu{3};
+  httplib::Client c = emu.client();
+};
+
+TEST_F(Api, NewProjectGetsTheTwoDefaultEnvironmentsWithGeneratedKeys) {
+  auto r = get(c, "/projects/demo");
+  ASSERT_EQ(r->status, 200);
+  EXPECT_NE(r->get_header_value("Content-Type").find("application/json"), std::string::npos);
+  Json p = body(r);
+  EXPECT_TRUE(isHexId(p["_id"]));
+  ASSERT_EQ(p["environments"].size(), 2u);
+  EXPECT_EQ(p["environments"][0]["key"], "production");
+  EXPECT_EQ(p["environments"][1]["key"], "test");
+  std::set<std::string> values;
+  for (const auto& e : p["environments"]) {
+    EXPECT_TRUE(isHexId(e["_id"]));
+    EXPECT_EQ(e["apiKey"].get<std::string>().rfind("sdk-", 0), 0u);
+    EXPECT_EQ(e["mobileKey"].get<std::string>().rfind("mob-", 0), 0u);
+    values.insert({e["_id"].get<std::string>(), e["apiKey"].get<std::string>(), e["mobileKey"].get<std::string>()});
+  }
+  EXPECT_EQ(values.size(), 6u) << "generated values must be distinct";
+}
+
+TEST_F(Api, ProjectWithEnvironmentsGetsOnlyThoseAndABadOneCreatesNothing) {
+  Json envs = Json::array({{{"name", "Staging"}, {"key", "staging"}, {"color", ""}}});
+  auto r = post(c, "/projects", {{"name", "Two"}, {"key", "two"}, {"environments", envs}});
+  ASSERT_EQ(r->status, 201) << r->body;
+  ASSERT_EQ(body(r)["environments"].size(), 1u);
+  EXPECT_EQ(body(r)["environments"][0]["key"], "staging");
+
+  envs.push_back({{"name", "Dup"}, {"key", "staging"}, {"color", ""}});
+  r = post(c, "/projects", {{"name", "Three"}, {"key", "three"}, {"environments", envs}});
+  EXPECT_EQ(r->status, 409);
+  EXPECT_EQ(get(c, "/projects/three")->status, 404) << "a failed create must leave nothing behind";
+}
+
+TEST_F(Api, DuplicateKeysConflictAndMissingObjectsAreNotFound) {
+  struct Case { std::string path; Json body; int status; };
+  post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}});
+  post(c, "/segments/demo/test", {{"name", "S"}, {"key", "s"}});
+  post(c, "/roles", {{"name", "R"}, {"key", "r"}, {"policy", nullptr}});
+  post(c, "/members", Json::array({{{"email", "a@example.com"}}}));
+  const std::vector<Case> cases = {
+      {"/projects", {{"name", "Demo"}, {"key", "demo"}}, 409},
+      {"/projects/demo/environments", {{"name", "T"}, {"key", "test"}, {"color", ""}}, 409},
+      {"/flags/demo", {{"name", "F"}, {"key", "f"}}, 409},
+      {"/segments/demo/test", {{"name", "S"}, {"key", "s"}}, 409},
+      {"/roles", {{"name", "R"}, {"key", "r"}, {"policy", Json::array()}}, 409},
+      {"/members", Json::array({{{"email", "a@example.com"}}}), 409},
+      {"/flags/nope", {{"name", "F"}, {"key", "g"}}, 404},
+      {"/segments/demo/nope", {{"name", "S"}, {"key", "t"}}, 404},
+      {"/destinations/demo/nope", {{"name", "D"}, {"kind", "segment"}, {"config", {{"writeKey", "k"}}}}, 404},
+  };
+  for (const auto& tc : cases) {
+    auto r = post(c, tc.path, tc.body);
+    EXPECT_EQ(r->status, tc.status) << tc.path << " " << r->body;
+    Json b = body(r);
+    EXPECT_TRUE(b["code"].is_string() && b["message"].is_string()) << r->body;
+  }
+  for (const char* path : {"/projects/none", "/projects/demo/environments/none", "/flags/demo/none",
+                           "/segments/demo/test/none", "/webhooks/0123456789abcdef01234567",
+                           "/roles/none", "/members/0123456789abcdef01234567",
+                           "/destinations/demo/test/0123456789abcdef01234567"}) {
+    EXPECT_EQ(get(c, path)->status, 404) << path;
+    EXPECT_EQ(c.Delete(("/api/v2" + std::string(path)).c_str())->status, 404) << path;
+  }
+}
+
+TEST_F(Api, FlagsHoldAConfigurationForEveryEnvironmentOfTheirProject) {
+  auto r = post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}, {"variations", nullptr}});
+  ASSERT_EQ(r->status, 201) << r->body;
+  Json flag = body(r);
+  EXPECT_EQ(flag["kind"], "boolean");
+  ASSERT_EQ(flag["variations"].size(), 2u);
+  ASSERT_EQ(flag["environments"].size(), 2u);
+  EXPECT_EQ(flag["environments"]["production"]["on"], false);
+  EXPECT_EQ(flag["environments"]["production"]["offVariation"], 1);
+
+  r = post(c, "/projects/demo/environments", {{"name", "Staging"}, {"key", "staging"}, {"color", "00ff00"}});
+  ASSERT_EQ(r->status, 201) << r->body;
+  flag = body(get(c, "/flags/demo/f"));
+  EXPECT_TRUE(flag["environments"].contains("staging")) << "a new environment extends every flag";
+
+  Json only = body(get(c, "/flags/demo/f?env=staging"));
+  EXPECT_EQ(only["environments"].size(), 1u);
+
+  ASSERT_EQ(c.Delete("/api/v2/projects/demo/environments/staging")->status, 204);
+  EXPECT_FALSE(body(get(c, "/flags/demo/f"))["environments"].contains("staging"));
+}
+
+TEST_F(Api, TargetingPatchUnderAnEnvironmentChangesOnlyThatConfiguration) {
+  post(c, "/flags/demo", {{"name", "F"}, {"key", "f"},
+                          {"variations", Json::array({{{"value", "a"}}, {{"value", "b"}}, {{"value", "c"}}})}});
+  Json rule = {{"variation", 2}, {"clauses", Json::array({{{"attribute", "email"}, {"op", "in"}, {"values", {"x"}}}})}};
+  Json ops = Json::array({
+      {{"op", "replace"}, {"path", "/environments/production/on"}, {"value", true}},
+      {{"op", "replace"}, {"path", "/environments/production/rules"}, {"value", Json::array({rule})}},
+      {{"op", "replace"}, {"path", "/environments/production/trackEvents"}, {"value", false}},
+      {{"op", "replace"}, {"path", "/environments/production/prerequisites"}, {"value", Json::array()}},
+      {{"op", "replace"}, {"path", "/environments/production/offVariation"}, {"value", 0}},
+      {{"op", "replace"}, {"path", "/environments/production/targets"}, {"value", Json::array({{{"values", {"u1"}}}})}},
+      {{"op", "replace"}, {"path", "/environments/production/fallthrough"}, {"value", {{"variation", 1}}}},
+  });
+  auto r = patch(c, "/flags/demo/f", {{"comment", "Terraform"}, {"patch", ops}});
+  ASSERT_EQ(r->status, 200) << r->body;
+  Json flag = body(r);
+  Json prod = flag["environments"]["production"];
+  EXPECT_EQ(prod["on"], true);
+  EXPECT_EQ(prod["fallthrough"]["variation"], 1);
+  ASSERT_EQ(prod["rules"].size(), 1u);
+  EXPECT_FALSE(prod["rules"][0].value("_id", "").empty()) << "the service names each rule";
+  EXPECT_EQ(prod["version"], 2);
+  EXPECT_EQ(flag["environments"]["test"]["version"], 1);
+  EXPECT_EQ(flag["_version"], 2);
+  EXPECT_EQ(body(get(c, "/flags/demo/f"))["environments"]["production"], prod) << "the change is stored";
+}
+
+TEST_F(Api, PatchesThatCannotApplyAreRejectedWholeAndChangeNothing) {
+  post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}});
+  struct Case { const char* name; Json body; int status; };
+  auto op = [](const char* o, const char* path, Json value) {
+    return Json{{"op", o}, {"path", path}, {"value", std::move(value)}};
+  };
+  const std::vector<Case> cases = {
+      {"replace a declared member", {{"patch", {op("replace", "/name", "G")}}}, 200},
+      {"bare operation list", Json::array({op("replace", "/description", "d")}), 200},
+      {"empty comment object", Json::object(), 200},
+      {"replace a missing member", {{"patch", {op("replace", "/nothing", 1)}}}, 400},
+      {"remove a missing variation", {{"patch", {op("remove", "/variations/5", nullptr)}}}, 400},
+      {"add an unknown member", {{"patch", {op("add", "/colour", "red")}}}, 400},
+      {"wrong type", {{"patch", {op("replace", "/temporary", "yes")}}}, 400},
+      {"read-only member", {{"patch", {op("replace", "/_version", 9)}}}, 400},
+      {"variation index out of range", {{"patch", {op("replace", "/environments/test/offVariation", 2)}}}, 400},
+      {"environment the project lacks", {{"patch", {op("add", "/environments/staging", Json::object())}}}, 400},
+      {"unknown operation", {{"patch", {op("frobnicate", "/name", "x")}}}, 400},
+      {"operation without path", {{"patch", Json::array({{{"op", "replace"}, {"value", 1}}})}}, 400},
+      {"patch is not a list", {{"patch", "replace everything"}}, 400},
+      {"failed test", {{"patch", {op("test", "/name", "other"), op("replace", "/name", "H")}}}, 400},
+      {"second operation fails", {{"patch", {op("replace", "/name", "I"), op("replace", "/nothing", 1)}}}, 400},
+      {"maintainer names no member", {{"patch", {op("replace", "/maintainerId", "0123456789abcdef01234567")}}}, 400},
+  };
+  for (const auto& tc : cases) {
+    Json before = body(get(c, "/flags/demo/f"));
+    auto r = patch(c, "/flags/demo/f", tc.body);
+    ASSERT_TRUE(r) << tc.name;
+    EXPECT_EQ(r->status, tc.status) << tc.name << ": " << r->body;
+    if (tc.status == 400) {
+      EXPECT_TRUE(body(r)["message"].is_string()) << tc.name;
+      EXPECT_EQ(body(get(c, "/flags/demo/f")), before) << tc.name << " must change nothing";
+    }
+  }
+  EXPECT_EQ(body(get(c, "/flags/demo/f"))["name"], "G");
+}
+
+TEST_F(Api, EveryFamilyAcceptsTheProvidersUpdateAndRejectsAMissingPath) {
+  post(c, "/segments/demo/test", {{"name", "S"}, {"key", "s"}});
+  auto webhook = body(post(c, "/webhooks", {{"url", "https://example.com/h"}, {"sign", true}, {"on", true}, {"secret", "s3cret"}}));
+  post(c, "/roles", {{"name", "R"}, {"key", "r"}, {"policy", nullptr}});
+  auto member = body(post(c, "/members", Json::array({{{"email", "m@example.com"}, {"role", ""}}})))["items"][0];
+  auto dest = body(post(c, "/destinations/demo/test", {{"name", "D"}, {"kind", "segment"}, {"config", {{"writeKey", "wk-1234567890"}}}}));
+  auto rep = [](const char* path, Json v) { return Json{{"op", "replace"}, {"path", path}, {"value", v}}; };
+  struct Case { std::string path; Json ops; };
+  const std::vector<Case> cases = {
+      {"/projects/demo", {rep("/name", "D2"), rep("/tags", Json::array({"t"}))}},
+      {"/projects/demo/environments/test",
+       {rep("/name", "T"), rep("/color", "ffffff"), rep("/defaultTtl", 5), rep("/secureMode", true),
+        rep("/defaultTrackEvents", false), rep("/tags", Json::array()), rep("/requireComments", true),
+        rep("/confirmChanges", false)}},
+      {"/segments/demo/test/s",
+       {rep("/name", "S"), rep("/description", ""), rep("/tags", Json::array()), rep("/included", {"u1"}),
+        rep("/excluded", Json::array()), rep("/rules", Json::array({{{"clauses", Json::array()}, {"weight", 50}}}))}},
+      {"/webhooks/" + webhook["_id"].get<std::string>(),
+       {rep("/url", "https://example.com/h2"), rep("/secret", "s3cret"), rep("/on", false), rep("/name", "W"),
+        rep("/tags", {"x"})}},
+      {"/roles/r", {rep("/name", "R"), rep("/description", ""),
+                    rep("/policy", Json::array({{{"resources", {"proj/*"}}, {"actions", {"*"}}, {"effect", "allow"}}}))}},
+      {"/members/" + member["_id"].get<std::string>(), {rep("/role", "writer"), rep("/customRoles", {"r"})}},
+      {"/destinations/demo/test/" + dest["_id"].get<std::string>(),
+       {rep("/name", "D"), rep("/kind", "segment"), rep("/on", true), rep("/config", {{"writeKey", "wk-0987654321"}})}},
+  };
+  for (const auto& tc : cases) {
+    auto r = patch(c, tc.path, tc.ops);
+    EXPECT_EQ(r->status, 200) << tc.path << ": " << r->body;
+    r = patch(c, tc.path, Json::array({rep("/noSuchMember", 1)}));
+    EXPECT_EQ(r->status, 400) << tc.path;
+    r = patch(c, tc.path, {{"op", "replace"}, {"path", "/name"}, {"value", "x"}});
+    EXPECT_EQ(r->status, 400) << tc.path << ": a single object is not a patch";
+  }
+  Json w = body(get(c, "/webhooks/" + webhook["_id"].get<std::string>()));
+  EXPECT_EQ(w["secret"], "s3cret") << "the webhook secret is stored and returned";
+  Json m = body(get(c, "/members/" + member["_id"].get<std::string>()));
+  EXPECT_EQ(m["_pendingInvite"], true);
+  EXPECT_EQ(m["role"], "writer");
+}
+
+TEST_F(Api, DestinationCredentialsComeBackObscuredAndAreKeptWhenSentBackSo) {
+  auto r = post(c, "/destinations/demo/test",
+                {{"name", "M"}, {"kind", "mparticle"},
+                 {"config", {{"apiKey", "key-abcdefgh1234"}, {"secret", "sec-abcdefgh5678"},
+                             {"userIdentity", "customer_id"}, {"environment", "production"}}}});
+  ASSERT_EQ(r->status, 201) << r->body;
+  Json d = body(r);
+  EXPECT_EQ(d["config"]["apiKey"], "************1234");
+  EXPECT_EQ(d["config"]["userIdentity"], "customer_id");
+  const std::string path = "/destinations/demo/test/" + d["_id"].get<std::string>();
+  Json sentBack = d["config"];
+  r = patch(c, path, Json::array({{{"op", "replace"}, {"path", "/config"}, {"value", sentBack}}}));
+  ASSERT_EQ(r->status, 200) << r->body;
+  Json state = body(emu.client().Get("/__emulator/state"));
+  EXPECT_EQ(state["destinations"]["demo/test"][0]["config"]["apiKey"], "key-abcdefgh1234");
+
+  r = post(c, "/destinations/demo/test", {{"name", "K"}, {"kind", "kinesis"}, {"config", {{"region", "eu"}, {"roleArn", "a"}, {"streamName", nullptr}}}});
+  EXPECT_EQ(r->status, 400) << "a kinesis destination needs its stream name";
+}
+
+TEST_F(Api, ListsPageWithNextLinksUntilTheLastPage) {
+  Json invitations = Json::array();
+  for (int i = 0; i < 7; ++i) invitations.push_back({{"email", "m" + std::to_string(i) + "@example.com"}});
+  ASSERT_EQ(post(c, "/members", invitations)->status, 201);
+  std::vector<std::string> seen;
+  std::string next = "/api/v2/members";
+  int pages = 0;
+  while (!next.empty() && pages < 10) {
+    auto r = c.Get(next.c_str());
+    ASSERT_EQ(r->status, 200) << r->body;
+    Json b = body(r);
+    EXPECT_LE(b["items"].size(), 3u);
+    for (const auto& m : b["items"]) seen.push_back(m["email"]);
+    next = b["_links"].contains("next") ? b["_links"]["next"]["href"].get<std::string>() : "";
+    ++pages;
+  }
+  EXPECT_EQ(pages, 3);
+  ASSERT_EQ(seen.size(), 7u);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(seen[i], "m" + std::to_string(i) + "@example.com");
+
+  Json exact = body(get(c, "/projects"));
+  EXPECT_FALSE(exact["_links"].contains("next")) << "one project fits one page";
+  EXPECT_EQ(get(c, "/members?offset=x")->status, 400);
+  EXPECT_EQ(body(get(c, "/members?limit=2&offset=6"))["items"].size(), 1u);
+}
+
+TEST_F(Api, ParallelCreatesAllLandWithDistinctIdentifiers) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([this, t] {
+      auto client = emu.client(true);
+      for (int i = 0; i < 10; ++i) {
+        const std::string key = "f" + std::to_string(t) + "-" + std::to_string(i);
+        post(client, "/flags/demo", {{"name", key}, {"key", key}});
+        post(client, "/members", Json::array({{{"email", key + "@example.com"}}}));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  Json state = body(emu.client().Get("/__emulator/state"));
+  EXPECT_EQ(state["flags"]["demo"].size(), 80u);
+  std::set<std::string> ids;
+  for (const auto& m : state["members"]) ids.insert(m["_id"].get<std::string>());
+  EXPECT_EQ(ids.size(), 80u);
+}
+
+}  // namespace
+}  // namespace emulator::testing
