@@ -117,6 +117,8 @@ int Emulator::start() {
   const size_t threads = options_.threads;
   svr.new_task_queue = [this, threads] { return new CountingQueue(threads, connections_); };
   svr.set_payload_max_length(options_.maxBodyBytes);
+  // A pooled client keeps one connection for many requests, as the hosted service allows.
+  svr.set_keep_alive_max_count(100000);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
   svr.Get(".*", handler);
   svr.Post(".*", handler);
