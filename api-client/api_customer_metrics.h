@@ -1,0 +1,29 @@
+// CustomerMetricsApiService: the operations on usage metrics.
+// Each follows the endpoint call template of call.h; results, responses and errors as there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call.h"
+#include "records_metrics.h"
+
+namespace qvapi {
+
+
+class CustomerMetricsApiService : public service {
+ public:
+  Result<StreamSdkVersion> GetEvaluations(ContextArg ctx, const std::string& envId, const std::string& flagKey);
+  Result<StreamSdkVersion> GetEvent(ContextArg ctx, const std::string& type);
+  Result<Events> GetEvents(ContextArg ctx);
+  Result<Mau> GetMAU(ContextArg ctx);
+  Result<MaUbyCategory> GetMAUByCategory(ContextArg ctx);
+  Result<Stream> GetStream(ContextArg ctx, const std::string& source);
+  Result<StreamBySdk> GetStreamBySDK(ContextArg ctx, const std::string& source);
+  Result<StreamSdkVersion> GetStreamSDKVersion(ContextArg ctx, const std::string& source);
+  Result<Streams> GetStreams(ContextArg ctx);
+  Result<Usage> GetUsage(ContextArg ctx);
+};
+
+}  // namespace qvapi

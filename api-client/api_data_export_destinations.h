@@ -1,0 +1,24 @@
+// DataExportDestinationsApiService: the operations on data-export destinations.
+// Each follows the endpoint call template of call.h; results, responses and errors as there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call.h"
+#include "records.h"
+
+namespace qvapi {
+
+
+class DataExportDestinationsApiService : public service {
+ public:
+  NoResult DeleteDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId);
+  Result<Destination> GetDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId);
+  Result<Destinations> GetDestinations(ContextArg ctx);
+  Result<Destination> PatchDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId, const std::optional<std::vector<PatchOperation>>& patchDelta);
+  Result<Destination> PostDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const DestinationBody& destinationBody);
+};
+
+}  // namespace qvapi

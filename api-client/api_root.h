@@ -1,0 +1,20 @@
+// RootApiService: the operations on the root document.
+// Each follows the endpoint call template of call.h; results, responses and errors as there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call.h"
+#include "records.h"
+
+namespace qvapi {
+
+
+class RootApiService : public service {
+ public:
+  Result<Links> GetRoot(ContextArg ctx);
+};
+
+}  // namespace qvapi

@@ -1,0 +1,22 @@
+// UserSettingsApiService: the operations on per-user flag settings.
+// Each follows the endpoint call template of call.h; results, responses and errors as there.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "call.h"
+#include "records_metrics.h"
+
+namespace qvapi {
+
+
+class UserSettingsApiService : public service {
+ public:
+  Result<UserFlagSetting> GetUserFlagSetting(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userKey, const std::string& featureFlagKey);
+  Result<UserFlagSettings> GetUserFlagSettings(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userKey);
+  NoResult PutFlagSetting(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userKey, const std::string& featureFlagKey, const UserSettingsBody& userSettingsBody);
+};
+
+}  // namespace qvapi

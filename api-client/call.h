@@ -1,0 +1,204 @@
+// The endpoint call template shared by every operation: an Endpoint names method, path template
+// and error models; callEndpoint builds, sends, reads and decodes. Also request bodies, options
+// records (QV_OPTIONS) and parameterToString.
+#pragma once
+
+#include <any>
+#include <istream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "context.h"
+#include "error.h"
+#include "http_client.h"
+#include "json_text.h"
+#include "record.h"
+
+namespace qvapi {
+
+class APIClient;
+
+// What every service handle holds: the client that owns it.
+struct service {
+  APIClient* client = nullptr;
+};
+
+// What an operation with a result returns: auto [value, resp, err] = ...;
+template <class T>
+struct Result {
+  T value{};
+  std::shared_ptr<Response> resp;  // absent when no reply arrived
+  error err;
+};
+// What an operation without a result returns: auto [resp, err] = ...;
+struct NoResult {
+  std::shared_ptr<Response> resp;
+  error err;
+};
+
+using Values = std::map<std::string, std::vector<std::string>>;  // keys in ascending byte order
+using PathParams = std::vector<std::pair<const char*, std::string>>;  // placeholder name, value
+
+// A request body: a value encoded by content type (JSON or XML), or raw text, bytes or a stream.
+class RequestBody {
+ public:
+  enum class Kind { Record, List, Map, Text, Bytes, Stream, Other };
+  static RequestBody Text(std::string s) { return raw(Kind::Text, std::move(s)); }
+  static RequestBody Bytes(std::string b) { return raw(Kind::Bytes, std::move(b)); }
+  static RequestBody Stream(std::shared_ptr<std::istream> in);
+  template <class T>
+  static RequestBody Of(T v);
+
+  Kind kind() const { return kind_; }
+  // The encoded bytes for this content type, or an error.
+  std::pair<std::string, error> encode(std::string_view contentType) const;
+
+ private:
+  static RequestBody raw(Kind k, std::string data) {
+    RequestBody b;
+    b.kind_ = k;
+    b.data_ = std::move(data);
+    return b;
+  }
+  template <class T>
+  static Kind kindOf(const T& v);
+
+  Kind kind_ = Kind::Other;
+  std::string data_;
+  std::shared_ptr<std::istream> stream_;
+  std::function<error(std::string&)> json_, xml_;
+};
+
+template <class T>
+RequestBody::Kind RequestBody::kindOf(const T& v) {
+  if constexpr (IsRecord<T>) return Kind::Record;
+  else if constexpr (std::is_same_v<T, Any>) return v.is_object() ? Kind::Map : v.is_array() ? Kind::List : Kind::Other;
+  else if constexpr (requires { typename T::mapped_type; }) return Kind::Map;
+  else if constexpr (requires { v.size(); typename T::value_type; }) return Kind::List;
+  else if constexpr (requires { v->size(); }) return Kind::List;
+  else return Kind::Other;
+}
+
+template <class T>
+RequestBody RequestBody::Of(T v) {
+  RequestBody b;
+  b.kind_ = kindOf(v);
+  auto p = std::make_shared<const T>(std::move(v));
+  b.json_ = [p](std::string& out) { return encodeJson(*p, out); };
+  b.xml_ = [p](std::string& out) { return encodeXml(*p, out); };
+  return b;
+}
+
+std::pair<std::string, error> setBody(const RequestBody& body, std::string_view contentType);
+std::string detectContentType(const RequestBody& body);
+
+// ---- parameters ----
+
+std::string parameterToString(const std::string& v, std::string_view collectionFormat = "");
+std::string parameterToString(const char* v, std::string_view collectionFormat = "");
+std::string parameterToString(bool v, std::string_view collectionFormat = "");
+std::string parameterToString(int32_t v, std::string_view collectionFormat = "");
+std::string parameterToString(int64_t v, std::string_view collectionFormat = "");
+std::string parameterToString(float v, std::string_view collectionFormat = "");
+std::string parameterToString(double v, std::string_view collectionFormat = "");
+std::string_view collectionDelimiter(std::string_view collectionFormat);
+template <class T>
+std::string parameterToString(const std::vector<T>& v, std::string_view collectionFormat = "") {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i) out += collectionDelimiter(collectionFormat);
+    out += parameterToString(v[i], "");
+  }
+  return out;
+}
+std::string selectHeaderAccept(const std::vector<std::string>& accepts);
+bool contains(const std::vector<std::string>& haystack, std::string_view needle);
+std::string pathEscape(std::string_view segment);   // one RFC 3986 path segment
+std::string queryEscape(std::string_view s);        // HTML form encoding
+
+// Options records: #define QV_OPTS_GetFooOpts(F) F(std::string, Env, "env") ... QV_OPTIONS(GetFooOpts);
+#define QV_OPT_MEMBER_(type, name, key) std::optional<type> name;
+#define QV_OPT_ADD_(type, name, key) \
+  if (name) q[key].push_back(::qvapi::parameterToString(*name, ""));
+#define QV_OPTIONS(O)                                   \
+  struct O {                                            \
+    QV_OPTS_##O(QV_OPT_MEMBER_)                         \
+    void addTo(::qvapi::Values& q) const { QV_OPTS_##O(QV_OPT_ADD_) } \
+  }
+template <class O>
+Values queryOf(const O* opts) {
+  Values q;
+  if (opts) opts->addTo(q);
+  return q;
+}
+
+// ---- the call template ----
+
+template <class T>
+error decodeBody(T& v, std::string_view body, std::string_view contentType) {
+  if (contentType.find("application/xml") != std::string_view::npos) return decodeXml(body, v);
+  if (contentType.find("application/json") != std::string_view::npos) return decodeJson(body, v);
+  return error::New("undefined response type");
+}
+
+struct ErrorModel {
+  int status;
+  error (*decode)(std::string_view body, std::string_view contentType, std::any& model);
+};
+template <class M>
+error decodeErrorModel(std::string_view body, std::string_view contentType, std::any& model) {
+  M m{};
+  if (error e = decodeBody(m, body, contentType)) return e;
+  model = std::move(m);
+  return {};
+}
+template <class M>
+ErrorModel errorModel(int status) {
+  return {status, &decodeErrorModel<M>};
+}
+
+struct Endpoint {
+  const char* method;
+  const char* path;  // template after BasePath, placeholders in braces
+  std::vector<ErrorModel> errorModels = {};
+};
+
+struct Exchange {
+  std::shared_ptr<Response> resp;
+  error err;
+};
+// Steps up to reading the reply: build the request, send it, read the body.
+Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path,
+                  const RequestBody* body, const Values& query);
+// The GenericSwaggerError of a reply with status 300 or above.
+error statusError(const Endpoint& ep, const Response& resp);
+
+template <class T>
+Result<T> callEndpoint(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path,
+                       const RequestBody* body = nullptr, const Values& query = {}) {
+  Result<T> r;
+  Exchange x = exchange(c, ep, ctx, path, body, query);
+  r.resp = x.resp;
+  if (x.err) {
+    r.err = x.err;
+    return r;
+  }
+  if (x.resp->StatusCode >= 300) {
+    r.err = statusError(ep, *x.resp);
+    return r;
+  }
+  // A reply below 300 that does not decode still counts as success; the result holds what
+  // decoded and the response notes why the rest did not.
+  x.resp->DecodeError = decodeBody(r.value, x.resp->Body, x.resp->Header.Get("Content-Type"));
+  return r;
+}
+
+NoResult callEndpointNoResult(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path,
+                              const RequestBody* body = nullptr, const Values& query = {});
+
+}  // namespace qvapi

@@ -1,0 +1,7 @@
+#include "configuration.h"
+
+namespace qvapi {
+
+std::shared_ptr<Configuration> NewConfiguration() { return std::make_shared<Configuration>(); }
+
+}  // namespace qvapi

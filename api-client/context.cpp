@@ -1,0 +1,42 @@
+#include "context.h"
+
+namespace qvapi {
+
+struct Context::Node {
+  std::shared_ptr<const Node> parent;
+  contextKey key;
+  std::any value;
+};
+
+struct Context::CancelFlag {
+  std::shared_ptr<const CancelFlag> parent;
+  mutable std::atomic<bool> cancelled{false};
+};
+
+Context Context::WithValue(contextKey key, std::any value) const {
+  Context c = *this;
+  c.values_ = std::make_shared<const Node>(Node{values_, key, std::move(value)});
+  return c;
+}
+
+const std::any* Context::Value(contextKey key) const {
+  for (const Node* n = values_.get(); n; n = n->parent.get())
+    if (n->key == key) return &n->value;
+  return nullptr;
+}
+
+std::pair<Context, std::function<void()>> Context::WithCancel() const {
+  auto flag = std::make_shared<CancelFlag>();
+  flag->parent = cancel_;
+  Context c = *this;
+  c.cancel_ = flag;
+  return {c, [flag] { flag->cancelled.store(true); }};
+}
+
+bool Context::Cancelled() const {
+  for (const CancelFlag* f = cancel_.get(); f; f = f->parent.get())
+    if (f->cancelled.load()) return true;
+  return false;
+}
+
+}  // namespace qvapi

@@ -1,0 +1,82 @@
+// HTTPClient: the libcurl transport (TLS verified, <= 10 redirects, proxies from the environment,
+// pooled connections, safe for concurrent use). It retries 429 for every method, and transport
+// failures and 502/503/504 for GET only, within a bounded total wait.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "context.h"
+#include "error.h"
+
+namespace qvapi {
+
+// Header fields in order; names compare without regard to letter case.
+class Headers {
+ public:
+  void Add(const std::string& name, const std::string& value) { entries_.emplace_back(name, value); }
+  void Set(const std::string& name, const std::string& value);
+  void Del(const std::string& name);
+  std::string Get(const std::string& name) const;  // the first value, or ""
+  std::vector<std::string> Values(const std::string& name) const;
+  bool Has(const std::string& name) const;
+  bool empty() const { return entries_.empty(); }
+  const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+struct Request {
+  std::string Method;
+  std::string URL;
+  Headers Header;
+  std::optional<std::string> Body;  // absent: no body
+  std::string Host;                 // sent as the Host header when not empty
+  std::optional<Context> Ctx;       // cancelling it aborts the exchange
+};
+
+struct Response {
+  int StatusCode = 0;
+  std::string Status;  // "404 Not Found"
+  std::string Proto;   // "HTTP/1.1"
+  Headers Header;
+  std::string Body;  // read whole
+  error DecodeError;  // set when a reply below 300 did not decode into the operation's result
+};
+
+struct RetryPolicy {
+  std::chrono::milliseconds MaxTotalWait = std::chrono::minutes(5);
+  std::chrono::milliseconds BaseDelay = std::chrono::seconds(1);  // first back-off without Retry-After
+  std::chrono::milliseconds MaxDelay = std::chrono::seconds(30);
+  std::function<void(std::chrono::milliseconds)> Sleep;  // empty: really sleep
+};
+
+class HTTPClient {
+ public:
+  explicit HTTPClient(RetryPolicy policy = {});
+  virtual ~HTTPClient();
+  HTTPClient(const HTTPClient&) = delete;
+  HTTPClient& operator=(const HTTPClient&) = delete;
+
+  // Sends the request, retrying as described above; the response is absent when no reply came.
+  virtual std::pair<std::shared_ptr<Response>, error> Do(const Request& req);
+
+ private:
+  struct Pool;
+  std::pair<std::shared_ptr<Response>, error> once(const Request& req, bool& transient);
+  RetryPolicy policy_;
+  std::unique_ptr<Pool> pool_;
+};
+
+// The pause a Retry-After value asks for (delta seconds or an HTTP date), if it names one.
+std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value);
+// The URL without user information, fit for a log line.
+std::string redactURL(const std::string& url);
+
+}  // namespace qvapi

@@ -1,0 +1,152 @@
+#include "record.h"
+
+#include <charconv>
+
+namespace qvapi {
+namespace {
+
+constexpr int kMaxJsonDepth = 512;
+
+std::string_view trimXml(std::string_view s) {
+  while (!s.empty() && std::string_view(" \t\r\n").find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  while (!s.empty() && std::string_view(" \t\r\n").find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
+
+struct TooDeep {};
+
+}  // namespace
+
+std::string_view jsonKind(const JsonIn& j) {
+  switch (j.type()) {
+    case JsonIn::value_t::string: return "string";
+    case JsonIn::value_t::boolean: return "bool";
+    case JsonIn::value_t::array: return "array";
+    case JsonIn::value_t::object: return "object";
+    case JsonIn::value_t::null: return "null";
+    default: return "number";
+  }
+}
+
+Any toGenericTree(const JsonIn& j) {
+  switch (j.type()) {
+    case JsonIn::value_t::boolean: return j.get<bool>();
+    case JsonIn::value_t::string: return j.get<std::string>();
+    case JsonIn::value_t::number_integer:
+    case JsonIn::value_t::number_unsigned:
+    case JsonIn::value_t::number_float: return j.get<double>();
+    case JsonIn::value_t::array: {
+      Any a = Any::array();
+      for (const auto& e : j) a.push_back(toGenericTree(e));
+      return a;
+    }
+    case JsonIn::value_t::object: {
+      Any o = Any::object();
+      for (auto it = j.begin(); it != j.end(); ++it) o[it.key()] = toGenericTree(it.value());
+      return o;
+    }
+    default: return nullptr;
+  }
+}
+
+Any xmlToGenericTree(const XmlNode& n) { return n.text; }
+
+bool parseXmlBool(std::string_view s, bool& out) {
+  s = trimXml(s);
+  for (auto t : {"1", "t", "T", "TRUE", "true", "True"})
+    if (s == t) { out = true; return true; }
+  for (auto f : {"0", "f", "F", "FALSE", "false", "False"})
+    if (s == f) { out = false; return true; }
+  return false;
+}
+
+bool equalFoldAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+error parseJsonDocument(std::string_view body, JsonIn& out) {
+  auto limitDepth = [](int depth, JsonIn::parse_event_t, JsonIn&) {
+    if (depth > kMaxJsonDepth) throw TooDeep{};
+    return true;
+  };
+  try {
+    out = JsonIn::parse(body.begin(), body.end(), limitDepth);
+  } catch (const TooDeep&) {
+    return error::New("json: document nested too deeply");
+  } catch (const std::exception& e) {
+    return error::New(e.what());
+  }
+  return {};
+}
+
+bool parseXmlInt(std::string_view s, int64_t& out, int64_t min, int64_t max) {
+  std::string_view t = trimXml(s);
+  int64_t x = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), x);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size() || x < min || x > max) return false;
+  out = x;
+  return true;
+}
+
+bool parseXmlFloat(std::string_view s, float& out) {
+  std::string_view t = trimXml(s);
+  float x = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), x);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+  out = x;
+  return true;
+}
+
+void Codec<Any>::print(const Any& v, std::string& o, bool plus) {
+  switch (v.type()) {
+    case Any::value_t::null: o += "<nil>"; return;
+    case Any::value_t::boolean: o += v.get<bool>() ? "true" : "false"; return;
+    case Any::value_t::number_float: o += formatFloatV(v.get<double>(), 64); return;
+    case Any::value_t::number_integer: o += std::to_string(v.get<int64_t>()); return;
+    case Any::value_t::number_unsigned: o += std::to_string(v.get<uint64_t>()); return;
+    case Any::value_t::string: o += v.get_ref<const std::string&>(); return;
+    case Any::value_t::array: {
+      o += '[';
+      bool first = true;
+      for (const auto& e : v) {
+        if (!first) o += ' ';
+        first = false;
+        print(e, o, plus);
+      }
+      o += ']';
+      return;
+    }
+    case Any::value_t::object: {
+      o += "map[";
+      bool first = true;
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) o += ' ';
+        first = false;
+        o += it.key() + ":";
+        print(it.value(), o, plus);
+      }
+      o += ']';
+      return;
+    }
+    default: return;
+  }
+}
+
+void Codec<Any>::xml(const Any& v, const std::string& e, EncodeState& s) {
+  if (v.is_null()) return;
+  if (v.is_structured()) return s.fail("xml: unsupported type: " + std::string(v.type_name()));
+  std::string text;
+  print(v, text, false);
+  s.out += "<" + e + ">";
+  appendXmlEscaped(s.out, text);
+  s.out += "</" + e + ">";
+}
+
+}  // namespace qvapi

@@ -1,0 +1,454 @@
+// The one generic mechanism for wire records: each record lists its fields once (name, JSON key,
+// presence rule, type) and Codec<T> encodes, decodes and prints any record, list, map or value.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+#include "json_text.h"
+#include "xml.h"
+
+namespace qvapi {
+
+template <class T>
+using Map = std::map<std::string, T>;
+enum class Presence { Omit, Always };  // left out when empty, or always written
+using JsonIn = nlohmann::ordered_json;  // a reply as parsed, keys in document order
+
+struct EncodeState {
+  std::string out;
+  std::string err;  // the first failure
+  void fail(std::string e) { if (err.empty()) err = std::move(e); }
+};
+
+struct DecodeState {
+  std::string err;    // the first failure; decoding goes on with the rest
+  std::string where;  // "Record.key" of the field being decoded
+  void fail(std::string_view got, const std::string& type) {
+    if (err.empty()) err = "json: cannot unmarshal " + std::string(got) + " into " + where + " of type " + type;
+  }
+};
+
+std::string_view jsonKind(const JsonIn& j);
+Any toGenericTree(const JsonIn& j);  // every number becomes a double
+Any xmlToGenericTree(const XmlNode& n);
+bool parseXmlBool(std::string_view s, bool& out);
+bool parseXmlInt(std::string_view s, int64_t& out, int64_t min, int64_t max);
+bool parseXmlFloat(std::string_view s, float& out);
+
+template <class T>
+struct Codec;
+
+template <class R>
+struct FieldDesc {
+  const char* name;
+  const char* key;
+  Presence presence;
+  bool (*empty)(const R&);
+  void (*json)(const R&, EncodeState&);
+  void (*fromJson)(const JsonIn&, R&, DecodeState&);
+  void (*print)(const R&, std::string&, bool plus);
+  void (*xml)(const R&, const std::string& elem, EncodeState&);
+  void (*fromXml)(const XmlNode&, R&, DecodeState&);
+};
+
+template <class R>
+struct RecordInfo {
+  const char* name;
+  std::vector<FieldDesc<R>> fields;
+};
+
+template <class T>
+concept IsRecord = requires { T::info(); };
+
+template <class R, auto M>
+FieldDesc<R> makeField(const char* name, const char* key, Presence p) {
+  using T = std::remove_cvref_t<decltype(std::declval<R&>().*M)>;
+  return {name, key, p,
+          [](const R& r) { return Codec<T>::empty(r.*M); },
+          [](const R& r, EncodeState& s) { Codec<T>::json(r.*M, s); },
+          [](const JsonIn& j, R& r, DecodeState& s) { Codec<T>::fromJson(j, r.*M, s); },
+          [](const R& r, std::string& o, bool plus) { Codec<T>::print(r.*M, o, plus); },
+          [](const R& r, const std::string& e, EncodeState& s) { Codec<T>::xml(r.*M, e, s); },
+          [](const XmlNode& n, R& r, DecodeState& s) { Codec<T>::fromXml(n, r.*M, s); }};
+}
+
+// Declaring a record: #define QV_FIELDS_Link(F) F(std::string, Href, "href", Omit) ...
+// then QV_RECORD(Link) in a header and QV_RECORD_INFO(Link) in one source file.
+#define QV_MEMBER_(type, name, key, presence) type name{};
+#define QV_DESC_(type, name, key, presence) \
+  ::qvapi::makeField<Self, &Self::name>(#name, key, ::qvapi::Presence::presence),
+#define QV_RECORD(R)                              \
+  struct R {                                      \
+    QV_FIELDS_##R(QV_MEMBER_)                     \
+    static const ::qvapi::RecordInfo<R>& info();  \
+  }
+#define QV_RECORD_INFO(R)                                                     \
+  const ::qvapi::RecordInfo<R>& R::info() {                                   \
+    using Self [[maybe_unused]] = R;                                          \
+    static const ::qvapi::RecordInfo<R> i{#R, {QV_FIELDS_##R(QV_DESC_)}};     \
+    return i;                                                                 \
+  }
+
+// ---- scalars ----
+
+template <>
+struct Codec<std::string> {
+  static std::string goType() { return "string"; }
+  static bool empty(const std::string& v) { return v.empty(); }
+  static void json(const std::string& v, EncodeState& s) { appendJsonString(s.out, v); }
+  static void fromJson(const JsonIn& j, std::string& v, DecodeState& s) {
+    if (j.is_string()) v = j.get<std::string>();
+    else s.fail(jsonKind(j), goType());
+  }
+  static void print(const std::string& v, std::string& o, bool) { o += v; }
+  static void xml(const std::string& v, const std::string& e, EncodeState& s) {
+    s.out += "<" + e + ">";
+    appendXmlEscaped(s.out, v);
+    s.out += "</" + e + ">";
+  }
+  static void fromXml(const XmlNode& n, std::string& v, DecodeState&) { v = n.text; }
+};
+
+template <>
+struct Codec<bool> {
+  static std::string goType() { return "bool"; }
+  static bool empty(bool v) { return !v; }
+  static void json(bool v, EncodeState& s) { s.out += v ? "true" : "false"; }
+  static void fromJson(const JsonIn& j, bool& v, DecodeState& s) {
+    if (j.is_boolean()) v = j.get<bool>();
+    else s.fail(jsonKind(j), goType());
+  }
+  static void print(bool v, std::string& o, bool) { o += v ? "true" : "false"; }
+  static void xml(bool v, const std::string& e, EncodeState& s) {
+    s.out += "<" + e + ">" + (v ? "true" : "false") + "</" + e + ">";
+  }
+  static void fromXml(const XmlNode& n, bool& v, DecodeState& s) {
+    if (!parseXmlBool(n.text, v)) s.fail("\"" + n.text + "\"", goType());
+  }
+};
+
+template <class I>
+  requires std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t>
+struct Codec<I> {
+  static std::string goType() { return sizeof(I) == 4 ? "int32" : "int64"; }
+  static bool empty(I v) { return v == 0; }
+  static void json(I v, EncodeState& s) { s.out += std::to_string(v); }
+  static void fromJson(const JsonIn& j, I& v, DecodeState& s) {
+    if (j.is_number_integer() && !j.is_number_unsigned()) {
+      int64_t x = j.get<int64_t>();
+      if (x >= std::numeric_limits<I>::min() && x <= std::numeric_limits<I>::max()) { v = static_cast<I>(x); return; }
+    } else if (j.is_number_unsigned()) {
+      uint64_t x = j.get<uint64_t>();
+      if (x <= static_cast<uint64_t>(std::numeric_limits<I>::max())) { v = static_cast<I>(x); return; }
+    }
+    s.fail(j.is_number() ? "number " + j.dump() : std::string(jsonKind(j)), goType());
+  }
+  static void print(I v, std::string& o, bool) { o += std::to_string(v); }
+  static void xml(I v, const std::string& e, EncodeState& s) { s.out += "<" + e + ">" + std::to_string(v) + "</" + e + ">"; }
+  static void fromXml(const XmlNode& n, I& v, DecodeState& s) {
+    int64_t x = 0;
+    if (parseXmlInt(n.text, x, std::numeric_limits<I>::min(), std::numeric_limits<I>::max())) v = static_cast<I>(x);
+    else s.fail("\"" + n.text + "\"", goType());
+  }
+};
+
+template <>
+struct Codec<float> {
+  static std::string goType() { return "float32"; }
+  static bool empty(float v) { return v == 0; }
+  static void json(float v, EncodeState& s) {
+    if (!appendJsonFloat(s.out, v, 32)) s.fail("json: unsupported value: " + formatFloatV(v, 32));
+  }
+  static void fromJson(const JsonIn& j, float& v, DecodeState& s) {
+    float x = 0;
+    if (j.is_number_unsigned()) x = static_cast<float>(j.get<uint64_t>());
+    else if (j.is_number_integer()) x = static_cast<float>(j.get<int64_t>());
+    else if (j.is_number_float()) x = static_cast<float>(j.get<double>());
+    else return s.fail(jsonKind(j), goType());
+    if (std::isinf(x)) return s.fail("number " + j.dump(), goType());
+    v = x;
+  }
+  static void print(float v, std::string& o, bool) { o += formatFloatV(v, 32); }
+  static void xml(float v, const std::string& e, EncodeState& s) { s.out += "<" + e + ">" + formatFloatV(v, 32) + "</" + e + ">"; }
+  static void fromXml(const XmlNode& n, float& v, DecodeState& s) {
+    if (!parseXmlFloat(n.text, v)) s.fail("\"" + n.text + "\"", goType());
+  }
+};
+
+template <>
+struct Codec<Any> {
+  static std::string goType() { return "interface {}"; }
+  static bool empty(const Any& v) { return v.is_null(); }
+  static void json(const Any& v, EncodeState& s) {
+    if (!appendJsonAny(s.out, v)) s.fail("json: unsupported value in " + v.dump());
+  }
+  static void fromJson(const JsonIn& j, Any& v, DecodeState&) { v = toGenericTree(j); }
+  static void print(const Any& v, std::string& o, bool plus);
+  static void xml(const Any& v, const std::string& e, EncodeState& s);
+  static void fromXml(const XmlNode& n, Any& v, DecodeState&) { v = xmlToGenericTree(n); }
+};
+
+// ---- containers ----
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static std::string goType() { return "[]" + Codec<T>::goType(); }
+  static bool empty(const std::vector<T>& v) { return v.empty(); }
+  static void json(const std::vector<T>& v, EncodeState& s) {
+    s.out += '[';
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i) s.out += ',';
+      Codec<T>::json(v[i], s);
+    }
+    s.out += ']';
+  }
+  static void fromJson(const JsonIn& j, std::vector<T>& v, DecodeState& s) {
+    if (!j.is_array()) return s.fail(jsonKind(j), goType());
+    v.assign(j.size(), T{});
+    std::string where = s.where;
+    for (size_t i = 0; i < j.size(); ++i) {
+      s.where = where;
+      if (!j[i].is_null()) Codec<T>::fromJson(j[i], v[i], s);
+    }
+  }
+  static void print(const std::vector<T>& v, std::string& o, bool plus) {
+    o += '[';
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i) o += ' ';
+      Codec<T>::print(v[i], o, plus);
+    }
+    o += ']';
+  }
+  static void xml(const std::vector<T>& v, const std::string& e, EncodeState& s) {
+    for (const auto& x : v) Codec<T>::xml(x, e, s);
+  }
+  static void fromXml(const XmlNode& n, std::vector<T>& v, DecodeState& s) {
+    v.emplace_back();
+    Codec<T>::fromXml(n, v.back(), s);
+  }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+  static std::string goType() { return "*" + Codec<T>::goType(); }
+  static bool empty(const std::optional<T>& v) { return !v.has_value(); }
+  static void json(const std::optional<T>& v, EncodeState& s) {
+    if (v) Codec<T>::json(*v, s);
+    else s.out += "null";
+  }
+  static void fromJson(const JsonIn& j, std::optional<T>& v, DecodeState& s) {
+    T x{};
+    std::string before = s.err;
+    Codec<T>::fromJson(j, x, s);
+    // A value of the wrong kind leaves the field absent; one that decoded is kept.
+    if (s.err == before || j.is_object() || j.is_array()) v = std::move(x);
+  }
+  static void print(const std::optional<T>& v, std::string& o, bool plus) {
+    if (!v) { o += "<nil>"; return; }
+    if constexpr (IsRecord<T>) o += '&';
+    Codec<T>::print(*v, o, plus);
+  }
+  static void xml(const std::optional<T>& v, const std::string& e, EncodeState& s) {
+    if (v) Codec<T>::xml(*v, e, s);
+  }
+  static void fromXml(const XmlNode& n, std::optional<T>& v, DecodeState& s) {
+    if (!v) v.emplace();
+    Codec<T>::fromXml(n, *v, s);
+  }
+};
+
+template <class T>
+struct Codec<Map<T>> {
+  static std::string goType() { return "map[string]" + Codec<T>::goType(); }
+  static bool empty(const Map<T>& v) { return v.empty(); }
+  static void json(const Map<T>& v, EncodeState& s) {
+    s.out += '{';
+    bool first = true;
+    for (const auto& [k, x] : v) {
+      if (!first) s.out += ',';
+      first = false;
+      appendJsonString(s.out, k);
+      s.out += ':';
+      Codec<T>::json(x, s);
+    }
+    s.out += '}';
+  }
+  static void fromJson(const JsonIn& j, Map<T>& v, DecodeState& s) {
+    if (!j.is_object()) return s.fail(jsonKind(j), goType());
+    std::string where = s.where;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      s.where = where;
+      T& x = v[it.key()];
+      x = T{};
+      if (!it.value().is_null()) Codec<T>::fromJson(it.value(), x, s);
+    }
+  }
+  static void print(const Map<T>& v, std::string& o, bool plus) {
+    o += "map[";
+    bool first = true;
+    for (const auto& [k, x] : v) {
+      if (!first) o += ' ';
+      first = false;
+      o += k + ":";
+      Codec<T>::print(x, o, plus);
+    }
+    o += ']';
+  }
+  static void xml(const Map<T>&, const std::string&, EncodeState& s) { s.fail("xml: unsupported type: " + goType()); }
+  static void fromXml(const XmlNode&, Map<T>&, DecodeState& s) { s.fail("XML element", goType() + " (unsupported)"); }
+};
+
+// ---- records ----
+
+bool equalFoldAscii(std::string_view a, std::string_view b);
+
+template <class R>
+  requires IsRecord<R>
+struct Codec<R> {
+  static std::string goType() { return std::string("qvapi.") + R::info().name; }
+  static bool empty(const R&) { return false; }  // a record value is never left out; optional ones are
+  static void json(const R& r, EncodeState& s) {
+    s.out += '{';
+    bool first = true;
+    for (const auto& f : R::info().fields) {
+      if (f.presence == Presence::Omit && f.empty(r)) continue;
+      if (!first) s.out += ',';
+      first = false;
+      appendJsonString(s.out, f.key);
+      s.out += ':';
+      f.json(r, s);
+    }
+    s.out += '}';
+  }
+  static const FieldDesc<R>* find(std::string_view key, bool byName) {
+    const auto& fs = R::info().fields;
+    for (const auto& f : fs)
+      if ((byName ? f.name : f.key) == key) return &f;
+    for (const auto& f : fs)
+      if (equalFoldAscii(byName ? f.name : f.key, key)) return &f;
+    return nullptr;
+  }
+  static void fromJson(const JsonIn& j, R& r, DecodeState& s) {
+    if (!j.is_object()) return s.fail(jsonKind(j), goType());
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const FieldDesc<R>* f = find(it.key(), false);
+      if (!f || it.value().is_null()) continue;
+      s.where = std::string(R::info().name) + "." + f->key;
+      f->fromJson(it.value(), r, s);
+    }
+  }
+  static void print(const R& r, std::string& o, bool plus) {
+    o += '{';
+    bool first = true;
+    for (const auto& f : R::info().fields) {
+      if (!first) o += ' ';
+      first = false;
+      if (plus) o += std::string(f.name) + ":";
+      f.print(r, o, plus);
+    }
+    o += '}';
+  }
+  static void xml(const R& r, const std::string& e, EncodeState& s) {
+    s.out += "<" + e + ">";
+    for (const auto& f : R::info().fields) f.xml(r, f.name, s);
+    s.out += "</" + e + ">";
+  }
+  static void fromXml(const XmlNode& n, R& r, DecodeState& s) {
+    for (const auto& c : n.children) {
+      if (const FieldDesc<R>* f = find(c.name, true)) {
+        s.where = std::string(R::info().name) + "." + f->name;
+        f->fromXml(c, r, s);
+      }
+    }
+  }
+};
+
+// ---- documents ----
+
+error parseJsonDocument(std::string_view body, JsonIn& out);
+
+// Appends the JSON document of v followed by one newline.
+template <class T>
+error encodeJson(const T& v, std::string& out) {
+  EncodeState s;
+  Codec<T>::json(v, s);
+  if (!s.err.empty()) return error::New(s.err);
+  out += s.out;
+  out += '\n';
+  return {};
+}
+
+// Fills v from a JSON document. Fields of the wrong type are left empty and the first such
+// problem is reported after the rest has been decoded; a malformed document fills nothing.
+template <class T>
+error decodeJson(std::string_view body, T& v) {
+  JsonIn j;
+  if (error e = parseJsonDocument(body, j)) return e;
+  if (j.is_null()) return {};
+  DecodeState s;
+  s.where = "value";
+  Codec<T>::fromJson(j, v, s);
+  return s.err.empty() ? error() : error::New(s.err);
+}
+
+template <class T>
+std::string xmlRootName() {
+  if constexpr (IsRecord<T>) return T::info().name;
+  else return "value";
+}
+
+template <class T>
+error encodeXml(const T& v, std::string& out) {
+  EncodeState s;
+  if constexpr (requires { typename T::value_type; } && !std::is_same_v<T, std::string>) {
+    Codec<T>::xml(v, xmlRootName<typename T::value_type>(), s);
+  } else {
+    Codec<T>::xml(v, xmlRootName<T>(), s);
+  }
+  if (!s.err.empty()) return error::New(s.err);
+  out += s.out;
+  return {};
+}
+
+// Fills v from an XML document: child elements are matched to fields by field name.
+template <class T>
+error decodeXml(std::string_view body, T& v) {
+  XmlNode root;
+  if (error e = parseXml(body, root)) return e;
+  DecodeState s;
+  s.where = "value";
+  Codec<T>::fromXml(root, v, s);
+  return s.err.empty() ? error() : error::New(s.err);
+}
+
+// Go's %+v (plus) or %v text of a value.
+template <class T>
+std::string toString(const T& v, bool plus = true) {
+  std::string o;
+  Codec<T>::print(v, o, plus);
+  return o;
+}
+
+// The generic tree of v's JSON form (a record becomes its object, 32-bit floats keep their
+// shortest text). Null when v cannot be encoded.
+template <class T>
+Any toAny(const T& v) {
+  if constexpr (std::is_same_v<T, Any>) {
+    return v;
+  } else {
+    EncodeState s;
+    Codec<T>::json(v, s);
+    if (!s.err.empty()) return nullptr;
+    return Any::parse(s.out, nullptr, false);
+  }
+}
+
+}  // namespace qvapi
