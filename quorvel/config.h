@@ -1,0 +1,31 @@
+// The provider's session: the credential in use, the REST client and the request context that
+// carries the credential. Built once by configure, read-only afterwards.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "api-client/client.h"
+#include "plugin/resource_data.h"
+
+namespace quorvel {
+
+inline constexpr const char* kVersion = "1.2.1";
+inline constexpr const char* kPublicHost = "https://app.quorvel.com";
+
+struct Client {
+  std::string apiKey;
+  std::string apiHost;
+  std::shared_ptr<qvapi::APIClient> qv;
+  qvapi::Context ctx;
+};
+
+// The configure hook: picks the OAuth token over the access token and builds the session.
+std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d);
+std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
+                                                            bool oauth);
+// The session a lifecycle function was handed.
+const Client& clientOf(const plugin::Meta& meta);
+
+}  // namespace quorvel

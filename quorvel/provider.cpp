@@ -1,0 +1,29 @@
+#include "quorvel/provider.h"
+
+#include "quorvel/config.h"
+
+namespace quorvel {
+
+plugin::Provider Provider() {
+  plugin::Provider p;
+  // Tokens are credentials: the host must never show them in plans or output.
+  p.schema["access_token"] = plugin::Schema{.type = plugin::ValueType::String,
+                                            .optional = true,
+                                            .sensitive = true,
+                                            .defaultFunc = plugin::envDefaultFunc("QUORVEL_ACCESS_TOKEN"),
+                                            .description = "The Quorvel API key"};
+  p.schema["oauth_token"] = plugin::Schema{.type = plugin::ValueType::String,
+                                           .optional = true,
+                                           .sensitive = true,
+                                           .defaultFunc = plugin::envDefaultFunc("QUORVEL_OAUTH_TOKEN"),
+                                           .description = "The Quorvel OAuth token"};
+  p.schema["api_host"] = plugin::Schema{
+      .type = plugin::ValueType::String,
+      .optional = true,
+      .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
+      .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
+  p.configureFunc = providerConfigure;
+  return p;
+}
+
+}  // namespace quorvel
