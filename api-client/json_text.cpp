@@ -36,8 +36,31 @@ std::string shortest(F v, std::chars_format fmt) {
   return std::string(buf, r.ptr);
 }
 
+std::string shortestScientific(double v, int bits) {
+  return bits == 32 ? shortest(static_cast<float>(v), std::chars_format::scientific)
+                    : shortest(v, std::chars_format::scientific);
+}
+
+// The shortest digits written without exponent (to_chars' fixed form would print every digit
+// of a large value's exact integer part instead).
+std::string shortestFixed(double v, int bits) {
+  std::string sci = shortestScientific(v, bits);
+  std::string sign = sci[0] == '-' ? "-" : "";
+  size_t e = sci.find('e');
+  std::string digits;
+  for (size_t i = sign.size(); i < e; ++i)
+    if (sci[i] != '.') digits += sci[i];
+  int exp = std::stoi(sci.substr(e + 1));
+  if (exp >= 0) {
+    size_t intLen = static_cast<size_t>(exp) + 1;
+    if (digits.size() <= intLen) return sign + digits + std::string(intLen - digits.size(), '0');
+    return sign + digits.substr(0, intLen) + "." + digits.substr(intLen);
+  }
+  return sign + "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+}
+
 std::string shortestOf(double v, int bits, std::chars_format fmt) {
-  return bits == 32 ? shortest(static_cast<float>(v), fmt) : shortest(v, fmt);
+  return fmt == std::chars_format::scientific ? shortestScientific(v, bits) : shortestFixed(v, bits);
 }
 
 }  // namespace
@@ -137,9 +160,8 @@ std::string formatFloatV(double v, int bits) {
   if (v == 0) return std::signbit(v) ? "-0" : "0";
   std::string sci = shortestOf(v, bits, std::chars_format::scientific);
   int exp = std::stoi(sci.substr(sci.find('e') + 1));
-  if (exp < -4 || exp >= 21) return sci;
-  if (exp >= 6) return sci;
-  return shortestOf(v, bits, std::chars_format::fixed);
+  if (exp < -4 || exp >= 6) return sci;
+  return shortestFixed(v, bits);
 }
 
 }  // namespace qvapi

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace qvapi {
+namespace {
+
+using qvtest::CannedReply;
+using qvtest::RecordingServer;
+
+TEST(Replies, StatusAndContentTypeHandling) {
+  RecordingServer server;
+  auto client = qvtest::clientFor(server);
+  const std::string projectJson = R"({"key":"web","name":"Web"})";
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    std::string wantKey;
+    int wantStatus;
+    std::string wantError;  // empty: none
+  } cases[] = {
+      {"200 json", {200, projectJson, "application/json"}, "web", 200, ""},
+      {"200 json with charset", {200, projectJson, "application/json; charset=utf-8"}, "web", 200, ""},
+      {"200 other letter case is not decoded", {200, projectJson, "Application/JSON"}, "", 200, ""},
+      {"200 text/plain", {200, projectJson, "text/plain"}, "", 200, ""},
+      {"200 truncated json", {200, R"({"key":"web","na)", "application/json"}, "", 200, ""},
+      {"200 xml", {200, "<Project><Key>web</Key></Project>", "application/xml"}, "web", 200, ""},
+      {"204 empty", {204, "", ""}, "", 204, ""},
+      {"404", {404, R"({"message":"no"})", "application/json"}, "", 404, "404 Not Found"},
+      {"409", {409, "", "text/plain"}, "", 409, "409 Conflict"},
+  };
+  for (const auto& c : cases) {
+    server.enqueue(c.reply);
+    auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "web");
+    ASSERT_TRUE(resp) << c.name;
+    EXPECT_EQ(resp->StatusCode, c.wantStatus) << c.name;
+    EXPECT_EQ(p.Key, c.wantKey) << c.name;
+    EXPECT_EQ(err.Error(), c.wantError) << c.name;
+    if (c.wantStatus >= 300) {
+      const auto* g = err.As<GenericSwaggerError>();
+      ASSERT_NE(g, nullptr) << c.name;
+      EXPECT_EQ(g->Body(), c.reply.body) << c.name;
+      EXPECT_FALSE(g->Model().has_value()) << c.name;
+    }
+  }
+  server.enqueue({200, R"({"key":"web","name":7})", "application/json"});
+  auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "web");
+  EXPECT_FALSE(err);
+  EXPECT_EQ(p.Key, "web");  // decoded as far as it went
+  EXPECT_TRUE(resp->DecodeError);
+}
+
+TEST(Replies, DeclaredErrorModels) {
+  RecordingServer server;
+  auto client = qvtest::clientFor(server);
+  const CannedReply forbidden{403, R"({"message":"over quota"})", "application/json"};
+  const CannedReply forbiddenText{403, R"({"message":"over quota"})", "text/plain"};
+  const CannedReply missing{404, R"({"code":"not_found","message":"gone"})", "application/json"};
+  auto usageModel = [](const error& e) {
+    const auto* g = e.As<GenericSwaggerError>();
+    const auto* m = g ? g->ModelAs<UsageError>() : nullptr;
+    return m ? m->Message : std::string("<none>");
+  };
+
+  server.enqueue(forbidden);
+  auto usage = client->CustomerMetricsApi.GetUsage(nullptr);
+  EXPECT_EQ(usage.err.Error(), "403 Forbidden");
+  EXPECT_EQ(usageModel(usage.err), "over quota");
+
+  server.enqueue(forbiddenText);
+  usage = client->CustomerMetricsApi.GetUsage(nullptr);
+  EXPECT_EQ(usage.err.Error(), "undefined response type");
+  EXPECT_EQ(usageModel(usage.err), "<none>");
+  EXPECT_EQ(usage.resp->Status, "403 Forbidden");
+
+  server.enqueue(forbidden);
+  auto across = client->FeatureFlagsApi.GetFeatureFlagStatusAcrossEnvironments(nullptr, "p", "f");
+  EXPECT_EQ(usageModel(across.err), "over quota");
+  server.enqueue(missing);
+  across = client->FeatureFlagsApi.GetFeatureFlagStatusAcrossEnvironments(nullptr, "p", "f");
+  EXPECT_EQ(across.err.Error(), "404 Not Found");
+  EXPECT_FALSE(across.err.As<GenericSwaggerError>()->Model().has_value());
+
+  server.enqueue(missing);
+  auto evals = client->CustomerMetricsApi.GetEvaluations(nullptr, "e", "f");
+  const auto* em = evals.err.As<GenericSwaggerError>()->ModelAs<EvaluationUsageError>();
+  ASSERT_NE(em, nullptr);
+  EXPECT_EQ(em->Code, "not_found");
+
+  server.enqueue(missing);
+  auto stream = client->CustomerMetricsApi.GetStream(nullptr, "mobile");
+  const auto* sm = stream.err.As<GenericSwaggerError>()->ModelAs<StreamUsageError>();
+  ASSERT_NE(sm, nullptr);
+  EXPECT_EQ(sm->Message, "gone");
+
+  server.enqueue(missing);
+  auto events = client->CustomerMetricsApi.GetEvents(nullptr);
+  EXPECT_EQ(events.err.Error(), "404 Not Found");
+  EXPECT_FALSE(events.err.As<GenericSwaggerError>()->Model().has_value());
+
+  server.enqueue(missing);
+  auto [resp, err] = client->ProjectsApi.DeleteProject(nullptr, "nope");
+  EXPECT_EQ(resp->StatusCode, 404);
+  EXPECT_EQ(err.Error(), "404 Not Found");
+  EXPECT_FALSE(err.As<GenericSwaggerError>()->Model().has_value());
+}
+
+TEST(Replies, TransportFailureGivesNoResponse) {
+  int port;
+  {
+    RecordingServer gone;
+    port = std::stoi(gone.baseURL().substr(gone.baseURL().rfind(':') + 1));
+  }
+  auto cfg = NewConfiguration();
+  cfg->BasePath = "http://127.0.0.1:" + std::to_string(port) + "/api/v2";
+  auto client = NewAPIClient(cfg);
+  auto [p, resp, err] = client->ProjectsApi.PatchProject(nullptr, "p", std::vector<PatchOperation>{});
+  EXPECT_EQ(resp, nullptr);
+  EXPECT_TRUE(err);
+  EXPECT_EQ(err.As<GenericSwaggerError>(), nullptr);
+}
+
+TEST(Replies, CancelledContextAbortsTheExchange) {
+  RecordingServer server;
+  auto client = qvtest::clientFor(server);
+  auto [ctx, cancel] = qvtest::tokenContext("k").WithCancel();
+  cancel();
+  auto [p, resp, err] = client->ProjectsApi.GetProject(ctx, "p");
+  EXPECT_EQ(resp, nullptr);
+  EXPECT_NE(err.Error().find("context canceled"), std::string::npos) << err.Error();
+  EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace qvapi

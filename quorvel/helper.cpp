@@ -1,0 +1,68 @@
+#include "helper.h"
+
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace quorvel {
+namespace {
+
+struct RetryRandom {
+  std::mutex mu;
+  std::mt19937_64 gen{static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count())};
+};
+
+RetryRandom& retryRandom() {
+  static RetryRandom r;  // seeded once, on first use; the initialisation itself is thread-safe
+  return r;
+}
+
+std::mutex sleeperMutex;
+RetrySleeper sleeper;
+
+}  // namespace
+
+qvapi::error handleQvapiErr(const qvapi::error& err) {
+  if (!err) return {};
+  const auto* swagger = err.As<qvapi::GenericSwaggerError>();
+  if (!swagger) return err;
+  return qvapi::error::New(swagger->Error() + ": " + swagger->Body());
+}
+
+bool isStatusNotFound(const qvapi::Response* resp) { return resp && resp->StatusCode == 404; }
+bool isStatusNotFound(const std::shared_ptr<qvapi::Response>& resp) { return isStatusNotFound(resp.get()); }
+
+qvapi::PatchOperation patchRemove(const std::string& path) { return {"remove", path, nullptr}; }
+
+int randomRetryPauseMillis() {
+  RetryRandom& r = retryRandom();
+  std::lock_guard<std::mutex> lock(r.mu);
+  return 200 + std::uniform_int_distribution<int>(0, 299)(r.gen);
+}
+
+void randomRetrySleep() {
+  std::chrono::milliseconds pause(randomRetryPauseMillis());
+  RetrySleeper s;
+  {
+    std::lock_guard<std::mutex> lock(sleeperMutex);
+    s = sleeper;
+  }
+  if (s) s(pause);
+  else std::this_thread::sleep_for(pause);
+}
+
+RetrySleeper setRetrySleeper(RetrySleeper s) {
+  std::lock_guard<std::mutex> lock(sleeperMutex);
+  RetrySleeper old = std::move(sleeper);
+  sleeper = std::move(s);
+  return old;
+}
+
+UpdateResult repeatUntilNoConflict(const UpdateCall& call) { return repeatUntilNoConflict<const UpdateCall&>(call); }
+
+std::vector<std::any> stringSliceToInterfaceSlice(const std::vector<std::string>& in) {
+  return std::vector<std::any>(in.begin(), in.end());
+}
+
+}  // namespace quorvel

@@ -1,0 +1,80 @@
+// Shared rules for service calls: rendering REST client errors, telling "gone" replies, building
+// JSON-patch operations, and repeating an update call while the service answers 409 Conflict.
+#pragma once
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "call.h"
+#include "logger.h"
+#include "records.h"
+
+namespace quorvel {
+
+// The error unchanged, unless it is a GenericSwaggerError: then "<status text>: <reply body>".
+qvapi::error handleQvapiErr(const qvapi::error& err);
+
+// True exactly when a response exists and its status is 404.
+bool isStatusNotFound(const std::shared_ptr<qvapi::Response>& resp);
+bool isStatusNotFound(const qvapi::Response* resp);
+
+// The JSON value of a patch operand: texts, numbers, booleans, generic trees as themselves;
+// lists, maps and wire records as their JSON encoding.
+template <class T>
+qvapi::Any patchValue(const T& v) {
+  if constexpr (std::is_same_v<T, qvapi::Any>) return v;
+  else if constexpr (std::is_convertible_v<const T&, std::string_view>) return qvapi::Any(std::string(std::string_view(v)));
+  else if constexpr (std::is_arithmetic_v<T>) return qvapi::Any(v);
+  else return qvapi::toAny(v);
+}
+
+template <class T>
+qvapi::PatchOperation patchAdd(const std::string& path, const T& value) {
+  return {"add", path, patchValue(value)};
+}
+template <class T>
+qvapi::PatchOperation patchReplace(const std::string& path, const T& value) {
+  return {"replace", path, patchValue(value)};
+}
+qvapi::PatchOperation patchRemove(const std::string& path);  // "value" is written as null
+
+// An update call: one patch request, its decoded reply, the response (absent when no reply
+// arrived) and the error.
+struct UpdateResult {
+  std::any reply;
+  std::shared_ptr<qvapi::Response> resp;
+  qvapi::error err;
+};
+using UpdateCall = std::function<UpdateResult()>;
+
+// Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock.
+void randomRetrySleep();
+int randomRetryPauseMillis();
+// Test hook: replaces the pause (an empty function restores real sleeping); returns the old one.
+using RetrySleeper = std::function<void(std::chrono::milliseconds)>;
+RetrySleeper setRetrySleeper(RetrySleeper sleeper);
+
+// Performs the call, then repeats it (at most 5 times, pausing before each) while the last
+// reply had status 409. Returns the last results unchanged. Works for UpdateResult and for the
+// REST client's own results.
+template <class F>
+auto repeatUntilNoConflict(F&& call) -> std::decay_t<std::invoke_result_t<F&>> {
+  auto result = call();
+  for (int retries = 0; result.resp && result.resp->StatusCode == 409 && retries < 5; ++retries) {
+    qvapi::logPrintf("[DEBUG] received a 409 conflict. retrying");
+    randomRetrySleep();
+    result = call();
+  }
+  return result;
+}
+UpdateResult repeatUntilNoConflict(const UpdateCall& call);
+
+std::vector<std::any> stringSliceToInterfaceSlice(const std::vector<std::string>& in);
+
+}  // namespace quorvel
