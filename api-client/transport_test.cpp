@@ -134,6 +134,20 @@ TEST(Transport, GatewayErrorsRetriedForGetOnly) {
   }
 }
 
+TEST(Transport, OtherStatusesAreNeverRetriedHere) {
+  RecordingServer server;
+  auto pauses = std::make_shared<PauseLog>();
+  auto client = qvtest::clientFor(server, qvtest::recordingPolicy(pauses));
+  for (int status : {409, 500, 400, 404, 301}) {
+    server.clear();
+    server.setDefault({status, "", ""});
+    client->ProjectsApi.GetProject(nullptr, "p");
+    client->ProjectsApi.PatchProject(nullptr, "p", std::nullopt);
+    EXPECT_EQ(server.requests().size(), 2u) << status;
+  }
+  EXPECT_TRUE(pauses->get().empty());
+}
+
 TEST(Transport, GetRetriedAfterConnectionFailureWithinBound) {
   int port;
   {

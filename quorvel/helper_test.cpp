@@ -1,0 +1,219 @@
+#include "helper.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "client.h"
+
+namespace quorvel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A transport that answers from a script of statuses (the last one repeats); a status of 0
+// stands for a connection failure.
+class ScriptedHTTP : public qvapi::HTTPClient {
+ public:
+  explicit ScriptedHTTP(std::vector<int> script) : script_(std::move(script)) {}
+  std::pair<std::shared_ptr<qvapi::Response>, qvapi::error> Do(const qvapi::Request& req) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    seen_.push_back(req);
+    int status = script_[std::min(seen_.size() - 1, script_.size() - 1)];
+    if (status == 0) return {nullptr, qvapi::error::New("dial tcp: connection refused")};
+    auto resp = std::make_shared<qvapi::Response>();
+    resp->StatusCode = status;
+    resp->Status = std::to_string(status) + (status == 409 ? " Conflict" : status == 200 ? " OK" : " Bad Request");
+    resp->Header.Add("Content-Type", "application/json");
+    resp->Body = status == 200 ? R"({"key":"web","name":"Renamed"})" : R"({"message":"busy"})";
+    return {resp, {}};
+  }
+  std::vector<qvapi::Request> seen() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return seen_;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<int> script_;
+  std::vector<qvapi::Request> seen_;
+};
+
+struct Recorded {
+  std::vector<std::chrono::milliseconds> pauses;
+  std::vector<std::string> lines;
+};
+
+class ConflictRetry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setRetrySleeper([this](std::chrono::milliseconds d) { rec_.pauses.push_back(d); });
+    qvapi::setLogSink([this](const std::string& l) { rec_.lines.push_back(l.substr(20)); });
+  }
+  void TearDown() override {
+    setRetrySleeper({});
+    qvapi::setLogSink({});
+  }
+  std::shared_ptr<qvapi::APIClient> client(const std::shared_ptr<ScriptedHTTP>& http) {
+    auto cfg = qvapi::NewConfiguration();
+    cfg->BasePath = "https://service.test/api/v2";
+    cfg->HTTPClient = http;
+    return qvapi::NewAPIClient(cfg);
+  }
+  UpdateCall renameProject(qvapi::APIClient& c) {
+    std::vector<qvapi::PatchOperation> patch = {patchReplace("/name", "Renamed")};
+    return [&c, patch]() -> UpdateResult {
+      auto [project, resp, err] = c.ProjectsApi.PatchProject(nullptr, "web", patch);
+      return {project, resp, err};
+    };
+  }
+  Recorded rec_;
+};
+
+TEST_F(ConflictRetry, GivesUpAfterFiveRetries) {
+  auto http = std::make_shared<ScriptedHTTP>(std::vector<int>{409});
+  auto c = client(http);
+  auto [reply, resp, err] = repeatUntilNoConflict(renameProject(*c));
+  EXPECT_EQ(http->seen().size(), 6u);
+  ASSERT_EQ(rec_.pauses.size(), 5u);
+  for (auto p : rec_.pauses) {
+    EXPECT_GE(p, 200ms);
+    EXPECT_LE(p, 499ms);
+  }
+  EXPECT_EQ(rec_.lines, std::vector<std::string>(5, "[DEBUG] received a 409 conflict. retrying"));
+  ASSERT_TRUE(resp);
+  EXPECT_EQ(resp->StatusCode, 409);
+  EXPECT_EQ(handleQvapiErr(err).Error(), "409 Conflict: {\"message\":\"busy\"}");
+  auto bodies = http->seen();
+  for (const auto& r : bodies) EXPECT_EQ(*r.Body, *bodies[0].Body);  // the same patch every time
+}
+
+TEST_F(ConflictRetry, StopsAtTheFirstOtherOutcome) {
+  struct Case {
+    const char* name;
+    std::vector<int> script;
+    size_t wantRequests;
+    bool wantResponse;
+    bool wantError;
+  } cases[] = {
+      {"409 then 200", {409, 200}, 2, true, false},
+      {"400 first", {400, 200}, 1, true, true},
+      {"404 first", {404}, 1, true, true},
+      {"connection failure first", {0, 200}, 1, false, true},
+      {"409 then connection failure", {409, 0, 200}, 2, false, true},
+  };
+  for (const auto& c : cases) {
+    rec_ = {};
+    auto http = std::make_shared<ScriptedHTTP>(c.script);
+    auto cl = client(http);
+    auto [reply, resp, err] = repeatUntilNoConflict(renameProject(*cl));
+    EXPECT_EQ(http->seen().size(), c.wantRequests) << c.name;
+    EXPECT_EQ(rec_.pauses.size(), c.wantRequests - 1) << c.name;
+    EXPECT_EQ(rec_.lines.size(), c.wantRequests - 1) << c.name;
+    EXPECT_EQ(resp != nullptr, c.wantResponse) << c.name;
+    EXPECT_EQ(static_cast<bool>(err), c.wantError) << c.name;
+    if (!c.wantError) {
+      EXPECT_EQ(std::any_cast<qvapi::Project>(reply).Name, "Renamed") << c.name;
+    }
+    if (!c.wantResponse) {
+      EXPECT_EQ(handleQvapiErr(err).Error(), "dial tcp: connection refused") << c.name;
+    }
+  }
+}
+
+TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
+  auto http = std::make_shared<ScriptedHTTP>(std::vector<int>{409, 409, 200});
+  auto c = client(http);
+  qvapi::PatchComment comment{"", {patchReplace("/name", "x")}};
+  auto [flag, resp, err] = repeatUntilNoConflict([&] { return c->FeatureFlagsApi.PatchFeatureFlag(nullptr, "web", "f", comment); });
+  EXPECT_FALSE(err);
+  EXPECT_EQ(http->seen().size(), 3u);
+  EXPECT_EQ(rec_.pauses.size(), 2u);
+}
+
+TEST(RetrySleep, PausesComeFromOneSharedSource) {
+  std::mutex mu;
+  std::vector<int> draws;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        int v = randomRetryPauseMillis();
+        std::lock_guard<std::mutex> lock(mu);
+        draws.push_back(v);
+      }
+    });
+  for (auto& t : threads) t.join();
+  ASSERT_EQ(draws.size(), 1600u);
+  int low = 0, high = 0;
+  for (int v : draws) {
+    EXPECT_GE(v, 200);
+    EXPECT_LE(v, 499);
+    low += v < 350;
+    high += v >= 350;
+  }
+  EXPECT_GT(low, 400);
+  EXPECT_GT(high, 400);
+
+  auto start = std::chrono::steady_clock::now();
+  randomRetrySleep();  // no sleeper installed: really pauses
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+}
+
+TEST(Helper, RendersErrors) {
+  EXPECT_FALSE(handleQvapiErr(qvapi::error()));
+  qvapi::error plain = qvapi::error::New("dial tcp: refused");
+  EXPECT_EQ(handleQvapiErr(plain).Error(), "dial tcp: refused");
+  qvapi::error swagger(std::make_shared<qvapi::GenericSwaggerError>(" {\"code\":\"bad\"}\n", "400 Bad Request"));
+  EXPECT_EQ(handleQvapiErr(swagger).Error(), "400 Bad Request:  {\"code\":\"bad\"}\n");
+  qvapi::error empty(std::make_shared<qvapi::GenericSwaggerError>("", "404 Not Found"));
+  EXPECT_EQ(handleQvapiErr(empty).Error(), "404 Not Found: ");
+  EXPECT_EQ(handleQvapiErr(empty).As<qvapi::GenericSwaggerError>(), nullptr);
+}
+
+TEST(Helper, NotFoundNeedsAResponse) {
+  auto resp = std::make_shared<qvapi::Response>();
+  resp->StatusCode = 404;
+  EXPECT_TRUE(isStatusNotFound(resp));
+  resp->StatusCode = 410;
+  EXPECT_FALSE(isStatusNotFound(resp));
+  EXPECT_FALSE(isStatusNotFound(std::shared_ptr<qvapi::Response>()));
+}
+
+TEST(Helper, PatchOperationsOnTheWire) {
+  auto wire = [](const qvapi::PatchOperation& op) {
+    std::string out;
+    EXPECT_FALSE(qvapi::encodeJson(op, out));
+    return out;
+  };
+  struct Case {
+    qvapi::PatchOperation op;
+    std::string want;
+  } cases[] = {
+      {patchRemove("/variations/2"), "{\"op\":\"remove\",\"path\":\"/variations/2\",\"value\":null}\n"},
+      {patchReplace("/name", std::string("a<b")), "{\"op\":\"replace\",\"path\":\"/name\",\"value\":\"a\\u003cb\"}\n"},
+      {patchReplace("/temporary", false), "{\"op\":\"replace\",\"path\":\"/temporary\",\"value\":false}\n"},
+      {patchReplace("/defaultTtl", 5), "{\"op\":\"replace\",\"path\":\"/defaultTtl\",\"value\":5}\n"},
+      {patchReplace("/tags", std::vector<std::string>{}), "{\"op\":\"replace\",\"path\":\"/tags\",\"value\":[]}\n"},
+      {patchReplace("/tags", std::vector<std::string>{"b", "a"}), "{\"op\":\"replace\",\"path\":\"/tags\",\"value\":[\"b\",\"a\"]}\n"},
+      {patchAdd("/variations/3", qvapi::Variation{.Name = "v", .Value = 0.1}),
+       "{\"op\":\"add\",\"path\":\"/variations/3\",\"value\":{\"name\":\"v\",\"value\":0.1}}\n"},
+      {patchReplace("/environments/prod/fallthrough", qvapi::ModelFallthrough{}),
+       "{\"op\":\"replace\",\"path\":\"/environments/prod/fallthrough\",\"value\":{}}\n"},
+      {patchReplace("/ttl", qvapi::Environment{.DefaultTtl = 7.9f}),
+       "{\"op\":\"replace\",\"path\":\"/ttl\",\"value\":{\"defaultTtl\":7.9}}\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wire(c.op), c.want);
+}
+
+TEST(Helper, StringSliceToInterfaceSlice) {
+  EXPECT_TRUE(stringSliceToInterfaceSlice({}).empty());
+  auto out = stringSliceToInterfaceSlice({"b", "a"});
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(std::any_cast<std::string>(out[0]), "b");
+  EXPECT_EQ(std::any_cast<std::string>(out[1]), "a");
+}
+
+}  // namespace
+}  // namespace quorvel
