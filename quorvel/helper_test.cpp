@@ -195,6 +195,7 @@ TEST(Helper, PatchOperationsOnTheWire) {
       {patchReplace("/name", std::string("a<b")), "{\"op\":\"replace\",\"path\":\"/name\",\"value\":\"a\\u003cb\"}\n"},
       {patchReplace("/temporary", false), "{\"op\":\"replace\",\"path\":\"/temporary\",\"value\":false}\n"},
       {patchReplace("/defaultTtl", 5), "{\"op\":\"replace\",\"path\":\"/defaultTtl\",\"value\":5}\n"},
+      {patchReplace("/defaultTtl", 7.9f), "{\"op\":\"replace\",\"path\":\"/defaultTtl\",\"value\":7.9}\n"},
       {patchReplace("/tags", std::vector<std::string>{}), "{\"op\":\"replace\",\"path\":\"/tags\",\"value\":[]}\n"},
       {patchReplace("/tags", std::vector<std::string>{"b", "a"}), "{\"op\":\"replace\",\"path\":\"/tags\",\"value\":[\"b\",\"a\"]}\n"},
       {patchAdd("/variations/3", qvapi::Variation{.Name = "v", .Value = 0.1}),
