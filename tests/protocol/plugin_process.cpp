@@ -97,9 +97,14 @@ std::optional<std::string> PluginProcess::ReadLine(std::chrono::milliseconds tim
 }
 
 std::string PluginProcess::RestOfStdout() {
+  // Never blocks: a child that is still running may keep its stdout open indefinitely.
   char chunk[4096];
-  ssize_t n;
-  while ((n = read(stdout_fd_, chunk, sizeof chunk)) > 0) buffered_.append(chunk, static_cast<size_t>(n));
+  pollfd fd{stdout_fd_, POLLIN, 0};
+  while (poll(&fd, 1, 0) > 0) {
+    ssize_t n = read(stdout_fd_, chunk, sizeof chunk);
+    if (n <= 0) break;
+    buffered_.append(chunk, static_cast<size_t>(n));
+  }
   return std::exchange(buffered_, "");
 }
 

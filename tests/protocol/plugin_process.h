@@ -25,7 +25,7 @@ class PluginProcess {
 
   // The first stdout line without its newline; nullopt on EOF or after `timeout`.
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
-  // Everything else on stdout up to EOF (call after the child exited).
+  // What is left on stdout so far; after the child exited, everything up to EOF.
   std::string RestOfStdout();
   // The exit code (128 + signal when killed by one); nullopt if still running after `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);

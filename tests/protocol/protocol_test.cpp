@@ -318,15 +318,21 @@ TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
   auto plugin = Start(HostEnv());
   Handshake handshake = ReadHandshake(*plugin);
   ASSERT_EQ(handshake.fields.size(), 6u);
-  tfplugin5::PrepareProviderConfig::Request request;
-  request.mutable_config()->set_msgpack(std::string(16 << 20, '\xc0'));
-  tfplugin5::PrepareProviderConfig::Response response;
-  grpc::ClientContext context;
-  SetDeadline(context);
-  grpc::Status status =
-      tfplugin5::Provider::NewStub(Connect(handshake))->PrepareProviderConfig(&context, request, &response);
-  EXPECT_NE(status.error_code(), grpc::StatusCode::RESOURCE_EXHAUSTED) << status.error_message();
-  EXPECT_NE(status.error_code(), grpc::StatusCode::UNAVAILABLE) << status.error_message();
+  // A 16 MiB msgpack string (str32): four times gRPC's default limit, a valid value.
+  const uint32_t size = 16u << 20;
+  std::string msgpack = {'\xdb', static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                         static_cast<char>(size >> 8), static_cast<char>(size)};
+  msgpack.append(size, 'q');
+  {
+    tfplugin5::PrepareProviderConfig::Request request;
+    request.mutable_config()->set_msgpack(msgpack);
+    tfplugin5::PrepareProviderConfig::Response response;
+    grpc::ClientContext context;  // ends the call before Shutdown, as the host does
+    SetDeadline(context);
+    grpc::Status status = tfplugin5::Provider::NewStub(Connect(handshake))
+                              ->PrepareProviderConfig(&context, request, &response);
+    EXPECT_TRUE(status.ok()) << status.error_code() << ": " << status.error_message();
+  }
   ShutdownAndExpectCleanExit(*plugin, handshake);
 }
 
