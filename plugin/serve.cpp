@@ -203,7 +203,12 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
     LogError("cannot listen on " + dir.socket());
     return 1;
   }
-  server->GetHealthCheckService()->SetServingStatus("plugin", true);
+  grpc::HealthCheckServiceInterface* health = server->GetHealthCheckService();
+  if (health == nullptr) {
+    LogError("the gRPC health service is not available");
+    return 1;
+  }
+  health->SetServingStatus("plugin", true);
   PrintHandshake(dir.socket(), transport.handshake_cert);
 
   stop.Wait();
