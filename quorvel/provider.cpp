@@ -1,6 +1,8 @@
 #include "quorvel/provider.h"
 
 #include "quorvel/config.h"
+#include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_project.h"
 
 namespace quorvel {
 
@@ -22,6 +24,8 @@ plugin::Provider Provider() {
       .optional = true,
       .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
       .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
+  p.resourcesMap["quorvel_project"] = resourceProject();
+  p.resourcesMap["quorvel_environment"] = resourceEnvironment();
   p.configureFunc = providerConfigure;
   return p;
 }

@@ -1,0 +1,156 @@
+#include "quorvel/resource_quorvel_project.h"
+
+#include <vector>
+
+#include "api-client/gofmt.h"
+#include "api-client/logger.h"
+#include "quorvel/environments_helper.h"
+#include "quorvel/helper.h"
+#include "quorvel/tags_helper.h"
+#include "quorvel/validation_helper.h"
+
+namespace quorvel {
+
+using plugin::Schema;
+using plugin::ValueType;
+
+namespace {
+
+constexpr const char* kEnvironmentsDeprecation =
+    "The 'environments' attribute is now deprecated. Please use the quorvel_environment resource to maintain "
+    "future compatability.";
+
+// Re-sends the six managed fields of every listed environment; stops at the first failure.
+plugin::Error patchNestedEnvironments(plugin::ResourceData& d, const Client& c, const std::string& projectKey) {
+  for (const auto& env : d.getList("environments")) {
+    const std::string envKey = env.get("key").asString();
+    std::vector<qvapi::PatchOperation> patch = {
+        patchReplace("/name", env.get("name").asString()),
+        patchReplace("/color", env.get("color").asString()),
+        patchReplace("/defaultTtl", env.get("default_ttl").asInt()),
+        patchReplace("/secureMode", env.get("secure_mode").asBool()),
+        patchReplace("/defaultTrackEvents", env.get("default_track_events").asBool()),
+        patchReplace("/tags", stringsFromSchemaSet(env.get("tags"))),
+    };
+    auto result = repeatUntilNoConflict(
+        [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, envKey, patch); });
+    if (result.err) {
+      return qvapi::Sprintf("failed to update environment with key %q for project: %q: %+v", envKey, projectKey,
+                            result.err);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+plugin::Resource resourceProject() {
+  plugin::Resource r;
+  r.schema["key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true, .validateFunc = validateKey()};
+  r.schema["name"] = Schema{.type = ValueType::String, .required = true};
+  r.schema["tags"] = tagsSchema();
+  r.schema["environments"] = Schema{.type = ValueType::List,
+                                    .optional = true,
+                                    .computed = true,
+                                    .deprecated = kEnvironmentsDeprecation,
+                                    .elemResource = plugin::blockOf(environmentSchema())};
+  r.create = resourceProjectCreate;
+  r.read = resourceProjectRead;
+  r.update = resourceProjectUpdate;
+  r.del = resourceProjectDelete;
+  r.exists = resourceProjectExists;
+  r.importer = resourceProjectImport;
+  return r;
+}
+
+plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string key = d.getString("key");
+  const std::string name = d.getString("name");
+  qvapi::ProjectBody body;
+  body.Name = name;
+  body.Key = key;
+  body.Environments = environmentPostsFromResourceData(d);
+
+  auto [project, resp, err] = c.qv->ProjectsApi.PostProject(c.ctx, body);
+  if (err) {
+    // No ID: a project that failed to be created (e.g. one that already exists) must not end
+    // up tracked, or the next apply would replace, and so delete, somebody else's project.
+    return qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v", name, key,
+                          handleQvapiErr(err));
+  }
+  // From here on the project exists: keep it tracked even if the follow-up patch fails.
+  d.setId(key);
+  if (auto updateErr = resourceProjectUpdate(d, meta)) {
+    return qvapi::Sprintf("failed to update project with name %s and projectKey %s: %v", name, key, *updateErr);
+  }
+  return std::nullopt;
+}
+
+plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string key = d.getString("key");
+  std::vector<qvapi::PatchOperation> patch = {
+      patchReplace("/name", d.getString("name")),
+      patchReplace("/tags", stringsFromResourceData(d, "tags")),
+  };
+  auto result = repeatUntilNoConflict([&] { return c.qv->ProjectsApi.PatchProject(c.ctx, key, patch); });
+  if (result.err) {
+    return qvapi::Sprintf("failed to update project with key %q: %s", key, handleQvapiErr(result.err));
+  }
+  if (auto err = patchNestedEnvironments(d, c, key)) return err;
+  return resourceProjectRead(d, meta);
+}
+
+plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string key = d.getString("key");
+  auto [project, resp, err] = c.qv->ProjectsApi.GetProject(c.ctx, key);
+  if (isStatusNotFound(resp)) {
+    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find project with key %q, removing from state", key));
+    d.setId("");
+    return std::nullopt;
+  }
+  if (err) return qvapi::Sprintf("failed to get project with key %q: %v", key, err);
+
+  (void)d.set("key", project.Key);
+  (void)d.set("name", project.Name);
+  if (auto setErr = d.set("environments", environmentsToResourceData(project.Environments))) {
+    return qvapi::Sprintf("could not set environments on project with key %q: %v", project.Key, *setErr);
+  }
+  if (auto setErr = d.set("tags", project.Tags)) {
+    return qvapi::Sprintf("could not set tags on project with key %q: %v", project.Key, *setErr);
+  }
+  return std::nullopt;
+}
+
+plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string key = d.getString("key");
+  auto [resp, err] = c.qv->ProjectsApi.DeleteProject(c.ctx, key);
+  if (err) return qvapi::Sprintf("failed to delete project with key %q: %s", key, handleQvapiErr(err));
+  return std::nullopt;
+}
+
+std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta) {
+  return projectExists(d.getString("key"), clientOf(meta));
+}
+
+std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c) {
+  auto [project, resp, err] = c.qv->ProjectsApi.GetProject(c.ctx, projectKey);
+  if (isStatusNotFound(resp)) {
+    qvapi::logLine("got 404 when getting project. returning false.");
+    return {false, std::nullopt};
+  }
+  if (err) {
+    return {false, qvapi::Sprintf("failed to get project with key %q: %v", projectKey, handleQvapiErr(err))};
+  }
+  return {true, std::nullopt};
+}
+
+plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&) {
+  (void)d.set("key", d.id());
+  return std::nullopt;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,24 @@
+// The `quorvel_project` resource: a project's key, name, tags and (deprecated) the settings of its
+// environments. The ID is the project key; it is set only once the service holds the project.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "plugin/schema.h"
+#include "quorvel/config.h"
+
+namespace quorvel {
+
+plugin::Resource resourceProject();
+
+plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c);
+
+}  // namespace quorvel

@@ -1,0 +1,12 @@
+resource "quorvel_project" "fresh" {
+  key  = "fresh"
+  name = "Fresh"
+}
+
+resource "quorvel_environment" "e" {
+  project_key = quorvel_project.fresh.key
+  key         = "stage"
+  name        = "Stage"
+  color       = "abcdef"
+  tags        = ["x"]
+}

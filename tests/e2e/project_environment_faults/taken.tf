@@ -1,0 +1,4 @@
+resource "quorvel_project" "taken" {
+  key  = "legacy"
+  name = "Mine"
+}
