@@ -1,0 +1,1 @@
+terraform import quorvel_environment.staging example-project/staging

@@ -1,0 +1,1 @@
+terraform import quorvel_project.example example-project
