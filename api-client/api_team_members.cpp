@@ -14,9 +14,9 @@ Result<Member> TeamMembersApiService::GetMember(ContextArg ctx, const std::strin
   return callEndpoint<Member>(*client, ep, ctx, {{"memberId", memberId}});
 }
 
-Result<Members> TeamMembersApiService::GetMembers(ContextArg ctx) {
+Result<Members> TeamMembersApiService::GetMembers(ContextArg ctx, const GetMembersOpts* localVarOptionals) {
   static const Endpoint ep{"GET", "/members"};
-  return callEndpoint<Members>(*client, ep, ctx, {});
+  return callEndpoint<Members>(*client, ep, ctx, {}, nullptr, queryOf(localVarOptionals));
 }
 
 Result<Member> TeamMembersApiService::PatchMember(ContextArg ctx, const std::string& memberId, const std::optional<std::vector<PatchOperation>>& patchDelta) {

@@ -264,7 +264,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
     }
     milliseconds backoff = std::min(policy_.MaxDelay, policy_.BaseDelay * (int64_t{1} << std::min(retry, 20)));
     milliseconds pause = asked ? *asked : milliseconds(static_cast<int64_t>(static_cast<double>(backoff.count()) * jitter()));
-    if (waited + pause > policy_.MaxTotalWait || (req.Ctx && req.Ctx->Cancelled())) return {resp, err};
+    milliseconds bound = resp ? policy_.MaxTotalWait : std::min(policy_.MaxTotalWait, policy_.MaxTransportFailureWait);
+    if (waited + pause > bound || (req.Ctx && req.Ctx->Cancelled())) return {resp, err};
     logPrintf("[DEBUG] %s %s: %s; retrying in %s (retry %d)", req.Method.c_str(), redactURL(req.URL).c_str(),
               why.c_str(), formatPause(pause).c_str(), retry + 1);
     if (policy_.Sleep) policy_.Sleep(pause);

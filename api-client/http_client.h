@@ -52,6 +52,8 @@ struct Response {
 
 struct RetryPolicy {
   std::chrono::milliseconds MaxTotalWait = std::chrono::minutes(5);
+  // A host that cannot be reached at all is more likely misconfigured than busy: give up sooner.
+  std::chrono::milliseconds MaxTransportFailureWait = std::chrono::seconds(10);
   std::chrono::milliseconds BaseDelay = std::chrono::seconds(1);  // first back-off without Retry-After
   std::chrono::milliseconds MaxDelay = std::chrono::seconds(30);
   std::function<void(std::chrono::milliseconds)> Sleep;  // empty: really sleep

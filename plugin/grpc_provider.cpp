@@ -88,7 +88,6 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
   grpc::Status PrepareProviderConfig(grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* req,
                                      tfplugin5::PrepareProviderConfig::Response* resp) override {
     toProto(server_.prepareProviderConfig(fromProto(req->config())), resp->mutable_diagnostics());
-    *resp->mutable_prepared_config() = req->config();
     return grpc::Status::OK;
   }
 

@@ -3,6 +3,7 @@
 #include "quorvel/config.h"
 #include "quorvel/resource_quorvel_environment.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/data_source_team_member.h"
 
 namespace quorvel {
 
@@ -24,6 +25,7 @@ plugin::Provider Provider() {
       .optional = true,
       .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
       .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
+  p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
   p.configureFunc = providerConfigure;

@@ -1,0 +1,7 @@
+data "quorvel_team_member" "grace" {
+  email = "grace@example.com"
+}
+
+output "grace" {
+  value = "${data.quorvel_team_member.grace.first_name} ${data.quorvel_team_member.grace.last_name} (${data.quorvel_team_member.grace.role})"
+}

@@ -1,0 +1,3 @@
+data "quorvel_team_member" "nobody" {
+  email = "edsger@example.com"
+}
