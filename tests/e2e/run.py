@@ -145,9 +145,11 @@ def run_scenario(args, scenario_dir):
                 for name in os.listdir(work):
                     if name.endswith(".tf"):
                         os.remove(os.path.join(work, name))
-                for name in step["tf"]:
+                for n, name in enumerate(step["tf"]):
                     text = open(os.path.join(scenario_dir, name)).read()
-                    with open(os.path.join(work, os.path.basename(name)), "w") as f:
+                    # Examples share file names (resource.tf): keep each one.
+                    target = os.path.join(work, "%02d_%s" % (n, os.path.basename(name)))
+                    with open(target, "w") as f:
                         f.write(subst(text, values))
             for fault in step.get("faults", []):
                 emulator.call("POST", "/__emulator/faults", subst(fault, values))
