@@ -20,6 +20,7 @@ scenario.json:
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
        "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
+       "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
@@ -174,6 +175,9 @@ def run_scenario(args, scenario_dir):
             for text in subst(step.get("out", []), values):
                 if text not in output:
                     fail("%s: output lacks %r\n%s" % (where, text, output))
+            for text, n in subst(step.get("out_count", {}), values).items():
+                if output.count(text) != n:
+                    fail("%s: output holds %r %d times, expected %d\n%s" % (where, text, output.count(text), n, output))
             for text in subst(step.get("not_out", []), values):
                 if text in output:
                     fail("%s: output holds %r\n%s" % (where, text, output))
