@@ -19,8 +19,8 @@ scenario.json:
        "rc": 0,
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
-       "api": [{"method": "DELETE", "path": "/api/v2/...", "body": {...}}],   sent to the emulator's
-                                         REST API (with the token) before the step: changes made outside
+       "api": [{"method": "DELETE", "path": "/api/v2/...", "body": {...}}],   sent to the emulator (with
+                                         the token) before the step and its faults: changes made outside
        "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
        "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
@@ -155,11 +155,11 @@ def run_scenario(args, scenario_dir):
                     target = os.path.join(work, "%02d_%s" % (n, os.path.basename(name)))
                     with open(target, "w") as f:
                         f.write(subst(text, values))
-            for fault in step.get("faults", []):
-                emulator.call("POST", "/__emulator/faults", subst(fault, values))
             for call in step.get("api", []):
                 emulator.call(call["method"], subst(call["path"], values), subst(call.get("body"), values),
                               {"Authorization": TOKEN, "QV-API-Version": "20160426"})
+            for fault in step.get("faults", []):
+                emulator.call("POST", "/__emulator/faults", subst(fault, values))
             if emulator and step.get("requests"):
                 emulator.call("DELETE", "/__emulator/requests")
             env = dict(base_env)
