@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-namespace tfplugin {
+namespace plugin {
 namespace {
 
 constexpr const char* kCookieKey = "TF_PLUGIN_MAGIC_COOKIE";
@@ -253,4 +253,4 @@ int Serve(std::unique_ptr<grpc::Service> provider) {
   }
 }
 
-}  // namespace tfplugin
+}  // namespace plugin
