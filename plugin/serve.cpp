@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
@@ -33,6 +34,12 @@ constexpr int kCoreProtocolVersion = 1;
 constexpr int kProtocolVersion = 5;
 // Schemas and states of large configurations exceed gRPC's 4 MiB default by far.
 constexpr int kMaxMessageBytes = 256 << 20;
+// The sync server ends a polling thread once more than the maximum are idle and starts new ones
+// under load; keeping as many pollers as the host runs calls at once (10 by default) stops that
+// churn, and the quota bounds the threads whatever the host's parallelism.
+constexpr int kMinPollers = 2;
+constexpr int kMaxPollers = 16;
+constexpr int kMaxThreads = 256;
 // Time in-flight calls get to finish once the host asked us to stop.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 
@@ -163,6 +170,12 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
   builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, 1);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, kMinPollers);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, kMaxPollers);
+  grpc::ResourceQuota quota("quorvel-plugin");
+  quota.SetMaxThreads(kMaxThreads);
+  builder.SetResourceQuota(quota);
   builder.RegisterService(&provider);
   builder.RegisterService(&controller);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
