@@ -215,9 +215,14 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
   } else if (r.update) {
     err = r.update(d, m);
   }
-  if (err) res.diags.push_back(errorDiag(*err));
-  // With an ID the object exists: keep it in the state even when the function failed.
-  res.state = encodeMsgpack(d.state(), t->type);
+  if (!err) {
+    res.state = encodeMsgpack(d.state(), t->type);
+    return res;
+  }
+  res.diags.push_back(errorDiag(*err));
+  // A failed create keeps what it left when it set an ID (the object exists). A failed update
+  // did not apply the plan: the prior state plus only what the function set.
+  res.state = encodeMsgpack(p.isNull() ? d.state() : d.stateFromPrior(), t->type);
   return res;
 }
 
