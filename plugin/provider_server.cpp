@@ -1,6 +1,7 @@
 #include "plugin/provider_server.h"
 
 #include "plugin/codec.h"
+#include "plugin/host_schema.h"
 #include "plugin/plan.h"
 #include "plugin/resource_data.h"
 #include "plugin/validate.h"
@@ -110,19 +111,58 @@ Diagnostics ProviderServer::validateDataSourceConfig(const std::string& type, co
   return validateConfig(*t->schema, v);
 }
 
-ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::string& type, int64_t,
+namespace {
+
+const StateUpgrader* upgraderFor(const Resource& r, int64_t version) {
+  for (const auto& u : r.stateUpgraders)
+    if (u.version == version) return &u;
+  return nullptr;
+}
+
+// Attributes an upgrader left behind that the current schema no longer has are dropped, as
+// decoding a stored state drops them.
+Value withoutUnknownAttributes(const SchemaMap& schema, const Value& v) {
+  if (v.kind() != Value::Kind::Object) return v;
+  Value out = v;
+  for (const auto& [name, e] : v.asMap())
+    if (!schema.count(name)) out.mutableFields().erase(name);
+  return out;
+}
+
+}  // namespace
+
+ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::string& type, int64_t version,
                                                                  const std::string& json) const {
   StateResult res;
   auto t = resource(type, res.diags);
   if (!t) return res;
-  if (json.empty()) {
-    res.diags.push_back(errorDiag("Stored state of " + type + " is in a format this provider cannot read (no JSON)"));
+  const Resource& r = *t->resource;
+  auto fail = [&](const std::string& why) {
+    res.diags.push_back(errorDiag("Stored state of " + type + " " + why));
     return res;
-  }
+  };
+  if (json.empty()) return fail("is in a format this provider cannot read (no JSON)");
+  if (version > r.schemaVersion)
+    return fail("is at schema version " + std::to_string(version) + ", newer than this provider's " +
+                std::to_string(r.schemaVersion) + "; use a newer provider");
   Value v;
-  if (auto err = decodeJson(json, t->type, v)) {
-    res.diags.push_back(errorDiag("Stored state of " + type + " cannot be read: " + *err));
-    return res;
+  if (version == r.schemaVersion) {
+    if (auto err = decodeJson(json, t->type, v)) return fail("cannot be read: " + *err);
+  } else {
+    // Read with the stored version's schema, then upgrade one version at a time.
+    const StateUpgrader* first = upgraderFor(r, version);
+    if (!first) return fail("is at schema version " + std::to_string(version) + ", which this provider cannot upgrade");
+    if (auto err = decodeJson(json, impliedType(withImplicitId(first->schema)), v))
+      return fail("cannot be read at schema version " + std::to_string(version) + ": " + *err);
+    Meta m = meta();
+    for (int64_t from = version; from < r.schemaVersion; ++from) {
+      const StateUpgrader* u = upgraderFor(r, from);
+      if (!u || !u->upgrade) return fail("cannot be upgraded from schema version " + std::to_string(from));
+      auto [next, err] = u->upgrade(v, m);
+      if (err) return fail("cannot be upgraded from schema version " + std::to_string(from) + ": " + *err);
+      v = std::move(next);
+    }
+    v = withoutUnknownAttributes(*t->schema, v);
   }
   if (!conform(*t->schema, v, "stored state", res.diags)) return res;
   res.state = encodeMsgpack(v, t->type);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plugin/diagnostics.h"
-#include "plugin/schema.h"
+#include "plugin/provider.h"
 
 namespace plugin {
 

@@ -56,5 +56,63 @@ TEST(ProviderServerApply, FailedUpdateReturnsPriorPlusWhatTheFunctionSet) {
   EXPECT_EQ(state.get("label").asString(), "first");
 }
 
+// Version 2 of a resource: `size` was a decimal string until version 1, `owners` a comma-separated
+// string in version 0. Version 0 states pass through both upgraders.
+Provider versionedProvider() {
+  Provider p;
+  Resource r;
+  r.schemaVersion = 2;
+  r.schema["size"] = Schema{.type = ValueType::Int, .optional = true};
+  r.schema["owners"] = Schema{.type = ValueType::List, .optional = true, .elem = elemOf(Schema{})};
+  r.stateUpgraders.push_back({.version = 0,
+                              .schema = {{"size", Schema{}}, {"owners", Schema{}}},
+                              .upgrade = [](const Value& v, const Meta&) -> std::pair<Value, Error> {
+                                if (v.get("owners").asString() == "bad") return {Value(), "owners unreadable"};
+                                Value next = v;
+                                next.setField("owners", Value::strings({v.get("owners").asString()}));
+                                return {next, std::nullopt};
+                              }});
+  r.stateUpgraders.push_back({.version = 1,
+                              .schema = {{"size", Schema{}}, {"owners", Schema{.type = ValueType::List}}},
+                              .upgrade = [](const Value& v, const Meta&) -> std::pair<Value, Error> {
+                                Value next = v;
+                                next.setField("size", Value::integer(std::stoll(v.get("size").asString()) * 1024));
+                                next.setField("gone", Value::string("dropped"));
+                                return {next, std::nullopt};
+                              }});
+  p.resourcesMap["t"] = r;
+  return p;
+}
+
+TEST(ProviderServerUpgrade, RunsEachUpgraderFromTheStoredVersion) {
+  Server s(versionedProvider());
+  struct Case {
+    int64_t version;
+    std::string json;
+    std::string error;  // empty: upgrades to size 2048, owners ["ann"]
+  } cases[] = {
+      {0, R"({"id":"x","size":"2","owners":"ann"})", ""},
+      {1, R"({"id":"x","size":"2","owners":["ann"]})", ""},
+      {2, R"({"id":"x","size":2048,"owners":["ann"]})", ""},
+      {0, R"({"id":"x","size":"2","owners":"bad"})",
+       "Stored state of t cannot be upgraded from schema version 0: owners unreadable"},
+      {3, R"({"id":"x"})", "Stored state of t is at schema version 3, newer than this provider's 2; use a newer provider"},
+      {-1, R"({"id":"x"})", "Stored state of t is at schema version -1, which this provider cannot upgrade"},
+      {2, R"({"id":"x","size":"2kb"})", "Stored state of t cannot be read: size: invalid number"},
+  };
+  for (const auto& c : cases) {
+    auto res = s.server.upgradeResourceState("t", c.version, c.json);
+    if (!c.error.empty()) {
+      ASSERT_EQ(res.diags.size(), 1u) << c.json;
+      EXPECT_EQ(res.diags[0].summary, c.error);
+      continue;
+    }
+    ASSERT_TRUE(res.diags.empty()) << c.json << ": " << res.diags[0].summary;
+    Value v = s.value(res.state);
+    EXPECT_EQ(v.get("size"), Value::integer(2048)) << c.version;
+    EXPECT_EQ(v.get("owners"), Value::strings({"ann"})) << c.version;
+  }
+}
+
 }  // namespace
 }  // namespace plugin
