@@ -1,5 +1,7 @@
 #include "plugin/provider_server.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "plugin/codec.h"
@@ -111,6 +113,59 @@ TEST(ProviderServerUpgrade, RunsEachUpgraderFromTheStoredVersion) {
     Value v = s.value(res.state);
     EXPECT_EQ(v.get("size"), Value::integer(2048)) << c.version;
     EXPECT_EQ(v.get("owners"), Value::strings({"ann"})) << c.version;
+  }
+}
+
+// A provider whose functions take the session as a string; configure makes one.
+Provider sessionProvider(Meta session) {
+  Provider p;
+  p.configureFunc = [session](ResourceData&) -> std::pair<Meta, Error> { return {session, std::nullopt}; };
+  Resource r;
+  r.schema["name"] = Schema{.type = ValueType::String, .optional = true};
+  auto useSession = [](ResourceData& d, const Meta& m) -> Error {
+    d.setId(std::any_cast<std::string>(m));
+    return std::nullopt;
+  };
+  r.create = r.read = r.update = r.del = useSession;
+  r.importer = useSession;
+  p.resourcesMap["t"] = r;
+  Resource ds;
+  ds.schema["name"] = Schema{.type = ValueType::String, .optional = true};
+  ds.read = useSession;
+  p.dataSourcesMap["t"] = ds;
+  return p;
+}
+
+// Every call that needs the session, by its protocol name.
+std::map<std::string, Diagnostics> callEverything(Server& s) {
+  Value prior = Value::object({{"id", Value::string("x")}, {"name", Value::string("a")}});
+  Value planned = Value::object({{"id", Value::string("x")}, {"name", Value::string("b")}});
+  return {
+      {"ReadResource", s.server.readResource("t", s.wire(prior)).diags},
+      {"ApplyResourceChange", s.server.applyResourceChange("t", s.wire(prior), s.wire(planned), s.wire(planned)).diags},
+      {"ImportResourceState", s.server.importResourceState("t", "x").diags},
+      {"ReadDataSource", s.server.readDataSource("t", s.wire(Value::object({}))).diags},
+  };
+}
+
+TEST(ProviderServerConfigure, CallsBeforeConfigureGetAnErrorDiagnostic) {
+  Server s(sessionProvider(std::string("session")));
+  for (const auto& [call, diags] : callEverything(s)) {
+    ASSERT_EQ(diags.size(), 1u) << call;
+    EXPECT_EQ(diags[0].summary, "provider is not configured: " + call +
+                                    " was called before the provider's configuration was accepted (ConfigureProvider)");
+  }
+  EXPECT_TRUE(s.server.configure(s.wire(Value::object({}))).empty());
+  for (const auto& [call, diags] : callEverything(s)) EXPECT_TRUE(diags.empty()) << call << ": " << diags[0].summary;
+}
+
+TEST(ProviderServerConfigure, AnExceptionFromProviderCodeIsAnErrorDiagnostic) {
+  Server s(sessionProvider(42));  // not the string the functions expect
+  EXPECT_TRUE(s.server.configure(s.wire(Value::object({}))).empty());
+  for (const auto& [call, diags] : callEverything(s)) {
+    ASSERT_EQ(diags.size(), 1u) << call;
+    EXPECT_NE(diags[0].summary.find("internal error in the provider's"), std::string::npos) << diags[0].summary;
+    EXPECT_NE(diags[0].summary.find("bad any_cast"), std::string::npos) << diags[0].summary;
   }
 }
 
