@@ -42,7 +42,11 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
       // Optional blocks report their minimum through our own validation message.
       nb->set_min_items(s.required ? s.minItems : 0);
       nb->set_max_items(s.maxItems);
-      blockToProto(s.elemResource->schema, nb->mutable_block());
+      auto* nested = nb->mutable_block();
+      nested->set_description(s.description);
+      nested->set_description_kind(tfplugin5::PLAIN);
+      nested->set_deprecated(!s.deprecated.empty());
+      blockToProto(s.elemResource->schema, nested);
       continue;
     }
     auto* a = block->add_attributes();

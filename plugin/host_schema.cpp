@@ -9,6 +9,7 @@ SchemaMap withImplicitId(const SchemaMap& schema) {
     id.type = ValueType::String;
     id.optional = true;
     id.computed = true;
+    id.description = "The ID of this object";
     out.emplace("id", id);
   }
   return out;

@@ -47,11 +47,14 @@ bool nextPage(const std::optional<qvapi::Links>& links, qvapi::GetMembersOpts& o
 
 plugin::Resource dataSourceTeamMember() {
   plugin::Resource r;
-  r.schema["email"] = Schema{.type = ValueType::String, .required = true};
-  r.schema["first_name"] = Schema{.type = ValueType::String, .computed = true};
-  r.schema["last_name"] = Schema{.type = ValueType::String, .computed = true};
-  r.schema["role"] = Schema{.type = ValueType::String, .computed = true};
-  Schema roles{.type = ValueType::Set, .computed = true};
+  r.description = "A member of the Quorvel account, looked up by e-mail address.";
+  r.schema["email"] = Schema{.type = ValueType::String, .required = true, .description = "The member's e-mail address"};
+  r.schema["first_name"] = Schema{.type = ValueType::String, .computed = true, .description = "The member's first name"};
+  r.schema["last_name"] = Schema{.type = ValueType::String, .computed = true, .description = "The member's last name"};
+  r.schema["role"] = Schema{.type = ValueType::String,
+                            .computed = true,
+                            .description = "The member's built-in role: reader, writer, admin or owner"};
+  Schema roles{.type = ValueType::Set, .computed = true, .description = "Keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
   roles.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   r.schema["custom_roles"] = roles;

@@ -3,6 +3,8 @@
 #include "quorvel/config.h"
 #include "quorvel/resource_quorvel_environment.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/data_source_environment.h"
+#include "quorvel/data_source_project.h"
 #include "quorvel/data_source_team_member.h"
 
 namespace quorvel {
@@ -26,6 +28,8 @@ plugin::Provider Provider() {
       .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
       .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
   p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
+  p.dataSourcesMap["quorvel_project"] = dataSourceProject();
+  p.dataSourcesMap["quorvel_environment"] = dataSourceEnvironment();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
   p.configureFunc = providerConfigure;

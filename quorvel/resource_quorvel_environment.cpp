@@ -17,10 +17,15 @@ using plugin::ValueType;
 
 plugin::Resource resourceEnvironment() {
   plugin::Resource r;
+  r.description = "An environment of a Quorvel project: its settings and the SDK keys the service generates.";
   r.schema = environmentSchema();
   // Required: without it every request would name an empty project ("/projects//environments").
   r.schema["project_key"] =
-      Schema{.type = ValueType::String, .required = true, .forceNew = true, .validateFunc = validateKey()};
+      Schema{.type = ValueType::String,
+                                    .required = true,
+                                    .forceNew = true,
+                                    .description = "The key of the project the environment belongs to",
+                                    .validateFunc = validateKey()};
   r.create = resourceEnvironmentCreate;
   r.read = resourceEnvironmentRead;
   r.update = resourceEnvironmentUpdate;

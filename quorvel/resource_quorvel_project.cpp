@@ -70,8 +70,14 @@ std::vector<qvapi::Environment> listedEnvironments(const plugin::Value::List& li
 
 plugin::Resource resourceProject() {
   plugin::Resource r;
-  r.schema["key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true, .validateFunc = validateKey()};
-  r.schema["name"] = Schema{.type = ValueType::String, .required = true};
+  r.description = "A Quorvel project: its key, name and tags. Manage its environments with quorvel_environment.";
+  r.schema["key"] = Schema{.type = ValueType::String,
+                           .required = true,
+                           .forceNew = true,
+                           .description = "The project key, unique in the account: letters, digits, '.', '_' or '-', "
+                                          "starting with a letter or digit",
+                           .validateFunc = validateKey()};
+  r.schema["name"] = Schema{.type = ValueType::String, .required = true, .description = "The project's human-readable name"};
   r.schema["tags"] = tagsSchema();
   // A nested environment is only ever patched, so changing its key must not replace the project
   // (and delete every flag in it): only the project's own key does.
@@ -80,6 +86,8 @@ plugin::Resource resourceProject() {
   r.schema["environments"] = Schema{.type = ValueType::List,
                                     .optional = true,
                                     .computed = true,
+                                    .description = "The settings of existing environments of the project, patched in "
+                                                   "place; never creates or deletes an environment",
                                     .deprecated = kEnvironmentsDeprecation,
                                     .elemResource = plugin::blockOf(std::move(nested))};
   r.create = resourceProjectCreate;
@@ -136,6 +144,14 @@ plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta&
 }
 
 plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta) {
+  // The read that completes an import (nothing but the key known yet) leaves the deprecated list
+  // empty, so configuration generated from the import holds no deprecated block; the next
+  // refresh fills it.
+  const bool importing = d.getString("name").empty() && d.getList("environments").empty();
+  return projectRead(d, meta, !importing);
+}
+
+plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, bool showEnvironments) {
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
   auto [project, resp, err] = c.qv->ProjectsApi.GetProject(c.ctx, key);
@@ -146,14 +162,10 @@ plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& m
   }
   if (err) return qvapi::Sprintf("failed to get project with key %q: %v", key, err);
 
-  // The read that completes an import (nothing but the key known yet) leaves the deprecated list
-  // empty, so configuration generated from the import holds no deprecated block; the next
-  // refresh fills it.
-  const bool importing = d.getString("name").empty() && d.getList("environments").empty();
   (void)d.set("key", project.Key);
   (void)d.set("name", project.Name);
-  const auto shown =
-      importing ? std::vector<qvapi::Environment>{} : listedEnvironments(d.getList("environments"), project.Environments);
+  const auto shown = showEnvironments ? listedEnvironments(d.getList("environments"), project.Environments)
+                                      : std::vector<qvapi::Environment>{};
   if (auto setErr = d.set("environments", environmentsToResourceData(shown))) {
     return qvapi::Sprintf("could not set environments on project with key %q: %v", project.Key, *setErr);
   }

@@ -6,7 +6,9 @@ namespace quorvel {
 
 plugin::Schema tagsSchema() {
   plugin::Schema element{.type = plugin::ValueType::String, .validateFunc = validateTags()};
-  plugin::Schema s{.type = plugin::ValueType::Set, .optional = true};
+  plugin::Schema s{.type = plugin::ValueType::Set,
+                   .optional = true,
+                   .description = "Tags: a set of texts of 1 to 64 letters, digits, '.', '-' or '_' each"};
   s.elem = plugin::elemOf(element);
   s.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   return s;

@@ -1,0 +1,22 @@
+// Lookup data sources built from a resource type: the resource's attributes, all read-only except
+// the keys that name the object, read by the resource's own read (so the two never drift apart).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plugin/resource_data.h"
+#include "plugin/schema.h"
+
+namespace quorvel {
+
+// The resource's attributes with `keys` required (keeping their validation) and every other one
+// computed only: no defaults, rules, limits, force-new or deprecation, nested blocks alike.
+plugin::SchemaMap lookupSchema(const plugin::SchemaMap& resource, const std::vector<std::string>& keys);
+
+// Runs the resource's read on a data source's resource data. A read that finds nothing (it
+// clears the ID) becomes the error `notFound`; the ID is `id` when the read leaves none.
+plugin::Error readLookup(plugin::ResourceData& d, const plugin::Meta& meta, const plugin::ReadFunc& read,
+                         const std::string& id, const std::string& notFound);
+
+}  // namespace quorvel
