@@ -146,10 +146,10 @@ TEST(PatchBounds, MeasureCountsCompactTextAndNesting) {
                              PatchLimits{.maxBytes = 2000000}));
 }
 
-TEST(ChunkedBodies, AreHeldToTheBodyLimit) {
+TEST(ChunkedBodies, AreHeldToTheBodyLimitAndTheConnectionStaysInStep) {
   Running emu;  // 64 KiB limit
+  auto c = emu.client(true);
   auto chunked = [&](size_t size, const std::string& json) {
-    auto c = emu.client(true);
     return c.Post(
         "/api/v2/projects",
         [json, size](size_t offset, httplib::DataSink& sink) {
@@ -168,14 +168,13 @@ TEST(ChunkedBodies, AreHeldToTheBodyLimit) {
   ASSERT_TRUE(r) << "the emulator must reply, not drop the connection";
   EXPECT_EQ(r->status, 413) << r->body;
   EXPECT_EQ(Json::parse(r->body)["code"], "payload_too_large");
-  EXPECT_EQ(r->get_header_value("Connection"), "close") << "the unread rest of the body ends the connection";
 
   r = chunked(2000, R"({"name":"Small","key":"small"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 201) << "a chunked body under the limit is served: " << r->body;
-  auto c = emu.client();
   EXPECT_EQ(get(c, "/projects/small")->status, 200);
   EXPECT_EQ(get(c, "/projects/big")->status, 404);
+  EXPECT_EQ(emu.emulator().connections(), 1u) << "the rest of the large body was not read as requests";
 }
 
 TEST(FailedWrites, LeaveTheWholeStateAsItWas) {

@@ -125,27 +125,24 @@ int Emulator::start() {
   svr.set_keep_alive_max_count(100000);
   auto plain = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res, req.body); };
   // Methods with a body read it here, so the limit holds for chunked bodies too (the library
-  // checks it only against Content-Length).
+  // checks it only against Content-Length). The rest of an oversized body is read and dropped,
+  // up to a bound, so the connection stays in step for the next request instead of reading
+  // body bytes as one.
   const size_t limit = options_.maxBodyBytes;
-  auto reading = [this, limit](const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader& reader) {
+  const size_t drainLimit = 16 * limit;
+  auto reading = [this, limit, drainLimit](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
     std::string body;
-    bool over = false;
+    size_t received = 0;
     const bool complete = reader([&](const char* data, size_t length) {
-      if (length > limit - body.size()) {
-        over = true;
-        return false;
-      }
+      received += length;
+      if (received > limit) return received <= drainLimit;
       body.append(data, length);
       return true;
     });
-    if (over || res.status == 413 || !complete) {
-      // The rest of the body is still on the connection: close it after this reply.
-      res.set_header("Connection", "close");
-      if (over || res.status == 413)
-        return sendError(res, 413, "payload_too_large", "the request body is too large");
-      return sendError(res, 400, "invalid_request", "the request body could not be read");
-    }
+    if (received > limit || res.status == 413)
+      return sendError(res, 413, "payload_too_large", "the request body is too large");
+    if (!complete) return sendError(res, 400, "invalid_request", "the request body could not be read");
     handle(req, res, body);
   };
   svr.Get(".*", plain);
