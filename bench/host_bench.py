@@ -5,8 +5,9 @@ For each provider in turn: the time from start to the handshake line (with and w
 certificate); then for each N, apply, plan and destroy of N projects at the given parallelism
 against a fresh emulator, with wall time, the plug-in's CPU seconds and peak RSS (through
 plugin_meter, over every start of the plug-in the host makes), the connections the emulator
-accepted and its CPU. A separate, untimed plan per N counts the threads the plug-in created
-(strace). Prints one table, which also carries the micro benchmark results given with --micro.
+accepted and its CPU. Rounds are interleaved and the table shows medians. A separate, untimed
+plan per N counts the threads the plug-in created (strace). Prints one table, which also
+carries the micro benchmark results given with --micro.
 """
 import argparse
 import json
@@ -96,24 +97,23 @@ class Provider:
         return created
 
 
-def handshake_ms(binary, cert, runs):
+def handshake_ms(binary, cert):
+    """Milliseconds from the start of the plug-in to its handshake line."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "PLUGIN_"))}
     env.update({"TF_PLUGIN_MAGIC_COOKIE": COOKIE, "PLUGIN_PROTOCOL_VERSIONS": "5",
                 "PLUGIN_MIN_PORT": "10000", "PLUGIN_MAX_PORT": "25000"})
     if cert:
         env["PLUGIN_CLIENT_CERT"] = cert
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        p = subprocess.Popen([binary], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                             stderr=subprocess.DEVNULL, text=True)
-        line = p.stdout.readline()
-        times.append((time.perf_counter() - start) * 1000)
-        p.kill()
-        p.wait()
-        if not re.match(r"^\d+\|\d+\|", line):
-            raise SystemExit("host_bench: %s printed no handshake line: %r" % (binary, line))
-    return statistics.median(times)
+    start = time.perf_counter()
+    p = subprocess.Popen([binary], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True)
+    line = p.stdout.readline()
+    elapsed = (time.perf_counter() - start) * 1000
+    p.kill()
+    p.wait()
+    if not re.match(r"^\d+\|\d+\|", line):
+        raise SystemExit("host_bench: %s printed no handshake line: %r" % (binary, line))
+    return elapsed
 
 
 def config(provider, n, url):
@@ -174,8 +174,9 @@ def workspace(root, provider, body):
     return work, env
 
 
-def lifecycle(args, provider, n, results):
-    """apply, plan and destroy of n projects against a fresh emulator."""
+def lifecycle(args, provider, n, results, count_threads):
+    """apply, plan and destroy of n projects against a fresh emulator; results[key] gets one more
+    sample per measure."""
     emu = Emulator(args.emulator)
     try:
         work, env = workspace(args.work, provider, config(provider, n, emu.url))
@@ -189,23 +190,23 @@ def lifecycle(args, provider, n, results):
             before_conn, before_cpu = emu.connections(), emu.cpu()
             wall = host(args.tofu, cmd, work, env, expect)
             cpu, rss, starts = provider.take_meter()
-            results[(provider.label, step, n)] = {
-                "wall": wall, "cpu": cpu, "rss": rss, "starts": starts,
-                "conn": emu.connections() - before_conn, "emu_cpu": emu.cpu() - before_cpu}
+            sample = {"wall": wall, "cpu": cpu, "rss": rss, "starts": starts,
+                      "conn": emu.connections() - before_conn, "emu_cpu": emu.cpu() - before_cpu}
+            results.setdefault((provider.label, step, n), []).append(sample)
             if step == "apply":
                 stored = len(emu.get("/__emulator/state")["projects"])
                 if stored != n:
                     raise SystemExit("host_bench: %s stored %d projects, not %d" % (provider.label, stored, n))
-        # Threads, untimed: strace slows the plug-in down.
-        host(args.tofu, ["apply", "-auto-approve", par], work, env)
-        if shutil.which("strace"):
+        if count_threads and shutil.which("strace"):
+            # Untimed: strace slows the plug-in down.
+            host(args.tofu, ["apply", "-auto-approve", par], work, env)
             provider.measure_with("strace")
             provider.take_threads()
             host(args.tofu, ["plan", "-detailed-exitcode", par], work, env)
             results[(provider.label, "threads", n)] = provider.take_threads()
             provider.measure_with("meter")
-        host(args.tofu, ["destroy", "-auto-approve", par], work, env)
-        provider.take_meter()
+            host(args.tofu, ["destroy", "-auto-approve", par], work, env)
+            provider.take_meter()
         shutil.rmtree(work, ignore_errors=True)
     finally:
         emu.stop()
@@ -219,7 +220,7 @@ def null_lifecycle(args, provider, n, results):
     for step, cmd in (("apply", ["apply", "-auto-approve", par]), ("plan", ["plan", "-detailed-exitcode", par])):
         wall = host(args.tofu, cmd, work, env)
         cpu, rss, _ = provider.take_meter()
-        results[(provider.label, "null " + step, n)] = {"wall": wall, "cpu": cpu, "rss": rss}
+        results.setdefault((provider.label, "null " + step, n), []).append({"wall": wall, "cpu": cpu, "rss": rss})
     shutil.rmtree(work, ignore_errors=True)
 
 
@@ -243,6 +244,8 @@ def main():
     ap.add_argument("--sizes", default="100,500")
     ap.add_argument("--parallelism", type=int, default=10)
     ap.add_argument("--handshakes", type=int, default=15)
+    ap.add_argument("--repeat", type=int, default=3,
+                    help="interleaved rounds; the table shows medians")
     ap.add_argument("--micro", nargs="*", default=[],
                     help="Google Benchmark JSON outputs to show as rows of the same table")
     args = ap.parse_args()
@@ -264,16 +267,20 @@ def main():
         if args.peer:
             providers.append(Provider("peer", "peer", os.path.abspath(args.peer), "peer_project", root, args.meter))
         results = {}
-        for p in providers:
-            results[(p.label, "hs cert")] = handshake_ms(p.binary, cert, args.handshakes)
-            results[(p.label, "hs plain")] = handshake_ms(p.binary, "", args.handshakes)
-        for n in sizes:
+        for _ in range(args.handshakes):
             for p in providers:
-                print("host_bench: %s, %d projects" % (p.label, n), file=sys.stderr, flush=True)
-                lifecycle(args, p, n, results)
-        if args.peer:
-            print("host_bench: peer, %d null resources" % sizes[-1], file=sys.stderr, flush=True)
-            null_lifecycle(args, providers[1], sizes[-1], results)
+                for key, pem in (("hs cert", cert), ("hs plain", "")):
+                    results.setdefault((p.label, key), []).append(handshake_ms(p.binary, pem))
+        for r in range(args.repeat):
+            for n in sizes:
+                # Interleaved, and each round in the other order, so drift on a shared machine
+                # weighs on both alike.
+                for p in providers if r % 2 == 0 else providers[::-1]:
+                    print("host_bench: round %d/%d, %s, %d projects" % (r + 1, args.repeat, p.label, n),
+                          file=sys.stderr, flush=True)
+                    lifecycle(args, p, n, results, count_threads=r == 0)
+            if args.peer:
+                null_lifecycle(args, providers[1], sizes[-1], results)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -297,11 +304,17 @@ def main():
                 if args.peer:
                     cells += ["-", "-"]
                 rows.append(cells)
-    row("start to handshake, client cert (ms)", [results[(l, "hs cert")] for l in labels], "%.1f")
-    row("start to handshake, no client cert (ms)", [results[(l, "hs plain")] for l in labels], "%.1f")
+    def median(samples, measure=None):
+        return statistics.median(x[measure] if measure else x for x in samples)
+
+    def medians(samples):
+        return {m: median(samples, m) for m in samples[0]}
+
+    row("start to handshake, client cert (ms)", [median(results[(l, "hs cert")]) for l in labels], "%.1f")
+    row("start to handshake, no client cert (ms)", [median(results[(l, "hs plain")]) for l in labels], "%.1f")
     for n in sizes:
         for step in ("apply", "plan", "destroy"):
-            r = [results[(l, step, n)] for l in labels]
+            r = [medians(results[(l, step, n)]) for l in labels]
             row("%s %d: wall (s)" % (step, n), [x["wall"] for x in r], "%.2f")
             row("%s %d: plug-in CPU (s)" % (step, n), [x["cpu"] for x in r], "%.2f")
             row("%s %d: plug-in peak RSS (MiB)" % (step, n), [x["rss"] / 1024 for x in r], "%.1f")
@@ -309,15 +322,17 @@ def main():
             row("%s %d: connections accepted (parallelism %d)" % (step, n, args.parallelism),
                 [x["conn"] for x in r], "%d")
             row("%s %d: emulator CPU (s)" % (step, n), [x["emu_cpu"] for x in r], "%.2f")
-        a = [results[(l, "apply", n)] for l in labels]
+        a = [medians(results[(l, "apply", n)]) for l in labels]
         row("apply %d: plug-in CPU per resource (ms)" % n, [x["cpu"] * 1000 / n for x in a], "%.2f")
         row("plan %d: threads the plug-in created" % n, [results.get((l, "threads", n)) for l in labels], "%d")
     if args.peer:
         n = sizes[-1]
         for step in ("apply", "plan"):
-            x = results[("peer", "null " + step, n)]
+            x = medians(results[("peer", "null " + step, n)])
             rows.append(["peer_null %s %d (no I/O): wall s / CPU s / RSS MiB" % (step, n), "-",
                          "%.2f / %.2f / %.1f" % (x["wall"], x["cpu"], x["rss"] / 1024), "-"])
+    print("medians of %d interleaved rounds (handshakes: of %d starts); threads: one traced plan"
+          % (args.repeat, args.handshakes))
     print(table(rows))
 
 
