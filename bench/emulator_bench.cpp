@@ -21,7 +21,6 @@ struct Served {
     options.token = kToken;
     emu = std::make_unique<emulator::Emulator>(options);
     Json state = emulator::emptyState();
-    state.erase("sequence");
     for (int i = 0; i < projects; ++i) {
       const std::string key = "p" + std::to_string(i);
       state["projects"].push_back({{"key", key}, {"name", key}, {"tags", {"bench"}}});
