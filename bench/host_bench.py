@@ -244,6 +244,7 @@ def main():
     ap.add_argument("--sizes", default="100,500")
     ap.add_argument("--parallelism", type=int, default=10)
     ap.add_argument("--handshakes", type=int, default=15)
+    ap.add_argument("--no-threads", action="store_true", help="skip the traced plans that count threads")
     ap.add_argument("--repeat", type=int, default=3,
                     help="interleaved rounds; the table shows medians")
     ap.add_argument("--micro", nargs="*", default=[],
@@ -278,7 +279,7 @@ def main():
                 for p in providers if r % 2 == 0 else providers[::-1]:
                     print("host_bench: round %d/%d, %s, %d projects" % (r + 1, args.repeat, p.label, n),
                           file=sys.stderr, flush=True)
-                    lifecycle(args, p, n, results, count_threads=r == 0)
+                    lifecycle(args, p, n, results, count_threads=r == 0 and not args.no_threads)
             if args.peer:
                 null_lifecycle(args, providers[1], sizes[-1], results)
     finally:
