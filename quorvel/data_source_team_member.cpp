@@ -53,7 +53,7 @@ plugin::Resource dataSourceTeamMember() {
   r.schema["last_name"] = Schema{.type = ValueType::String, .computed = true, .description = "The member's last name"};
   r.schema["role"] = Schema{.type = ValueType::String,
                             .computed = true,
-                            .description = "The member's built-in role: reader, writer, admin or owner"};
+                            .description = "The member's built-in role: reader, writer or admin (empty when the member has only custom roles)"};
   Schema roles{.type = ValueType::Set, .computed = true, .description = "Keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
   roles.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };

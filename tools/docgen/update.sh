@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Regenerates the schema sections of docs/ from the built provider, as the host presents it.
-#   tools/docgen/update.sh BUILD_DIR HOST [--check]
+#   tools/docgen/update.sh BUILD_DIR HOST [--check | --descriptions]
+# Exit code 77 when the host is not available (the tests count that as skipped).
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
-HOST=$2
-shift 2
+HOST=${2:-}
+shift 2 || shift $#
+if [[ -z "$HOST" || ! -x "$HOST" ]]; then
+  echo "docgen: no host at '${HOST}'; skipped" >&2
+  exit 77
+fi
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
