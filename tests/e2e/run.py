@@ -17,7 +17,11 @@ scenario.json:
                                          must run `init` as users do
    "steps": [{
        "name": "...",
-       "tf": ["a.tf", ...],              files that form the configuration (copied; others removed)
+       "tf": ["a.tf", ...],              files that form the configuration (copied; others removed);
+                                         an entry with "*" is a glob, e.g. "../../../examples/resources/*/resource.tf"
+       "import_blocks": "glob",          writes imports.tf: an import block for each `terraform import ADDR ID`
+                                         line of the matching import.sh files (after "tf")
+       "forget_state": true,             deletes the host's state file before the step (objects stay on the service)
        "run": ["apply", "-auto-approve"],
        "rc": 0,
        "env": {...}, "unset_env": [...],
@@ -36,6 +40,7 @@ Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, a
 Exit code 77 means the host is not available (skipped, loudly).
 """
 import argparse
+import glob
 import json
 import os
 import re
@@ -126,6 +131,19 @@ def check_state(doc, checks, where):
             fail("%s: %s has %d entries, expected %d" % (where, c["path"], len(value), c["length"]))
 
 
+def write_import_blocks(path, scripts):
+    blocks = []
+    for script in scripts:
+        for line in open(script):
+            words = line.split()
+            if words[:2] == ["terraform", "import"] and len(words) == 4:
+                blocks.append('import {\n  to = %s\n  id = "%s"\n}\n' % (words[2], words[3]))
+    if not blocks:
+        fail("no import commands in %s" % scripts)
+    with open(path, "w") as f:
+        f.write("\n".join(blocks))
+
+
 def run_scenario(args, scenario_dir):
     spec = json.load(open(os.path.join(scenario_dir, "scenario.json")))
     provider = spec.get("provider", "quorvel")
@@ -163,12 +181,23 @@ def run_scenario(args, scenario_dir):
                 for name in os.listdir(work):
                     if name.endswith(".tf"):
                         os.remove(os.path.join(work, name))
-                for n, name in enumerate(step["tf"]):
+                names = []
+                for name in step["tf"]:
+                    names += ([os.path.relpath(g, scenario_dir) for g in sorted(glob.glob(os.path.join(scenario_dir, name)))]
+                              if "*" in name else [name])
+                for n, name in enumerate(names):
                     text = open(os.path.join(scenario_dir, name)).read()
                     # Examples share file names (resource.tf): keep each one.
                     target = os.path.join(work, "%02d_%s" % (n, os.path.basename(name)))
                     with open(target, "w") as f:
                         f.write(subst(text, values))
+            if "import_blocks" in step:
+                write_import_blocks(os.path.join(work, "imports.tf"),
+                                    sorted(glob.glob(os.path.join(scenario_dir, step["import_blocks"]))))
+            if step.get("forget_state"):
+                for name in ("terraform.tfstate", "terraform.tfstate.backup"):
+                    if os.path.exists(os.path.join(work, name)):
+                        os.remove(os.path.join(work, name))
             for call in step.get("api", []):
                 emulator.call(call["method"], subst(call["path"], values), subst(call.get("body"), values),
                               {"Authorization": TOKEN, "QV-API-Version": "20160426"})

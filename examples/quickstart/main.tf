@@ -1,0 +1,34 @@
+# A first configuration: a project with two environments. Credentials and the service's address
+# come from QUORVEL_ACCESS_TOKEN and QUORVEL_API_HOST (`./run demo` sets both for the emulator).
+terraform {
+  required_providers {
+    quorvel = {
+      source = "quorvel/quorvel"
+    }
+  }
+}
+
+provider "quorvel" {}
+
+resource "quorvel_project" "shop" {
+  key  = "shop"
+  name = "Shop"
+  tags = ["terraform", "quickstart"]
+}
+
+resource "quorvel_environment" "staging" {
+  project_key = quorvel_project.shop.key
+  key         = "staging"
+  name        = "Staging"
+  color       = "ffaa00"
+  default_ttl = 5
+}
+
+resource "quorvel_environment" "live" {
+  project_key      = quorvel_project.shop.key
+  key              = "live"
+  name             = "Live"
+  color            = "00aa55"
+  require_comments = true
+  confirm_changes  = true
+}

@@ -1,0 +1,13 @@
+output "project" {
+  value = quorvel_project.shop.key
+}
+
+output "environments" {
+  value = [quorvel_environment.staging.key, quorvel_environment.live.key]
+}
+
+# SDK keys are sensitive: `terraform output -raw staging_client_side_id` shows the value.
+output "staging_client_side_id" {
+  value     = quorvel_environment.staging.client_side_id
+  sensitive = true
+}

@@ -1,0 +1,3 @@
+data "quorvel_project" "bad" {
+  key = "-bad key"
+}

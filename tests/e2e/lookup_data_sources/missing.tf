@@ -1,0 +1,13 @@
+data "quorvel_project" "nope" {
+  key = "no-such-project"
+}
+
+data "quorvel_environment" "nope" {
+  project_key = "lookup"
+  key         = "no-such-env"
+}
+
+data "quorvel_environment" "no_project" {
+  project_key = "no-such-project"
+  key         = "qa"
+}

@@ -1,0 +1,16 @@
+resource "quorvel_project" "p" {
+  key  = "lookup"
+  name = "Lookup"
+  tags = ["b", "a"]
+}
+
+resource "quorvel_environment" "e" {
+  project_key     = quorvel_project.p.key
+  key             = "qa"
+  name            = "QA"
+  color           = "123456"
+  default_ttl     = 7
+  secure_mode     = true
+  confirm_changes = true
+  tags            = ["x"]
+}
