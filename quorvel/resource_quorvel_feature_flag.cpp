@@ -47,10 +47,13 @@ plugin::Resource resourceFeatureFlag() {
                            .validateFunc = validateKey()};
   r.schema["name"] =
       Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag"};
+  // Computed, so that a maintainer the service holds (an imported flag's, or one chosen outside
+  // Terraform) is read into the state instead of showing as a change on every plan.
   r.schema["maintainer_id"] = Schema{.type = ValueType::String,
                                      .optional = true,
+                                     .computed = true,
                                      .description = "The 24-hexadecimal-digit ID of the team member who maintains "
-                                                    "the flag. Left out or emptied, the service keeps its maintainer",
+                                                    "the flag. Left out, the service's maintainer is kept",
                                      .validateFunc = validateID()};
   r.schema["description"] =
       Schema{.type = ValueType::String, .optional = true, .description = "The feature flag's description"};
@@ -139,8 +142,7 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   (void)d.set("description", flag.Description);
   (void)d.set("include_in_snippet", flag.IncludeInSnippet);
   (void)d.set("temporary", flag.Temporary);
-  // An unconfigured maintainer is never filled in from the service.
-  if (d.getOk("maintainer_id").second) (void)d.set("maintainer_id", flag.MaintainerId);
+  (void)d.set("maintainer_id", flag.MaintainerId);
 
   auto [variationType, typeErr] = variationsToVariationType(flag.Variations);
   if (typeErr) return qvapi::Sprintf("failed to determine variation type on flag with key %q: %v", flag.Key, *typeErr);
