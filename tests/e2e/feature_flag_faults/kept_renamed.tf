@@ -1,0 +1,6 @@
+resource "quorvel_feature_flag" "kept" {
+  project_key    = "shop"
+  key            = "kept"
+  name           = "Kept renamed"
+  variation_type = "boolean"
+}
