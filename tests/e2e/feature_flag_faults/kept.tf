@@ -3,4 +3,11 @@ resource "quorvel_feature_flag" "kept" {
   key            = "kept"
   name           = "Kept"
   variation_type = "boolean"
+
+  variations {
+    value = "true"
+  }
+  variations {
+    value = "false"
+  }
 }
