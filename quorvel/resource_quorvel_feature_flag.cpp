@@ -111,8 +111,12 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
 
   // Maintainer and custom properties are not part of the creation body: the update sends them.
   // Its read fills in the state; a failed update removes the half-made flag again.
+  qvapi::logLine(
+      qvapi::Sprintf("[DEBUG] created flag %q in project %q; patching the remaining fields", key, projectKey));
   if (auto updateErr = resourceFeatureFlagUpdate(d, meta)) {
     d.setId("");
+    qvapi::logLine(qvapi::Sprintf("[WARN] follow-up patch of new flag %q in project %q failed; deleting the flag", key,
+                                  projectKey));
     auto [delResp, delErr] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
     if (delErr) {
       return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(delErr));
@@ -176,7 +180,9 @@ plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::M
   auto [variationOps, variationErr] = variationPatchesFromResourceData(d);
   if (variationErr) return qvapi::Sprintf("failed to build variation patches. %v", *variationErr);
   patch.insert(patch.end(), variationOps.begin(), variationOps.end());
-  if (auto [maintainer, set] = d.getOk("maintainer_id"); set) patch.push_back(patchReplace("/maintainerId", maintainer.asString()));
+  if (auto [maintainer, set] = d.getOk("maintainer_id"); set) {
+    patch.push_back(patchReplace("/maintainerId", maintainer.asString()));
+  }
 
   qvapi::PatchComment comment;
   comment.Comment = "Terraform";

@@ -1,5 +1,6 @@
 #include "quorvel/variations_helper.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -103,11 +104,10 @@ std::pair<double, std::string> parseDecimal(const std::string& text) {
   }
   // from_chars would also take "inf" and "nan": only digits or a point may start a number here.
   if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '.')) {
-    std::string_view rest = s;
-    for (const char* word : {"inf", "nan"})
-      if (rest.size() >= 3 && std::equal(rest.begin(), rest.begin() + 3, word,
-                                         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-        return {0, "infinity and not-a-number cannot be sent as JSON"};
+    std::string word(s);
+    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (word == "inf" || word == "infinity" || word == "nan")
+      return {0, "infinity and not-a-number cannot be sent as JSON"};
     return {0, "invalid syntax"};
   }
   double v = 0;

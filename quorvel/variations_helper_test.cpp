@@ -123,6 +123,7 @@ TEST(VariationBuilders, ValuesAndErrors) {
       {"number", "-1e400", "", R"("-1e400" is an invalid number variation value. value out of range)"},
       {"number", "inf", "", R"("inf" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
       {"number", "-Infinity", "", R"("-Infinity" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
+      {"number", "info", "", R"("info" is an invalid number variation value. invalid syntax)"},
       {"number", "NaN", "", R"("NaN" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
       {"json", R"({"b":[1,2],"a":"x"})", R"({"a":"x","b":[1,2]})", ""},
       {"json", "null", "null", ""},
