@@ -1,7 +1,10 @@
 #include "quorvel/custom_properties_helper.h"
 
 #include <algorithm>
+#include <set>
 
+#include "api-client/gofmt.h"
+#include "plugin/resource.h"
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {
@@ -9,6 +12,24 @@ namespace quorvel {
 using plugin::Schema;
 using plugin::Value;
 using plugin::ValueType;
+
+namespace {
+
+// The key is a property's identity and the key of the wire map: two blocks with one key would
+// silently become one property, so the configuration is refused instead.
+plugin::ValidateResult validateUniqueKeys(const Value& set, const std::string& path) {
+  plugin::ValidateResult r;
+  std::set<std::string> seen;
+  for (const auto& element : set.asList()) {
+    const Value& key = element.get("key");
+    if (key.kind() != Value::Kind::String) continue;  // not known yet
+    if (!seen.insert(key.asString()).second)
+      r.errors.push_back(qvapi::Sprintf("%s: custom property key %q is declared more than once", path, key.asString()));
+  }
+  return r;
+}
+
+}  // namespace
 
 plugin::Schema customPropertiesSchema() {
   Schema values{.type = ValueType::List,
@@ -30,8 +51,10 @@ plugin::Schema customPropertiesSchema() {
   };
   return Schema{.type = ValueType::Set,
                 .optional = true,
-                .description = "Custom properties of the flag, kept by the service for integrations; at most 64",
-                .set = customPropertyHash,
+                .description = "Custom properties of the flag, kept by the service for integrations; at most 64, "
+                               "each with its own key",
+                .validateFunc = validateUniqueKeys,
+                .setHash = customPropertyHash,
                 .maxItems = 64,
                 .elemResource = plugin::blockOf(std::move(element))};
 }

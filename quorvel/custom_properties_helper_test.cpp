@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/schema.h"
+
 #include "plugin/validate.h"
 
 namespace quorvel {
@@ -26,8 +28,6 @@ TEST(CustomProperties, ToWireMapSortedValuesOneEntryPerKey) {
   } cases[] = {
       {{}, "{}\n"},
       {{property("jira", "Jira", {"b", "a", "B"})}, R"({"jira":{"name":"Jira","value":["B","a","b"]}})" "\n"},
-      // Same key: one element of the set, so one entry on the wire.
-      {{property("k", "First", {"x"}), property("k", "Second", {"y"})}, R"({"k":{"name":"First","value":["x"]}})" "\n"},
       {{property("z", "Z", {"1"}), property("a", "A", {"2"})},
        R"({"a":{"name":"A","value":["2"]},"z":{"name":"Z","value":["1"]}})" "\n"},
   };
@@ -58,29 +58,33 @@ TEST(CustomProperties, FromServiceKeepsItsValueOrder) {
   EXPECT_TRUE(customPropertiesToResourceData({}).asList().empty());
 }
 
-TEST(CustomProperties, Validation) {
+std::vector<std::string> errorsOf(const Value::List& elements) {
   plugin::SchemaMap schema = {{"custom_properties", customPropertiesSchema()}};
+  std::vector<std::string> errors;
+  for (const auto& diag : plugin::validateConfig(schema, Value::object({{"custom_properties", Value::set(elements)}})))
+    errors.push_back(diag.summary);
+  return errors;
+}
+
+TEST(CustomProperties, Validation) {
   const std::string k65(65, 'k');
   std::vector<std::string> many(65, "v");
   struct Case {
-    Value element;
+    Value::List elements;
     std::vector<std::string> errors;
   } cases[] = {
-      {property("ok", "Ok", {"v"}), {}},
-      {property(std::string(64, 'k'), "Ok", {std::string(64, 'v')}), {}},
-      {property(k65, "Ok", {"v"}),
-       {"expected length of custom_properties.0.key to be in the range (1 - 64), got " + k65}},
-      {property("k", "", {"v"}), {"expected length of custom_properties.0.name to be in the range (1 - 64), got "}},
-      {property("k", "N", {"v", ""}),
+      {{property("ok", "Ok", {"v"})}, {}},
+      {{property(std::string(64, 'k'), "Ok", {std::string(64, 'v')})}, {}},
+      {{property(k65, "Ok", {"v"})}, {"expected length of custom_properties.0.key to be in the range (1 - 64), got " + k65}},
+      {{property("k", "", {"v"})}, {"expected length of custom_properties.0.name to be in the range (1 - 64), got "}},
+      {{property("k", "N", {"v", ""})},
        {"expected length of custom_properties.0.value.1 to be in the range (1 - 64), got "}},
-      {property("k", "N", many), {"custom_properties.0.value: attribute supports 64 item maximum, config has 65 declared"}},
+      {{property("k", "N", many)}, {"custom_properties.0.value: attribute supports 64 item maximum, config has 65 declared"}},
+      // One key twice would become one property on the wire: refused, whatever the names and values.
+      {{property("k", "First", {"x"}), property("l", "L", {"x"}), property("k", "Second", {"y"})},
+       {"custom_properties: custom property key \"k\" is declared more than once"}},
   };
-  for (const auto& c : cases) {
-    auto diags = plugin::validateConfig(schema, Value::object({{"custom_properties", Value::list({c.element})}}));
-    std::vector<std::string> errors;
-    for (const auto& diag : diags) errors.push_back(diag.summary);
-    EXPECT_EQ(errors, c.errors);
-  }
+  for (const auto& c : cases) EXPECT_EQ(errorsOf(c.elements), c.errors);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/schema.h"
+
 #include <deque>
 #include <mutex>
 

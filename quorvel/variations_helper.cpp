@@ -8,6 +8,7 @@
 #include "api-client/gofmt.h"
 #include "api-client/json_text.h"
 #include "plugin/diagnostics.h"
+#include "plugin/resource.h"
 #include "quorvel/helper.h"
 
 namespace quorvel {

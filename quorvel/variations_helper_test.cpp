@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/schema.h"
+
 #include "api-client/json_text.h"
 #include "api-client/record.h"
 
