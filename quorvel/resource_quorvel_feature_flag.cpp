@@ -62,12 +62,12 @@ plugin::Resource resourceFeatureFlag() {
   r.schema["temporary"] = Schema{.type = ValueType::Bool,
                                  .optional = true,
                                  .defaultValue = Value::boolean(false),
-                                 .description = "Whether the flag is marked as temporary (default false)"};
+                                 .description = "Whether the flag is marked as temporary"};
   r.schema["include_in_snippet"] =
       Schema{.type = ValueType::Bool,
              .optional = true,
              .defaultValue = Value::boolean(false),
-             .description = "Whether the flag is made available to client-side code (default false)"};
+             .description = "Whether the flag is made available to client-side code"};
   Schema tags = tagsSchema();
   tags.description = "Tags of the flag: 1 to 64 letters, digits, '.', '-' or '_' each";
   r.schema["tags"] = tags;
