@@ -214,7 +214,11 @@ std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
+  if (isStatusNotFound(resp)) {
+    qvapi::logLine(
+        qvapi::Sprintf("[WARN] feature flag %q in project %q not found, removing from state", key, projectKey));
+    return {false, std::nullopt};
+  }
   if (err) {
     return {false, qvapi::Sprintf("failed to check if flag %q exists in project %q: %s", key, projectKey,
                                   handleQvapiErr(err))};

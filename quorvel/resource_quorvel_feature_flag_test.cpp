@@ -137,6 +137,7 @@ TEST_F(FlagLifecycle, GoneOnReadExistsAndDelete) {
   EXPECT_FALSE(resourceFeatureFlagRead(d, meta_));
   EXPECT_EQ(d.id(), "");
   EXPECT_EQ(lines_, (std::vector<std::string>{
+                        R"([WARN] feature flag "f" in project "p" not found, removing from state)",
                         R"([WARN] feature flag "f" in project "p" was already deleted)",
                         R"([WARN] feature flag "f" in project "p" not found, removing from state)"}));
 }
