@@ -14,6 +14,9 @@ resource "quorvel_feature_flag" "edge_number" {
   variations {
     value = "12345678901234567891"
   }
+  variations {
+    value = "1e2"
+  }
 }
 
 resource "quorvel_feature_flag" "edge_json" {
@@ -27,5 +30,20 @@ resource "quorvel_feature_flag" "edge_json" {
   }
   variations {
     value = "{}"
+  }
+}
+
+# A string that parses as JSON is normalised too: " 42" is sent and kept as "42".
+resource "quorvel_feature_flag" "edge_string" {
+  project_key    = "shop"
+  key            = "edge-string"
+  name           = "Edge string"
+  variation_type = "string"
+
+  variations {
+    value = "hello"
+  }
+  variations {
+    value = " 42"
   }
 }
