@@ -22,14 +22,6 @@ namespace {
 
 std::string flagId(const std::string& projectKey, const std::string& key) { return projectKey + "/" + key; }
 
-// TODO(projects helper): replace with the shared "already exists" and "gone on delete" rules.
-std::string alreadyExistsHint(const std::shared_ptr<qvapi::Response>& resp, const std::string& id) {
-  if (!resp || resp->StatusCode != 409) return "";
-  return qvapi::Sprintf(". The flag already exists: to manage it, import it with the ID %q, e.g. "
-                        "terraform import quorvel_feature_flag.<name> %s",
-                        id, id);
-}
-
 }  // namespace
 
 plugin::Resource resourceFeatureFlag() {
@@ -105,8 +97,9 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
   body.IncludeInSnippet = d.getBool("include_in_snippet");
   auto [created, resp, err] = c.qv->FeatureFlagsApi.PostFeatureFlag(c.ctx, projectKey, body);
   if (err) {
-    return qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err)) +
-           alreadyExistsHint(resp, flagId(projectKey, key));
+    return withImportHint(
+        qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err)), resp,
+        "quorvel_feature_flag", flagId(projectKey, key));
   }
 
   // Maintainer and custom properties are not part of the creation body: the update sends them.
@@ -200,11 +193,7 @@ plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::M
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
-  if (isStatusNotFound(resp)) {
-    // Already gone: the goal of the delete is met.
-    qvapi::logLine(qvapi::Sprintf("[WARN] feature flag %q in project %q was already deleted", key, projectKey));
-    return std::nullopt;
-  }
+  if (deleteGone(resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
   return std::nullopt;
 }

@@ -138,7 +138,7 @@ TEST_F(FlagLifecycle, GoneOnReadExistsAndDelete) {
   EXPECT_EQ(d.id(), "");
   EXPECT_EQ(lines_, (std::vector<std::string>{
                         R"([WARN] feature flag "f" in project "p" not found, removing from state)",
-                        R"([WARN] feature flag "f" in project "p" was already deleted)",
+                        R"([WARN] feature flag "f" in project "p" was already gone when deleting it (404), removing from state)",
                         R"([WARN] feature flag "f" in project "p" not found, removing from state)"}));
 }
 

@@ -22,6 +22,8 @@ scenario.json:
        "rc": 0,
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
+       "api": [{"method": "DELETE", "path": "/api/v2/...", "body": {...}}],   sent to the emulator (with
+                                         the token) before the step and its faults: changes made outside
        "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
        "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
@@ -33,9 +35,10 @@ scenario.json:
        "request_order": ["GET /api/v2/projects/p", "POST /api/v2/flags/p", ...],   the step's requests
                                          as "METHOD path", exactly, in arrival order, leaving out
        "request_ignore": "^GET ",        those that match this regular expression
-       "request_bodies": [{"request": "PATCH /api/v2/flags/p/f", "path": "/json/pointer", "equals": v}]
+       "request_bodies": [{"request": "PATCH /api/v2/flags/p/f", "path": "/json/pointer", "equals": v}],
                                          the parsed body of the first such request of the step
                                          ("select": {"/pointer": v} picks among requests by body)
+       "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -106,10 +109,10 @@ class Emulator:
             fail("emulator did not start: %r" % line)
         self.url = m.group(1)
 
-    def call(self, method, path, body=None):
+    def call(self, method, path, body=None, headers=None):
         data = json.dumps(body).encode() if body is not None else None
         req = urllib.request.Request(self.url + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
+                                     headers=dict({"Content-Type": "application/json"}, **(headers or {})))
         with urllib.request.urlopen(req, timeout=10) as resp:
             text = resp.read().decode()
             return json.loads(text) if text else None
@@ -196,6 +199,9 @@ def run_scenario(args, scenario_dir):
                     target = os.path.join(work, "%02d_%s" % (n, os.path.basename(name)))
                     with open(target, "w") as f:
                         f.write(subst(text, values))
+            for call in step.get("api", []):
+                emulator.call(call["method"], subst(call["path"], values), subst(call.get("body"), values),
+                              {"Authorization": TOKEN, "QV-API-Version": "20160426"})
             for fault in step.get("faults", []):
                 emulator.call("POST", "/__emulator/faults", subst(fault, values))
             if emulator and (step.get("requests") or "request_order" in step or step.get("request_bodies")):
@@ -245,6 +251,15 @@ def run_scenario(args, scenario_dir):
                     fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
             if "request_order" in step or step.get("request_bodies"):
                 check_request_order(emulator, step, values, where)
+            for name, want in step.get("files", {}).items():
+                path = os.path.join(work, name)
+                text = open(path).read() if os.path.exists(path) else fail("%s: no file %s" % (where, name))
+                for t in subst(want.get("contains", []), values):
+                    if t not in text:
+                        fail("%s: %s lacks %r\n%s" % (where, name, t, text))
+                for t in subst(want.get("lacks", []), values):
+                    if t in text:
+                        fail("%s: %s holds %r\n%s" % (where, name, t, text))
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
