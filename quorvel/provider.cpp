@@ -2,6 +2,7 @@
 
 #include "quorvel/config.h"
 #include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
 #include "quorvel/data_source_environment.h"
 #include "quorvel/data_source_project.h"
@@ -32,6 +33,7 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_environment"] = dataSourceEnvironment();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
+  p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
   p.configureFunc = providerConfigure;
   return p;
 }
