@@ -20,7 +20,8 @@ scenario.json:
        "tf": ["a.tf", ...],              files that form the configuration (copied; others removed);
                                          an entry with "*" is a glob, e.g. "../../../examples/resources/*/resource.tf"
        "import_blocks": "glob",          writes imports.tf: an import block for each `terraform import ADDR ID`
-                                         line of the matching import.sh files (after "tf")
+                                         line of the matching import.sh files (after "tf"); ${IMPORTS} is
+                                         their number from then on
        "forget_state": true,             deletes the host's state file before the step (objects stay on the service)
        "run": ["apply", "-auto-approve"],
        "rc": 0,
@@ -156,6 +157,7 @@ def write_import_blocks(path, scripts):
         fail("no import commands in %s" % scripts)
     with open(path, "w") as f:
         f.write("\n".join(blocks))
+    return len(blocks)
 
 
 def check_request_order(emulator, step, values, where):
@@ -222,8 +224,8 @@ def run_scenario(args, scenario_dir):
                     with open(target, "w") as f:
                         f.write(subst(text, values))
             if "import_blocks" in step:
-                write_import_blocks(os.path.join(work, "imports.tf"),
-                                    sorted(glob.glob(os.path.join(scenario_dir, step["import_blocks"]))))
+                values["IMPORTS"] = str(write_import_blocks(
+                    os.path.join(work, "imports.tf"), sorted(glob.glob(os.path.join(scenario_dir, step["import_blocks"])))))
             if step.get("forget_state"):
                 for name in ("terraform.tfstate", "terraform.tfstate.backup"):
                     if os.path.exists(os.path.join(work, name)):
