@@ -4,6 +4,7 @@
 
 #include "plugin/host_schema.h"
 #include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
 
 namespace quorvel {
@@ -56,7 +57,8 @@ TEST(LookupSchema, TheLookupsHoldEveryAttributeTheirResourceReads) {
     std::vector<std::string> keys;
   };
   for (const Case& c : {Case{resourceProject().schema, {"key"}},
-                        Case{resourceEnvironment().schema, {"project_key", "key"}}}) {
+                        Case{resourceEnvironment().schema, {"project_key", "key"}},
+                        Case{resourceFeatureFlag().schema, {"project_key", "key"}}}) {
     const plugin::SchemaMap got = lookupSchema(c.resource, c.keys);
     ASSERT_EQ(got.size(), c.resource.size());
     for (const auto& [name, s] : c.resource) {

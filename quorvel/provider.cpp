@@ -5,6 +5,7 @@
 #include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
 #include "quorvel/data_source_environment.h"
+#include "quorvel/data_source_feature_flag.h"
 #include "quorvel/data_source_project.h"
 #include "quorvel/data_source_team_member.h"
 
@@ -31,6 +32,7 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
   p.dataSourcesMap["quorvel_project"] = dataSourceProject();
   p.dataSourcesMap["quorvel_environment"] = dataSourceEnvironment();
+  p.dataSourcesMap["quorvel_feature_flag"] = dataSourceFeatureFlag();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
   p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();

@@ -23,3 +23,12 @@ output "api_key" {
   value     = data.quorvel_environment.e.api_key
   sensitive = true
 }
+
+data "quorvel_feature_flag" "f" {
+  project_key = "lookup"
+  key         = "dark-mode"
+}
+
+output "flag" {
+  value = "${data.quorvel_feature_flag.f.id} ${data.quorvel_feature_flag.f.name} (${data.quorvel_feature_flag.f.description}) ${data.quorvel_feature_flag.f.variation_type} temporary=${data.quorvel_feature_flag.f.temporary} tags=${join(",", data.quorvel_feature_flag.f.tags)} ${join(",", [for v in data.quorvel_feature_flag.f.variations : "${v.name}=${v.value}"])}"
+}

@@ -11,3 +11,8 @@ data "quorvel_environment" "no_project" {
   project_key = "no-such-project"
   key         = "qa"
 }
+
+data "quorvel_feature_flag" "nope" {
+  project_key = "lookup"
+  key         = "no-such-flag"
+}

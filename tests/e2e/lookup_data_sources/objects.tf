@@ -14,3 +14,23 @@ resource "quorvel_environment" "e" {
   confirm_changes = true
   tags            = ["x"]
 }
+
+resource "quorvel_feature_flag" "f" {
+  project_key    = quorvel_project.p.key
+  key            = "dark-mode"
+  name           = "Dark mode"
+  description    = "Dark theme"
+  variation_type = "string"
+  temporary      = true
+  tags           = ["ui"]
+
+  variations {
+    name  = "Off"
+    value = "light"
+  }
+  variations {
+    name        = "On"
+    value       = "dark"
+    description = "the new theme"
+  }
+}
