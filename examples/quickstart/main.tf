@@ -1,4 +1,4 @@
-# A first configuration: a project with two environments. Credentials and the service's address
+# A first configuration: a project with two environments and a feature flag. Credentials and the service's address
 # come from QUORVEL_ACCESS_TOKEN and QUORVEL_API_HOST (`./run demo` sets both for the emulator).
 terraform {
   required_providers {
@@ -31,4 +31,23 @@ resource "quorvel_environment" "live" {
   color            = "00aa55"
   require_comments = true
   confirm_changes  = true
+}
+
+resource "quorvel_feature_flag" "checkout" {
+  project_key    = quorvel_project.shop.key
+  key            = "new-checkout"
+  name           = "New checkout"
+  description    = "Serve the redesigned checkout"
+  variation_type = "boolean"
+  temporary      = true
+  tags           = ["checkout"]
+
+  variations {
+    name  = "On"
+    value = "true"
+  }
+  variations {
+    name  = "Off"
+    value = "false"
+  }
 }

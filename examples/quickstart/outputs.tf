@@ -11,3 +11,7 @@ output "staging_client_side_id" {
   value     = quorvel_environment.staging.client_side_id
   sensitive = true
 }
+
+output "flag" {
+  value = "${quorvel_feature_flag.checkout.id} serves ${join(" or ", [for v in quorvel_feature_flag.checkout.variations : v.name])}"
+}
