@@ -76,6 +76,9 @@ error parseJsonDocument(std::string_view body, JsonIn& out) {
     if (depth > kMaxJsonDepth) throw TooDeep{};
     return true;
   };
+  // A stray invalid byte inside a string reads as U+FFFD rather than failing the whole reply.
+  std::optional<std::string> repaired = replaceInvalidUtf8(body);
+  if (repaired) body = *repaired;
   try {
     out = JsonIn::parse(body.begin(), body.end(), limitDepth);
   } catch (const TooDeep&) {

@@ -188,9 +188,15 @@ TEST(Transport, SequentialRequestsShareOneConnection) {
   auto client = qvtest::clientFor(server);
   for (int i = 0; i < 5; ++i) client->ProjectsApi.GetProject(nullptr, "p");
   client->ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"});
-  client->ProjectsApi.DeleteProject(nullptr, "k");
-  EXPECT_EQ(server.requests().size(), 7u);
+  client->ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{});
+  client->ProjectsApi.GetProject(nullptr, "k");
+  EXPECT_EQ(server.requests().size(), 8u);
   EXPECT_EQ(server.connections(), 1u);
+  // A write without a body has nothing libcurl must rewind, so it would resend it on its own
+  // after a dead reused connection: such a write takes a fresh connection.
+  client->ProjectsApi.DeleteProject(nullptr, "k");
+  client->ProjectsApi.GetProject(nullptr, "k");
+  EXPECT_EQ(server.connections(), 2u);
 }
 
 TEST(Transport, ConcurrentRequestsFromManyThreads) {

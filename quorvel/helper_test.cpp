@@ -49,7 +49,7 @@ class ConflictRetry : public ::testing::Test {
  protected:
   void SetUp() override {
     setRetrySleeper([this](std::chrono::milliseconds d) { rec_.pauses.push_back(d); });
-    qvapi::setLogSink([this](const std::string& l) { rec_.lines.push_back(l.substr(20)); });
+    qvapi::setLogSink([this](const std::string& l) { rec_.lines.push_back(l); });
   }
   void TearDown() override {
     setRetrySleeper({});
