@@ -380,10 +380,14 @@ std::optional<ParsedURL> parseAbsolute(CURLU* u) {
   return p;
 }
 
-// The next hop of a redirect reply, or an error when it must not be followed. Only ever called
-// for a status that redirects and a reply that names a Location.
-std::pair<Request, error> redirected(const Request& from, const Response& resp, const std::string& location) {
+bool redirects(int code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
+
+}  // namespace
+
+std::pair<Request, error> redirectTarget(const Request& from, const Response& resp) {
+  std::string location = resp.Header.Get("Location");
   std::string what = from.Method + " " + redactURL(from.URL);
+  if (!redirects(resp.StatusCode) || location.empty()) return {from, error::New(what + ": " + resp.Status + " is no redirect")};
   std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
   if (!u || curl_url_set(u.get(), CURLUPART_URL, from.URL.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
     return {from, error::New(what + ": cannot parse the request URL")};
@@ -422,10 +426,6 @@ std::pair<Request, error> redirected(const Request& from, const Response& resp, 
   return {to, {}};
 }
 
-bool redirects(int code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
-
-}  // namespace
-
 std::pair<std::shared_ptr<Response>, error> HTTPClient::follow(const Request& req, bool& transient) {
   constexpr int kMaxRedirects = 10;
   Request cur = req;
@@ -434,7 +434,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::follow(const Request& re
     if (err || !resp || !redirects(resp->StatusCode) || resp->Header.Get("Location").empty()) return {resp, err};
     if (hops == kMaxRedirects)
       return {resp, error::New(req.Method + " " + redactURL(req.URL) + ": stopped after 10 redirects")};
-    auto [next, why] = redirected(cur, *resp, resp->Header.Get("Location"));
+    auto [next, why] = redirectTarget(cur, *resp);
     if (why) return {resp, why};
     logPrintf("[DEBUG] %s %s: %s; following to %s %s", cur.Method.c_str(), redactURL(cur.URL).c_str(),
               resp->Status.c_str(), next.Method.c_str(), redactURL(next.URL).c_str());
@@ -449,16 +449,15 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
     bool transient = false;
     auto [resp, err] = follow(req, transient);
     bool idempotent = req.Method == "GET";
-    std::string why;
+    std::string subject = req.Method + " " + redactURL(req.URL);
+    std::string why;  // "<method> <url>: <what happened>"
     std::optional<milliseconds> asked;
     if (err) {
       if (!idempotent || !transient) return {resp, err};
       why = err.Error();
-    } else if (resp->StatusCode == 429) {
-      why = resp->Status;
-      asked = parseRetryAfter(resp->Header.Get("Retry-After"));
-    } else if (idempotent && (resp->StatusCode == 502 || resp->StatusCode == 503 || resp->StatusCode == 504)) {
-      why = resp->Status;
+    } else if (resp->StatusCode == 429 ||
+               (idempotent && (resp->StatusCode == 502 || resp->StatusCode == 503 || resp->StatusCode == 504))) {
+      why = subject + ": " + resp->Status;
       asked = parseRetryAfter(resp->Header.Get("Retry-After"));
     } else {
       return {resp, err};
@@ -467,13 +466,13 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
     milliseconds pause = asked ? *asked : milliseconds(static_cast<int64_t>(static_cast<double>(backoff.count()) * jitter()));
     milliseconds bound = err ? std::min(policy_.MaxTotalWait, policy_.MaxTransportFailureWait) : policy_.MaxTotalWait;
     if (waited + pause > bound || (req.Ctx && req.Ctx->Cancelled())) return {resp, err};
-    logPrintf("[DEBUG] %s %s: %s; retrying in %s (retry %d)", req.Method.c_str(), redactURL(req.URL).c_str(),
-              why.c_str(), formatPause(pause).c_str(), retry + 1);
+    logPrintf("[DEBUG] %s; retrying in %s (retry %d)", why.c_str(), formatPause(pause).c_str(), retry + 1);
     if (policy_.Sleep) {
       policy_.Sleep(pause);
     } else if (req.Ctx) {
       if (!req.Ctx->SleepFor(pause))
-        return {nullptr, error::New(req.Method + " " + redactURL(req.URL) + ": context canceled while waiting to retry (" + why + ")")};
+        return {nullptr, error::New(subject + ": context canceled while waiting to retry (" +
+                                    (resp ? resp->Status : std::string("after a transport failure")) + ")")};
     } else {
       std::this_thread::sleep_for(pause);
     }

@@ -88,6 +88,10 @@ class HTTPClient {
   std::unique_ptr<Pool> pool_;
 };
 
+// The next hop after a redirect reply with a Location, by the rules above, or the error that
+// says why it is not followed.
+std::pair<Request, error> redirectTarget(const Request& from, const Response& reply);
+
 // The pause a Retry-After value asks for (delta seconds or an HTTP date), if it names one.
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value);
 // The URL without user information, fit for a log line.
