@@ -19,7 +19,8 @@ scenario.json:
        "rc": 0,
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
-       "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
+       "out": ["text", ...], "not_out": [...],   checked against stdout+stderr; an entry may be
+                                         {"tofu": "text", "terraform": "text"} where the hosts word it apart
        "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
@@ -27,6 +28,9 @@ scenario.json:
        "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}]
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
+
+The host is OpenTofu (--tofu or $TOFU) unless --host or $E2E_HOST names another binary; its kind
+("tofu" or "terraform") comes from --host-kind or $E2E_HOST_KIND, else from its version line.
 Exit code 77 means the host is not available (skipped, loudly).
 """
 import argparse
@@ -58,6 +62,20 @@ def subst(value, env):
     if isinstance(value, dict):
         return {k: subst(v, env) for k, v in value.items()}
     return value
+
+
+def for_host(texts, kind):
+    """Texts to check, each entry either a text or a {host kind: text} choice."""
+    return [t[kind] if isinstance(t, dict) else t for t in texts if not isinstance(t, dict) or kind in t]
+
+
+def host_kind(binary):
+    out = subprocess.run([binary, "version"], capture_output=True, text=True, timeout=60).stdout
+    if out.startswith("OpenTofu"):
+        return "tofu"
+    if out.startswith("Terraform"):
+        return "terraform"
+    fail("cannot tell the kind of host %s from %r" % (binary, out[:80]))
 
 
 def pointer(doc, path):
@@ -162,7 +180,7 @@ def run_scenario(args, scenario_dir):
                 env.pop(name, None)
             if os.path.exists(env["TF_LOG_PATH"]):
                 os.remove(env["TF_LOG_PATH"])
-            cmd = [args.tofu] + subst(step["run"], values)
+            cmd = [args.host] + subst(step["run"], values)
             if "-no-color" not in cmd and step["run"][0] not in ("output", "state", "version", "providers"):
                 cmd.append("-no-color")
             start = time.time()
@@ -172,13 +190,13 @@ def run_scenario(args, scenario_dir):
             log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
             if proc.returncode != step.get("rc", 0):
                 fail("%s: exit code %d, expected %d\n%s" % (where, proc.returncode, step.get("rc", 0), output))
-            for text in subst(step.get("out", []), values):
+            for text in for_host(subst(step.get("out", []), values), args.host_kind):
                 if text not in output:
                     fail("%s: output lacks %r\n%s" % (where, text, output))
             for text, n in subst(step.get("out_count", {}), values).items():
                 if output.count(text) != n:
                     fail("%s: output holds %r %d times, expected %d\n%s" % (where, text, output.count(text), n, output))
-            for text in subst(step.get("not_out", []), values):
+            for text in for_host(subst(step.get("not_out", []), values), args.host_kind):
                 if text in output:
                     fail("%s: output holds %r\n%s" % (where, text, output))
             for text in subst(step.get("log", []), values):
@@ -211,16 +229,21 @@ def run_scenario(args, scenario_dir):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--tofu", default=os.environ.get("TOFU", ""))
+    p.add_argument("--tofu", default=os.environ.get("TOFU", ""), help="the OpenTofu host")
+    p.add_argument("--host", default=os.environ.get("E2E_HOST", ""), help="the host binary (default: --tofu)")
+    p.add_argument("--host-kind", default=os.environ.get("E2E_HOST_KIND", ""), choices=["", "tofu", "terraform"])
     p.add_argument("--provider-dir", required=True)
     p.add_argument("--fixture-dir", required=True)
     p.add_argument("--emulator", default="")
     p.add_argument("scenarios", nargs="+")
     args = p.parse_args()
-    if not args.tofu or not os.access(args.tofu, os.X_OK):
-        print("=" * 70 + "\nSKIPPED: no OpenTofu host (run scripts/install-opentofu.sh and pass TOFU)\n" + "=" * 70,
-              file=sys.stderr)
+    args.host = args.host or args.tofu
+    if not args.host or not os.access(args.host, os.X_OK):
+        print("=" * 70 + "\nSKIPPED: no host (run scripts/install-opentofu.sh and pass TOFU, or name one in E2E_HOST)\n"
+              + "=" * 70, file=sys.stderr)
         sys.exit(77)
+    args.host_kind = args.host_kind or host_kind(args.host)
+    print("host: %s (%s)" % (args.host, args.host_kind))
     for s in args.scenarios:
         run_scenario(args, s)
 
