@@ -87,6 +87,11 @@ TEST(Replies, SuccessWhoseBodyDoesNotDecodeIsAnError) {
             std::string::npos)
       << env.err.Error();
   EXPECT_EQ(env.err.Error().find("secret"), std::string::npos) << env.err.Error();
+  server.enqueue({200, R"({"key":"prod","apiKey":"sdk-secret-12)", "application/json"});  // cut inside the value
+  env = client->EnvironmentsApi.GetEnvironment(nullptr, "p", "prod");
+  EXPECT_NE(env.err.Error().find("missing closing quote"), std::string::npos) << env.err.Error();
+  EXPECT_EQ(env.err.Error().find("secret"), std::string::npos) << env.err.Error();
+  EXPECT_EQ(env.err.Error().find("json.exception"), std::string::npos) << env.err.Error();
 }
 
 TEST(Replies, DeclaredErrorModels) {

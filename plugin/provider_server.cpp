@@ -69,6 +69,10 @@ Meta ProviderServer::meta() const {
   return meta_;
 }
 
+void ProviderServer::stop() const {
+  if (provider_.stopFunc) provider_.stopFunc(meta());
+}
+
 Diagnostics ProviderServer::prepareProviderConfig(const DynamicValue& config) const {
   Diagnostics diags;
   Value v;

@@ -87,12 +87,15 @@ struct Resource {
 ImportFunc importStatePassthrough();
 
 using ConfigureFunc = std::function<std::pair<Meta, Error>(ResourceData& d)>;
+// The host's Stop: end requests in flight and retry waits soon. Meta is empty before configure.
+using StopFunc = std::function<void(const Meta& meta)>;
 
 struct Provider {
   SchemaMap schema;
   std::map<std::string, Resource> resourcesMap;
   std::map<std::string, Resource> dataSourcesMap;
   ConfigureFunc configureFunc;
+  StopFunc stopFunc;
 };
 
 // Builders that read like the declarations they make.

@@ -2,6 +2,7 @@
 // carries the credential. Built once by configure, read-only afterwards.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,13 +19,16 @@ struct Client {
   std::string apiKey;
   std::string apiHost;
   std::shared_ptr<qvapi::APIClient> qv;
-  qvapi::Context ctx;
+  qvapi::Context ctx;           // cancelled by cancel(): requests in flight and retry waits end
+  std::function<void()> cancel;
 };
 
 // The configure hook: picks the OAuth token over the access token and builds the session.
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d);
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
                                                             bool oauth);
+// The host's Stop: cancels the session's context (nothing to do before configure).
+void providerStop(const plugin::Meta& meta);
 // The session a lifecycle function was handed.
 const Client& clientOf(const plugin::Meta& meta);
 

@@ -41,7 +41,7 @@ int randomRetryPauseMillis() {
   return 200 + std::uniform_int_distribution<int>(0, 299)(r.gen);
 }
 
-void randomRetrySleep() {
+void randomRetrySleep(const qvapi::Context* ctx) {
   std::chrono::milliseconds pause(randomRetryPauseMillis());
   RetrySleeper s;
   {
@@ -49,6 +49,7 @@ void randomRetrySleep() {
     s = sleeper;
   }
   if (s) s(pause);
+  else if (ctx) ctx->SleepFor(pause);
   else std::this_thread::sleep_for(pause);
 }
 

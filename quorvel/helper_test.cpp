@@ -132,6 +132,29 @@ TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
   EXPECT_EQ(rec_.pauses.size(), 2u);
 }
 
+// The host's Stop cancels the session's context: a conflict pause then ends at once, and the
+// next attempt fails without waiting.
+TEST(RetrySleep, CancelledContextEndsTheConflictPause) {
+  auto [ctx, cancel] = qvapi::Context::Background().WithCancel();
+  int calls = 0;
+  auto start = std::chrono::steady_clock::now();
+  UpdateResult r = repeatUntilNoConflict(
+      [&, cancel = cancel]() -> UpdateResult {
+        ++calls;
+        if (ctx.Cancelled()) return {{}, nullptr, qvapi::error::New("PATCH /x: context canceled")};
+        cancel();  // Stop arrives while the service answers 409
+        auto resp = std::make_shared<qvapi::Response>();
+        resp->StatusCode = 409;
+        return {{}, resp, {}};
+      },
+      ctx);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(r.resp, nullptr);
+  EXPECT_EQ(r.err.Error(), "PATCH /x: context canceled");
+  EXPECT_LT(took, 200ms);  // shorter than any uncancelled pause
+}
+
 TEST(RetrySleep, PausesComeFromOneSharedSource) {
   std::mutex mu;
   std::vector<int> draws;

@@ -29,6 +29,7 @@ plugin::Provider Provider() {
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
   p.configureFunc = providerConfigure;
+  p.stopFunc = providerStop;
   return p;
 }
 

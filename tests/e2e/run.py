@@ -25,7 +25,10 @@ scenario.json:
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
-       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}]
+       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}],
+       "interrupt": {"method": "POST", "path_prefix": "/api/v2/...", "within": s}
+                                         SIGINT to the host once the emulator has seen that request;
+                                         the host must then end within s seconds
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 
@@ -38,6 +41,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -70,11 +74,13 @@ def for_host(texts, kind):
 
 
 def host_kind(binary):
-    out = subprocess.run([binary, "version"], capture_output=True, text=True, timeout=60).stdout
-    if out.startswith("OpenTofu"):
-        return "tofu"
-    if out.startswith("Terraform"):
-        return "terraform"
+    env = dict(os.environ, TF_CLI_CONFIG_FILE=os.devnull, CHECKPOINT_DISABLE="1")
+    out = subprocess.run([binary, "version"], capture_output=True, text=True, timeout=60, env=env).stdout
+    for line in out.splitlines():
+        if line.startswith("OpenTofu v"):
+            return "tofu"
+        if line.startswith("Terraform v"):
+            return "terraform"
     fail("cannot tell the kind of host %s from %r" % (binary, out[:80]))
 
 
@@ -138,6 +144,37 @@ def check_state(doc, checks, where):
             fail("%s: %s has %d entries, expected %d" % (where, c["path"], len(value), c["length"]))
 
 
+def seen_requests(emulator):
+    got = emulator.call("GET", "/__emulator/requests")
+    return got.get("requests", got) if isinstance(got, dict) else got
+
+
+def run_interrupted(cmd, work, env, emulator, spec, where):
+    """Runs the host, sends it SIGINT (the user's Ctrl-C) once the emulator has seen the request,
+    and fails unless the host then ends within the given time."""
+    emulator.call("DELETE", "/__emulator/requests")
+    proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.time() + 120
+    while not any(q.get("method") == spec["method"] and q.get("path", "").startswith(spec["path_prefix"])
+                  for q in seen_requests(emulator)):
+        if proc.poll() is not None or time.time() > deadline:
+            proc.kill()
+            out, err = proc.communicate()
+            fail("%s: the host never sent %s %s\n%s" % (where, spec["method"], spec["path_prefix"], out + err))
+        time.sleep(0.1)
+    time.sleep(0.5)  # the request is in the provider's hands now
+    interrupted = time.time()
+    proc.send_signal(signal.SIGINT)
+    try:
+        out, err = proc.communicate(timeout=spec["within"])
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        fail("%s: the host was still running %ds after the interrupt\n%s" % (where, spec["within"], out + err))
+    print("    interrupt ended the host after %.1fs" % (time.time() - interrupted))
+    return subprocess.CompletedProcess(cmd, proc.returncode, out, err)
+
+
 def run_scenario(args, scenario_dir):
     spec = json.load(open(os.path.join(scenario_dir, "scenario.json")))
     provider = spec.get("provider", "quorvel")
@@ -184,7 +221,10 @@ def run_scenario(args, scenario_dir):
             if "-no-color" not in cmd and step["run"][0] not in ("output", "state", "version", "providers"):
                 cmd.append("-no-color")
             start = time.time()
-            proc = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
+            if step.get("interrupt"):
+                proc = run_interrupted(cmd, work, env, emulator, step["interrupt"], where)
+            else:
+                proc = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
             output = proc.stdout + proc.stderr
             print("--- %s: %s -> rc %d (%.1fs)" % (where, " ".join(step["run"]), proc.returncode, time.time() - start))
             log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
@@ -212,8 +252,7 @@ def run_scenario(args, scenario_dir):
                     doc = json.load(open(values["STORE"])) if os.path.exists(values["STORE"]) else {}
                 check_state(doc, subst(step["state"], values), where)
             for r in step.get("requests", []):
-                got = emulator.call("GET", "/__emulator/requests")
-                got = got.get("requests", got) if isinstance(got, dict) else got
+                got = seen_requests(emulator)
                 n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
                 if n != r["count"]:
                     fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
