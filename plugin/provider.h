@@ -1,0 +1,26 @@
+// Provider: the whole provider as provider code declares it: its own attributes, its resource
+// types and data sources by name, the configure hook that builds the session, and the stop hook.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "plugin/attribute_schema.h"
+#include "plugin/lifecycle.h"
+#include "plugin/resource.h"
+
+namespace plugin {
+
+// The host's Stop: end requests in flight and retry waits soon. Meta is empty before configure.
+using StopFunc = std::function<void(const Meta& meta)>;
+
+struct Provider {
+  SchemaMap schema;
+  std::map<std::string, Resource> resourcesMap;
+  std::map<std::string, Resource> dataSourcesMap;
+  ConfigureFunc configureFunc;
+  StopFunc stopFunc;
+};
+
+}  // namespace plugin
