@@ -148,6 +148,34 @@ TEST(WireFaults, StalledRepliesEndWithAClearError) {
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
+// A listener whose backlog is full never completes a handshake: the connect timeout ends it.
+TEST(WireFaults, ConnectTimeoutEndsAHandshakeThatNeverCompletes) {
+  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(lfd, 0), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {  // never accepted: they fill the backlog
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(fd);
+  }
+  std::this_thread::sleep_for(100ms);
+  RetryPolicy once = noRealPauses();
+  once.MaxTransportFailureWait = 0ms;
+  auto client = clientAt("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), once, Timeouts{.Connect = 300ms});
+  auto r = client->ProjectsApi.GetProject(nullptr, "p");
+  EXPECT_EQ(r.resp, nullptr);
+  EXPECT_NE(r.err.Error().find("after 30"), std::string::npos) << r.err.Error();
+  EXPECT_NE(r.err.Error().find("Timeout was reached"), std::string::npos) << r.err.Error();
+  for (int fd : fillers) ::close(fd);
+  ::close(lfd);
+}
+
 // Cancelling the context from another thread ends a request that waits for a reply, and a
 // wait before a retry, long before either would end by itself.
 TEST(WireFaults, CancellingTheContextEndsExchangesAndRetryWaits) {
