@@ -339,6 +339,9 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
 
   CURLcode rc = curl_easy_perform(h);
   curl_slist_free_all(list);
+  curl_off_t connectedAfter = 0, tookUs = 0;
+  curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+  curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &tookUs);
   pool_->give(h);
   if (rc == CURLE_OK) return {x.resp, {}};
   // A reply cut short still tells its status and headers: a 404 whose body broke off still
@@ -356,6 +359,10 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
                                 " is not sent again, so it may or may not have been applied")};
   transient = transientCurlError(rc);
   std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  // libcurl words a connect timeout in several ways depending on where it struck.
+  if ((rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT) && connectedAfter == 0 &&
+      tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Connect).count() * 9 / 10)
+    return {nullptr, error::New(what + ": no connection within " + formatPause(timeouts_.Connect) + " (" + detail + ")")};
   return {partial, error::New(what + ":" + reading + " " + detail)};
 }
 

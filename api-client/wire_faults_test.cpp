@@ -170,8 +170,7 @@ TEST(WireFaults, ConnectTimeoutEndsAHandshakeThatNeverCompletes) {
   auto client = clientAt("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)), once, Timeouts{.Connect = 300ms});
   auto r = client->ProjectsApi.GetProject(nullptr, "p");
   EXPECT_EQ(r.resp, nullptr);
-  EXPECT_NE(r.err.Error().find("after 30"), std::string::npos) << r.err.Error();
-  EXPECT_NE(r.err.Error().find("Timeout was reached"), std::string::npos) << r.err.Error();
+  EXPECT_NE(r.err.Error().find("/api/v2/projects/p: no connection within 0.3s ("), std::string::npos) << r.err.Error();
   for (int fd : fillers) ::close(fd);
   ::close(lfd);
 }
