@@ -463,7 +463,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
       if (!idempotent || !transient) return {resp, err};
       why = err.Error();
     } else if (resp->StatusCode == 429 ||
-               (idempotent && (resp->StatusCode == 502 || resp->StatusCode == 503 || resp->StatusCode == 504))) {
+               (idempotent && (resp->StatusCode == 500 || resp->StatusCode == 502 || resp->StatusCode == 503 ||
+                               resp->StatusCode == 504))) {
       why = subject + ": " + resp->Status;
       asked = parseRetryAfter(resp->Header.Get("Retry-After"));
     } else {
