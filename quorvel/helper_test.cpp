@@ -243,7 +243,7 @@ TEST(Helper, StringSliceToInterfaceSlice) {
 // 409 on create names the import command.
 TEST(Helper, DeleteGoneAndImportHintOnlyForTheirStatus) {
   std::vector<std::string> lines;
-  qvapi::setLogSink([&](const std::string& l) { lines.push_back(l.substr(20)); });
+  qvapi::setLogSink([&](const std::string& l) { lines.push_back(l); });
   auto reply = [](int status) {
     auto r = std::make_shared<qvapi::Response>();
     r->StatusCode = status;
