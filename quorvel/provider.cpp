@@ -37,6 +37,7 @@ plugin::Provider Provider() {
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
   p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
   p.configureFunc = providerConfigure;
+  p.stopFunc = providerStop;
   return p;
 }
 
