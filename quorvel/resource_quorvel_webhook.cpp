@@ -66,11 +66,11 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
   auto [webhook, resp, err] = c.qv->WebhooksApi.PostWebhook(c.ctx, body);
   if (err) return qvapi::Sprintf("failed to create webhook with name %q: %s", name, handleQvapiErr(err));
   d.setId(webhook.Id);
-  // The tags travel in the follow-up patch only.
+  // The tags travel in the follow-up patch only; the update reads the webhook back.
   if (resourceWebhookUpdate(d, meta)) {
     return qvapi::Sprintf("error updating after webhook creation. Webhook name: %q", name);
   }
-  return resourceWebhookRead(d, meta);
+  return std::nullopt;
 }
 
 plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta) {
