@@ -29,13 +29,10 @@ plugin::Resource resourceWebhook() {
   r.schema["enabled"] =
       Schema{.type = ValueType::Bool, .required = true, .description = "Whether the webhook is on."};
   r.schema["name"] = Schema{.type = ValueType::String, .optional = true, .description = "The webhook name."};
-  // Updates leave the service's statements alone when none are configured, so left out they show
-  // what the service holds instead of proposing, on every plan, a removal that never happens.
   Schema statements = policyStatementsSchema();
-  statements.computed = true;
   statements.description =
-      "Policy statements that select the resources whose changes the webhook reports. Left out, the service's "
-      "statements stay as they are and are shown here.";
+      "Policy statements that select the resources whose changes the webhook reports. Statements are sent only "
+      "when at least one is configured: removing them all leaves the service's statements as they are.";
   r.schema["policy_statements"] = statements;
   Schema tags = tagsSchema();
   tags.description = "Tags of the webhook.";
