@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api-client/client.h"
+#include "plugin/normalize.h"
 #include "plugin/resource_data.h"
 #include "quorvel/config.h"
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "plugin/resource.h"
+#include "plugin/set_hash.h"
+
 namespace quorvel {
 
 using plugin::Schema;
@@ -11,8 +14,10 @@ using plugin::ValueType;
 
 namespace {
 
+// Sets, not lists: their order means nothing (they are sent sorted), so two blocks that differ only
+// in that order are the same value, to the host and to the set that holds them.
 Schema requiredStrings(std::string description) {
-  Schema s{.type = ValueType::List, .required = true};
+  Schema s{.type = ValueType::Set, .required = true};
   s.description = std::move(description);
   s.elem = plugin::elemOf(Schema{.type = ValueType::String});
   return s;
@@ -47,7 +52,7 @@ Schema policySchema(const char* deprecation) {
   Schema s{.type = ValueType::Set, .optional = true};
   s.description = "Legacy access policy blocks; the order of resources and actions does not matter.";
   s.deprecated = deprecation;
-  s.set = policyHash;
+  s.setHash = policyHash;
   s.elemResource = plugin::blockOf(std::move(block));
   return s;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "api-client/record.h"
+#include "plugin/host_schema.h"
+#include "plugin/set_hash.h"
 #include "quorvel/fake_service_test_support.h"
 
 namespace quorvel {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "plugin/resource.h"
+
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {

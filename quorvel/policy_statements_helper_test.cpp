@@ -4,6 +4,7 @@
 
 #include "api-client/record.h"
 #include "plugin/validate.h"
+#include "plugin/host_schema.h"
 #include "quorvel/fake_service_test_support.h"
 
 namespace quorvel {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api-client/logger.h"
+#include "plugin/host_schema.h"
 #include "quorvel/fake_service_test_support.h"
 
 namespace quorvel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "plugin/schema.h"
+#include "plugin/resource.h"
 #include "quorvel/config.h"
 
 namespace quorvel {
