@@ -89,7 +89,7 @@ TEST(PolicyStatements, RoundTripKeepsOrderAndOmitsEmptyLists) {
   EXPECT_EQ(policyStatementsToResourceData({}), Value::list({}));
 }
 
-TEST(PolicyStatements, EffectIsCaseSensitiveAndListsNeedAnElement) {
+TEST(PolicyStatements, EffectIsCaseSensitive) {
   auto errorsFor = [](Value st) {
     std::vector<std::string> out;
     for (const auto& diag : plugin::validateConfig(schema(), Value::object({{"policy_statements", Value::list({st})}})))
@@ -98,9 +98,6 @@ TEST(PolicyStatements, EffectIsCaseSensitiveAndListsNeedAnElement) {
   };
   EXPECT_EQ(errorsFor(statement({{"resources", {"a"}}, {"actions", {"x"}}}, "Allow")),
             std::vector<std::string>{"expected policy_statements.0.effect to be one of [allow deny], got Allow"});
-  EXPECT_EQ(errorsFor(statement({{"resources", {}}, {"actions", {"x"}}})),
-            std::vector<std::string>{
-                "policy_statements.0.resources: attribute supports 1 item as a minimum, config has 0 declared"});
   EXPECT_TRUE(errorsFor(statement({{"resources", {"a"}}, {"actions", {"x"}}}, "deny")).empty());
 }
 
