@@ -28,13 +28,6 @@ std::pair<std::vector<qvapi::Policy>, plugin::Error> policyToSend(const plugin::
   return {std::move(legacy), std::nullopt};
 }
 
-// TODO(merge): replace with the shared already-exists helper from helper.h once it lands on main.
-std::string alreadyExistsHint(const std::shared_ptr<qvapi::Response>& resp, const std::string& key) {
-  if (!resp || resp->StatusCode != 409) return "";
-  return qvapi::Sprintf(". To manage the existing custom role, import it: terraform import quorvel_custom_role.<name> %s",
-                        key);
-}
-
 }  // namespace
 
 plugin::Resource resourceCustomRole() {
@@ -74,8 +67,8 @@ plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Me
   qvapi::logLine(qvapi::Sprintf("[DEBUG] creating custom role with key %q", key));
   auto [role, resp, err] = c.qv->CustomRolesApi.PostCustomRole(c.ctx, body);
   if (err) {
-    return qvapi::Sprintf("failed to create custom role with name %q: %s", name, handleQvapiErr(err)) +
-           alreadyExistsHint(resp, key);
+    return withImportHint(qvapi::Sprintf("failed to create custom role with name %q: %s", name, handleQvapiErr(err)),
+                          resp, "quorvel_custom_role", key);
   }
   d.setId(key);
   return resourceCustomRoleRead(d, meta);
@@ -132,11 +125,7 @@ plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Me
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting custom role with key %q", id));
   auto [resp, err] = c.qv->CustomRolesApi.DeleteCustomRole(c.ctx, id);
-  if (isStatusNotFound(resp)) {
-    // TODO(merge): use the shared gone-on-delete helper from helper.h once it lands on main.
-    qvapi::logLine(qvapi::Sprintf("[WARN] custom role with key %q was already deleted", id));
-    return std::nullopt;
-  }
+  if (deleteGone(resp, qvapi::Sprintf("custom role %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete custom role with key %q: %s", id, handleQvapiErr(err));
   return std::nullopt;
 }

@@ -141,7 +141,7 @@ TEST_F(CustomRoleLifecycle, ServiceErrors) {
   auto err = resourceCustomRoleCreate(d, meta);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->rfind("failed to create custom role with name \"Role\": 409 Error: ", 0), 0u) << *err;
-  EXPECT_NE(err->find("terraform import quorvel_custom_role.<name> r1"), std::string::npos) << *err;
+  EXPECT_NE(err->find("terraform import quorvel_custom_role.<name> 'r1'"), std::string::npos) << *err;
   EXPECT_EQ(d.id(), "");
 
   service_->reply(404, R"({"message":"not found"})");
@@ -153,7 +153,7 @@ TEST_F(CustomRoleLifecycle, ServiceErrors) {
             std::string::npos);
   d.setId("r1");
   EXPECT_FALSE(resourceCustomRoleDelete(d, meta));
-  EXPECT_NE(lines_.back().find("[WARN]"), std::string::npos);
+  EXPECT_NE(lines_.back().find("[WARN] custom role \"r1\" was already gone"), std::string::npos) << lines_.back();
 
   service_->reply(500, R"({"message":"boom"})");
   auto [exists, existsErr] = resourceCustomRoleExists(d, meta);

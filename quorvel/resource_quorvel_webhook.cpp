@@ -120,11 +120,7 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting webhook with id %q", id));
   auto [resp, err] = c.qv->WebhooksApi.DeleteWebhook(c.ctx, id);
-  if (isStatusNotFound(resp)) {
-    // TODO(merge): use the shared gone-on-delete helper from helper.h once it lands on main.
-    qvapi::logLine(qvapi::Sprintf("[WARN] webhook with id %q was already deleted", id));
-    return std::nullopt;
-  }
+  if (deleteGone(resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete webhook with id %q: %s", id, handleQvapiErr(err));
   return std::nullopt;
 }
