@@ -169,6 +169,13 @@ TEST_F(CustomRoleLifecycle, ImportTakesTheIdAsKey) {
   EXPECT_EQ(d.getString("key"), "any text/even with slashes");
   EXPECT_EQ(d.id(), "any text/even with slashes");
   EXPECT_TRUE(service_->sent().empty());
+
+  // The imported text stays one path segment of the read that follows.
+  service_->reply(404, R"({"message":"not found"})");
+  d.setId("../webhooks?x=1");
+  EXPECT_FALSE(resourceCustomRoleRead(d, testing::metaFor(service_)));
+  ASSERT_EQ(service_->sent().size(), 1u);
+  EXPECT_EQ(service_->sent()[0].path, "/roles/..%2Fwebhooks%3Fx=1");
 }
 
 }  // namespace
