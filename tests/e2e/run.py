@@ -37,7 +37,8 @@ scenario.json:
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step;
                                          a pointer step "[key=value]" picks the list element whose
                                          member key equals value
-       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}],
+       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
+                     "body_has": [...], "body_lacks": [...]}],   texts in the raw body of each match
        "request_order": ["GET /api/v2/projects/p", "POST /api/v2/flags/p", ...],   the step's requests
                                          as "METHOD path", exactly, in arrival order, leaving out
        "request_ignore": "^GET ",        those that match this regular expression
@@ -48,6 +49,7 @@ scenario.json:
                                          SIGINT to the host once the emulator has seen that request;
                                          the host must then end within s seconds
        "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
+       "capture": {"NAME": "/json/pointer"}   emulator state values kept as ${NAME} for later steps
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 
@@ -332,11 +334,18 @@ def run_scenario(args, scenario_dir):
                 else:
                     doc = json.load(open(values["STORE"])) if os.path.exists(values["STORE"]) else {}
                 check_state(doc, subst(step["state"], values), where)
-            for r in step.get("requests", []):
+            for r in subst(step.get("requests", []), values):
                 got = seen_requests(emulator)
-                n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
-                if n != r["count"]:
-                    fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
+                matched = [q for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"])]
+                if len(matched) != r["count"]:
+                    fail("%s: %d %s requests under %s, expected %d" % (where, len(matched), r["method"], r["path_prefix"], r["count"]))
+                for q in matched:
+                    for text in subst(r.get("body_has", []), values):
+                        if text not in q.get("body", ""):
+                            fail("%s: %s %s body lacks %r: %s" % (where, r["method"], q["path"], text, q.get("body")))
+                    for text in subst(r.get("body_lacks", []), values):
+                        if text in q.get("body", ""):
+                            fail("%s: %s %s body holds %r: %s" % (where, r["method"], q["path"], text, q.get("body")))
             if "request_order" in step or step.get("request_bodies"):
                 check_request_order(emulator, step, values, where)
             for name, want in step.get("files", {}).items():
@@ -348,6 +357,13 @@ def run_scenario(args, scenario_dir):
                 for t in subst(want.get("lacks", []), values):
                     if t in text:
                         fail("%s: %s holds %r\n%s" % (where, name, t, text))
+            if step.get("capture"):
+                doc = emulator.call("GET", "/__emulator/state")
+                for name, path in step["capture"].items():
+                    found, value = pointer(doc, path)
+                    if not found:
+                        fail("%s: cannot capture %s from %s" % (where, name, path))
+                    values[name] = str(value)
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
