@@ -19,9 +19,12 @@ scenario.json:
        "name": "...",
        "tf": ["a.tf", ...],              files that form the configuration (copied; others removed);
                                          an entry with "*" is a glob, e.g. "../../../examples/resources/*/resource.tf"
-       "import_blocks": "glob",          writes imports.tf: an import block for each `terraform import ADDR ID`
-                                         line of the matching import.sh files (after "tf"); ${IMPORTS} is
-                                         their number from then on
+       "import_blocks": "glob" | "state", writes imports.tf: an import block for each `terraform import ADDR ID`
+                                         line of the matching import.sh files, or for each resource in the
+                                         host's state file by its ID (after "tf", before "forget_state");
+                                         ${IMPORTS} is their number from then on
+       "edit": {"gen.tf": [["old", "new"], ...]},   replaces texts in files of the work dir before the step,
+                                         as a user edits generated configuration (each old text must occur)
        "forget_state": true,             deletes the host's state file before the step (objects stay on the service)
        "run": ["apply", "-auto-approve"],
        "rc": 0,
@@ -172,9 +175,24 @@ def check_state(doc, checks, where):
             fail("%s: %s has %d entries, expected %d" % (where, c["path"], len(value), c["length"]))
 
 
-def write_import_blocks(path, scripts):
+def import_blocks_from_state(state_path):
+    """One import block per managed resource instance in the host's state file, by its ID."""
+    state = json.load(open(state_path)) if os.path.exists(state_path) else {}
     blocks = []
-    for script in scripts:
+    for r in state.get("resources", []):
+        if r.get("mode") != "managed":
+            continue
+        for inst in r.get("instances", []):
+            key = inst.get("index_key")
+            index = "" if key is None else "[%s]" % json.dumps(key)
+            blocks.append('import {\n  to = %s.%s%s\n  id = %s\n}\n'
+                          % (r["type"], r["name"], index, json.dumps(inst["attributes"]["id"])))
+    return blocks
+
+
+def write_import_blocks(path, scripts, state_path):
+    blocks = import_blocks_from_state(state_path) if scripts == "state" else []
+    for script in ([] if scripts == "state" else scripts):
         for line in open(script):
             words = line.split()
             if words[:2] == ["terraform", "import"] and len(words) == 4:
@@ -281,8 +299,19 @@ def run_scenario(args, scenario_dir):
                     with open(target, "w") as f:
                         f.write(subst(text, values))
             if "import_blocks" in step:
-                values["IMPORTS"] = str(write_import_blocks(
-                    os.path.join(work, "imports.tf"), sorted(glob.glob(os.path.join(scenario_dir, step["import_blocks"])))))
+                source = step["import_blocks"]
+                scripts = "state" if source == "state" else sorted(glob.glob(os.path.join(scenario_dir, source)))
+                values["IMPORTS"] = str(write_import_blocks(os.path.join(work, "imports.tf"), scripts,
+                                                            os.path.join(work, "terraform.tfstate")))
+            for name, edits in step.get("edit", {}).items():
+                path = os.path.join(work, name)
+                text = open(path).read() if os.path.exists(path) else fail("%s: no file %s to edit" % (where, name))
+                for old, new in subst(edits, values):
+                    if old not in text:
+                        fail("%s: %s lacks %r\n%s" % (where, name, old, text))
+                    text = text.replace(old, new)
+                with open(path, "w") as f:
+                    f.write(text)
             if step.get("forget_state"):
                 for name in ("terraform.tfstate", "terraform.tfstate.backup"):
                     if os.path.exists(os.path.join(work, name)):

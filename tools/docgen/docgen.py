@@ -70,8 +70,8 @@ def line(name, kind, desc, facts, sensitive, deprecated):
     if facts.get("max_items"):
         limits.append("at most %d" % facts["max_items"])
     if limits:
-        text += " When given, holds %s item%s." % (" and ".join(limits),
-                                                     "" if limits == ["at most 1"] else "s")
+        last = facts.get("max_items") or facts.get("min_items")
+        text += " When given, holds %s item%s." % (" and ".join(limits), "" if last == 1 else "s")
     return text
 
 
