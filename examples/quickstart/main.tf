@@ -1,4 +1,4 @@
-# A first configuration: a project with two environments and a feature flag. Credentials and the service's address
+# A first configuration: a project with two environments, a feature flag and a webhook. Credentials and the service's address
 # come from QUORVEL_ACCESS_TOKEN and QUORVEL_API_HOST (`./run demo` sets both for the emulator).
 terraform {
   required_providers {
@@ -49,5 +49,18 @@ resource "quorvel_feature_flag" "checkout" {
   variations {
     name  = "Off"
     value = "false"
+  }
+}
+
+# Reports every flag change in the live environment of this project.
+resource "quorvel_webhook" "flag_changes" {
+  url     = "https://hooks.example.com/quorvel"
+  enabled = true
+  name    = "Shop flag changes"
+
+  policy_statements {
+    resources = ["proj/shop:env/live:flag/*"]
+    actions   = ["*"]
+    effect    = "allow"
   }
 }

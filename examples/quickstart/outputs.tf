@@ -15,3 +15,7 @@ output "staging_client_side_id" {
 output "flag" {
   value = "${quorvel_feature_flag.checkout.id} serves ${join(" or ", [for v in quorvel_feature_flag.checkout.variations : v.name])}"
 }
+
+output "webhook" {
+  value = "${quorvel_webhook.flag_changes.name} posts to ${quorvel_webhook.flag_changes.url}"
+}
