@@ -2,7 +2,9 @@
 
 #include "quorvel/config.h"
 #include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_feature_flag_environment.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/resource_quorvel_segment.h"
 #include "quorvel/data_source_team_member.h"
 
 namespace quorvel {
@@ -28,6 +30,8 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
+  p.resourcesMap["quorvel_feature_flag_environment"] = resourceFeatureFlagEnvironment();
+  p.resourcesMap["quorvel_segment"] = resourceSegment();
   p.configureFunc = providerConfigure;
   return p;
 }
