@@ -172,9 +172,11 @@ plugin::Resource resourceFeatureFlagEnvironment() {
 plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   Keys k;
-  if (auto err = prepare(d, c, k)) return err;
+  if (auto err = keysOf(d, k)) return err;
+  // Converted before the existence checks: a configuration that cannot be sent sends nothing.
   auto [comment, err] = targetingPatch(d);
   if (err) return err;
+  if (auto prepErr = prepare(d, c, k)) return prepErr;
   if (auto patchErr = sendPatch(c, k, comment)) {
     return qvapi::Sprintf("failed to update flag %q in project %q: %s", k.flag, k.project, handleQvapiErr(patchErr));
   }
@@ -185,9 +187,11 @@ plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, cons
 plugin::Error resourceFeatureFlagEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   Keys k;
-  if (auto err = prepare(d, c, k)) return err;
+  if (auto err = keysOf(d, k)) return err;
+  // Converted before the existence checks: a configuration that cannot be sent sends nothing.
   auto [comment, err] = targetingPatch(d);
   if (err) return err;
+  if (auto prepErr = prepare(d, c, k)) return prepErr;
   if (auto patchErr = sendPatch(c, k, comment)) {
     return qvapi::Sprintf("failed to update flag %q in project %q, environment %q: %s", k.flag, k.project, k.env,
                           handleQvapiErr(patchErr));

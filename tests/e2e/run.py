@@ -24,7 +24,10 @@ scenario.json:
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
-       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}]
+       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
+                     "json": [checks as in "state"]}],   json: some matching request's body passes them all
+       "calls": [{"method": "PATCH", "path": "/api/v2/...", "body": {...}}]   API requests made (with the
+                                                                            token) before the step
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -89,10 +92,10 @@ class Emulator:
             fail("emulator did not start: %r" % line)
         self.url = m.group(1)
 
-    def call(self, method, path, body=None):
+    def call(self, method, path, body=None, headers=None):
         data = json.dumps(body).encode() if body is not None else None
         req = urllib.request.Request(self.url + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
+                                     headers=dict({"Content-Type": "application/json"}, **(headers or {})))
         with urllib.request.urlopen(req, timeout=10) as resp:
             text = resp.read().decode()
             return json.loads(text) if text else None
@@ -105,7 +108,20 @@ class Emulator:
             self.proc.kill()
 
 
-def check_state(doc, checks, where):
+def state_failure(doc, checks):
+    """The first failed check as a message, or None."""
+    try:
+        check_state(doc, checks, "", raise_only=True)
+    except AssertionError as e:
+        return str(e)
+    return None
+
+
+def check_state(doc, checks, where, raise_only=False):
+    def fail(msg):
+        if raise_only:
+            raise AssertionError(msg)
+        globals()["fail"](msg)
     for c in checks:
         found, value = pointer(doc, c["path"])
         if c.get("absent"):
@@ -152,6 +168,9 @@ def run_scenario(args, scenario_dir):
                     target = os.path.join(work, "%02d_%s" % (n, os.path.basename(name)))
                     with open(target, "w") as f:
                         f.write(subst(text, values))
+            for c in step.get("calls", []):
+                emulator.call(c["method"], subst(c["path"], values), subst(c.get("body"), values),
+                              {"Authorization": TOKEN, "QV-API-Version": "20160426"})
             for fault in step.get("faults", []):
                 emulator.call("POST", "/__emulator/faults", subst(fault, values))
             if emulator and step.get("requests"):
@@ -196,9 +215,15 @@ def run_scenario(args, scenario_dir):
             for r in step.get("requests", []):
                 got = emulator.call("GET", "/__emulator/requests")
                 got = got.get("requests", got) if isinstance(got, dict) else got
-                n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
-                if n != r["count"]:
+                matching = [q for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"])]
+                n = len(matching)
+                if "count" in r and n != r["count"]:
                     fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
+                if "json" in r:
+                    failures = [state_failure(q.get("json"), subst(r["json"], values)) for q in matching]
+                    if all(failures):
+                        fail("%s: no %s request under %s passes the body checks: %s" %
+                             (where, r["method"], r["path_prefix"], "; ".join(failures) or "none sent"))
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
