@@ -86,20 +86,20 @@ plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta&
         qvapi::Sprintf("failed to create segment %q in project %q: %s", key, projectKey, handleQvapiErr(err));
     // TODO(merge): use the shared "already exists" hint from helper once it is on main.
     if (resp && resp->StatusCode == 409) {
-      message += qvapi::Sprintf("\nthe segment already exists; to manage it, import it with the ID %q, e.g. "
-                                "terraform import <address> %s",
-                                segmentId(d), segmentId(d));
+      message += "\nthe segment already exists; to manage it, import it: terraform import quorvel_segment.<name> " +
+                 segmentId(d);
     }
     return message;
   }
   // The segment exists from here on: track it before the follow-up patch, so a failed patch
   // leaves it in the state (to be replaced) instead of orphaned on the service.
   d.setId(segmentId(d));
+  // The update ends with the read, so the segment is read back once.
   if (auto updateErr = resourceSegmentUpdate(d, meta)) {
     return qvapi::Sprintf("failed to update segment with name %q key %q for projectKey %q: %s", name, key,
                           projectKey, *updateErr);
   }
-  return resourceSegmentRead(d, meta);
+  return std::nullopt;
 }
 
 plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
