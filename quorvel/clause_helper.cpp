@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 14> kOperators = {
 std::string valueText(const qvapi::Any& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_null()) return "";
+  if (v.is_number()) return plugin::formatNumber(plugin::Number::ofDouble(v.get<double>()));
   return v.dump();
 }
 
