@@ -47,10 +47,9 @@ plugin::Error keysOf(const plugin::ResourceData& d, Keys& k) {
   return std::nullopt;
 }
 
-// Splits flag_id and checks that the project and the environment exist. `missing` tells a
-// project or environment that is gone apart from a failed lookup.
-plugin::Error prepare(const plugin::ResourceData& d, const Client& c, Keys& k, bool* missing = nullptr) {
-  if (auto err = keysOf(d, k)) return err;
+// Checks that the project and the environment exist. `missing` tells a project or environment
+// that is gone apart from a failed lookup.
+plugin::Error prepare(const Client& c, const Keys& k, bool* missing = nullptr) {
   auto [projectFound, projectErr] = projectExists(k.project, c);
   if (projectErr) return projectErr;
   if (!projectFound) {
@@ -113,10 +112,18 @@ qvapi::PatchComment resetPatch(const plugin::ResourceData& d, size_t variationCo
   return comment;
 }
 
-qvapi::error sendPatch(const Client& c, const Keys& k, const qvapi::PatchComment& comment) {
-  return repeatUntilNoConflict(
-             [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); })
-      .err;
+// The shared steps of create and update. The configuration is converted before the existence
+// checks, so one that cannot be sent sends nothing. A conversion or check error is returned;
+// the patch's own error goes to `patchErr` for the caller's message.
+plugin::Error applyTargeting(const plugin::ResourceData& d, const Client& c, Keys& k, qvapi::error& patchErr) {
+  if (auto err = keysOf(d, k)) return err;
+  auto [comment, err] = targetingPatch(d);
+  if (err) return err;
+  if (auto prepErr = prepare(c, k)) return prepErr;
+  patchErr = repeatUntilNoConflict(
+                 [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); })
+                 .err;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -170,14 +177,10 @@ plugin::Resource resourceFeatureFlagEnvironment() {
 }
 
 plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
-  const Client& c = clientOf(meta);
   Keys k;
-  if (auto err = keysOf(d, k)) return err;
-  // Converted before the existence checks: a configuration that cannot be sent sends nothing.
-  auto [comment, err] = targetingPatch(d);
-  if (err) return err;
-  if (auto prepErr = prepare(d, c, k)) return prepErr;
-  if (auto patchErr = sendPatch(c, k, comment)) {
+  qvapi::error patchErr;
+  if (auto err = applyTargeting(d, clientOf(meta), k, patchErr)) return err;
+  if (patchErr) {
     return qvapi::Sprintf("failed to update flag %q in project %q: %s", k.flag, k.project, handleQvapiErr(patchErr));
   }
   d.setId(k.project + "/" + k.env + "/" + k.flag);
@@ -185,14 +188,10 @@ plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, cons
 }
 
 plugin::Error resourceFeatureFlagEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
-  const Client& c = clientOf(meta);
   Keys k;
-  if (auto err = keysOf(d, k)) return err;
-  // Converted before the existence checks: a configuration that cannot be sent sends nothing.
-  auto [comment, err] = targetingPatch(d);
-  if (err) return err;
-  if (auto prepErr = prepare(d, c, k)) return prepErr;
-  if (auto patchErr = sendPatch(c, k, comment)) {
+  qvapi::error patchErr;
+  if (auto err = applyTargeting(d, clientOf(meta), k, patchErr)) return err;
+  if (patchErr) {
     return qvapi::Sprintf("failed to update flag %q in project %q, environment %q: %s", k.flag, k.project, k.env,
                           handleQvapiErr(patchErr));
   }
@@ -234,8 +233,9 @@ plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const 
 plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   Keys k;
+  if (auto err = keysOf(d, k)) return err;
   bool missing = false;
-  if (auto err = prepare(d, c, k, &missing)) {
+  if (auto err = prepare(c, k, &missing)) {
     // Without the project or the environment there is no targeting left to reset.
     if (!missing) return err;
     qvapi::logLine(qvapi::Sprintf("[WARN] %s, nothing to reset for flag %q", *err, k.flag));
