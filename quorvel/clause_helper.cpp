@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "api-client/gofmt.h"
+#include "plugin/resource.h"
 
 namespace quorvel {
 

@@ -1,5 +1,6 @@
 #include "quorvel/fallthrough_helper.h"
 
+#include "plugin/resource.h"
 #include "quorvel/rollout_helper.h"
 #include "quorvel/validation_helper.h"
 

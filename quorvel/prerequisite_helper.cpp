@@ -2,6 +2,7 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
+#include "plugin/resource.h"
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {

@@ -1,5 +1,6 @@
 #include "quorvel/segment_rule_helper.h"
 
+#include "plugin/resource.h"
 #include "quorvel/clause_helper.h"
 #include "quorvel/validation_helper.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "api-client/record.h"
+#include "plugin/host_schema.h"
+#include "plugin/resource.h"
 #include "plugin/resource_data.h"
 
 namespace plugin {
