@@ -22,6 +22,8 @@ scenario.json:
        "rc": 0,
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
+       "api": [{"method": "DELETE", "path": "/api/v2/...", "body": {...}}],   sent to the emulator (with
+                                         the token) before the step and its faults: changes made outside
        "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
        "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
@@ -29,8 +31,6 @@ scenario.json:
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
        "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
                      "json": [checks as in "state"]}],   json: some matching request's body passes them all
-       "calls": [{"method": "PATCH", "path": "/api/v2/...", "body": {...}}]   API requests made (with the
-                                                                            token) before the step
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -182,8 +182,8 @@ def run_scenario(args, scenario_dir):
                     target = os.path.join(work, "%02d_%s" % (n, os.path.basename(name)))
                     with open(target, "w") as f:
                         f.write(subst(text, values))
-            for c in step.get("calls", []):
-                emulator.call(c["method"], subst(c["path"], values), subst(c.get("body"), values),
+            for call in step.get("api", []):
+                emulator.call(call["method"], subst(call["path"], values), subst(call.get("body"), values),
                               {"Authorization": TOKEN, "QV-API-Version": "20160426"})
             for fault in step.get("faults", []):
                 emulator.call("POST", "/__emulator/faults", subst(fault, values))
