@@ -35,7 +35,8 @@ TEST(SegmentRules, RoundTrip) {
 }
 
 TEST(SegmentRules, WeightValidation) {
-  const auto& weight = segmentRulesSchema().elemResource->schema.at("weight");
+  const plugin::Schema rules = segmentRulesSchema();
+  const auto& weight = rules.elemResource->schema.at("weight");
   struct Case {
     int64_t value;
     std::vector<std::string> errors;
