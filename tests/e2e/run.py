@@ -31,6 +31,7 @@ scenario.json:
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
        "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
                      "json": [checks as in "state"]}],   json: some matching request's body passes them all
+       "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -238,6 +239,15 @@ def run_scenario(args, scenario_dir):
                     if all(failures):
                         fail("%s: no %s request under %s passes the body checks: %s" %
                              (where, r["method"], r["path_prefix"], "; ".join(failures) or "none sent"))
+            for name, want in step.get("files", {}).items():
+                path = os.path.join(work, name)
+                text = open(path).read() if os.path.exists(path) else fail("%s: no file %s" % (where, name))
+                for t in subst(want.get("contains", []), values):
+                    if t not in text:
+                        fail("%s: %s lacks %r\n%s" % (where, name, t, text))
+                for t in subst(want.get("lacks", []), values):
+                    if t in text:
+                        fail("%s: %s holds %r\n%s" % (where, name, t, text))
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
