@@ -245,19 +245,16 @@ plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, cons
     return qvapi::Sprintf("failed to update flag %q in project %q, environment %q: %s", k.flag, k.project, k.env,
                           handleQvapiErr(e));
   };
-  const auto gone = [&] {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find flag %q in project %q, nothing to reset", k.flag,
-                                  k.project));
-    return std::nullopt;
-  };
+  // A flag that is gone has no targeting left to reset.
+  const std::string what = qvapi::Sprintf("flag %q in project %q", k.flag, k.project);
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, k.project, k.flag);
-  if (isStatusNotFound(resp)) return gone();
+  if (deleteGone(resp, what)) return std::nullopt;
   if (err) return failed(err);
   qvapi::PatchComment comment = resetPatch(d, flag.Variations.size());
   qvapi::logLine(qvapi::Sprintf("[DEBUG] %+v\n", comment));
   auto result = repeatUntilNoConflict(
       [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); });
-  if (isStatusNotFound(result.resp)) return gone();
+  if (deleteGone(result.resp, what)) return std::nullopt;
   if (result.err) return failed(result.err);
   return std::nullopt;
 }

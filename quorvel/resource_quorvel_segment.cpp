@@ -82,14 +82,9 @@ plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta&
   body.Tags = stringsFromResourceData(d, "tags");
   auto [segment, resp, err] = c.qv->UserSegmentsApi.PostUserSegment(c.ctx, projectKey, envKey, body);
   if (err) {
-    std::string message =
-        qvapi::Sprintf("failed to create segment %q in project %q: %s", key, projectKey, handleQvapiErr(err));
-    // TODO(merge): use the shared "already exists" hint from helper once it is on main.
-    if (resp && resp->StatusCode == 409) {
-      message += "\nthe segment already exists; to manage it, import it: terraform import quorvel_segment.<name> " +
-                 segmentId(d);
-    }
-    return message;
+    return withImportHint(
+        qvapi::Sprintf("failed to create segment %q in project %q: %s", key, projectKey, handleQvapiErr(err)), resp,
+        "quorvel_segment", segmentId(d));
   }
   // The segment exists from here on: track it before the follow-up patch, so a failed patch
   // leaves it in the state (to be replaced) instead of orphaned on the service.
@@ -157,12 +152,8 @@ plugin::Error resourceSegmentDelete(plugin::ResourceData& d, const plugin::Meta&
   const std::string envKey = d.getString("env_key");
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->UserSegmentsApi.DeleteUserSegment(c.ctx, projectKey, envKey, key);
-  // TODO(merge): use the shared "gone on delete" helper once it is on main.
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] segment %q in project %q, environment %q was already deleted", key,
-                                  projectKey, envKey));
+  if (deleteGone(resp, qvapi::Sprintf("segment %q in project %q, environment %q", key, projectKey, envKey)))
     return std::nullopt;
-  }
   if (err) {
     return qvapi::Sprintf("failed to delete segment %q from project %q: %s", key, projectKey, handleQvapiErr(err));
   }
