@@ -1,6 +1,7 @@
 #include "quorvel/resource_quorvel_feature_flag_environment.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "api-client/gofmt.h"
@@ -10,6 +11,7 @@
 #include "quorvel/helper.h"
 #include "quorvel/prerequisite_helper.h"
 #include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
 #include "quorvel/rule_helper.h"
 #include "quorvel/target_helper.h"
@@ -31,18 +33,10 @@ struct Keys {
   std::string env;
 };
 
-// TODO(merge): the flag resource owns this split; use its flagIdToKeys once it is on main.
-plugin::Error splitFlagId(const std::string& id, std::string& projectKey, std::string& flagKey) {
-  const auto slash = id.find('/');
-  if (slash == std::string::npos || id.find('/', slash + 1) != std::string::npos)
-    return qvapi::Sprintf("found unexpected flag id format: %q expected format: 'project_key/flag_key'", id);
-  projectKey = id.substr(0, slash);
-  flagKey = id.substr(slash + 1);
-  return std::nullopt;
-}
-
 plugin::Error keysOf(const plugin::ResourceData& d, Keys& k) {
-  if (auto err = splitFlagId(d.getString("flag_id"), k.project, k.flag)) return err;
+  plugin::Error err;
+  std::tie(k.project, k.flag, err) = flagIdToKeys(d.getString("flag_id"));
+  if (err) return err;
   k.env = d.getString("env_key");
   return std::nullopt;
 }

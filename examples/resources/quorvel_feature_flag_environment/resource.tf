@@ -1,20 +1,17 @@
-# Targeting of the flag example-project/example-flag (variations "blue", "green", "red") in the
-# staging environment. With a quorvel_feature_flag resource, use its ID: quorvel_feature_flag.example.id
-resource "quorvel_feature_flag_environment" "example" {
-  flag_id           = "example-project/example-flag"
+# Targeting of the flag quorvel_feature_flag.checkout (variations "Enabled" and "Disabled") in the
+# staging environment.
+resource "quorvel_feature_flag_environment" "checkout" {
+  flag_id           = quorvel_feature_flag.checkout.id
   env_key           = quorvel_environment.staging.key
   targeting_enabled = true
   track_events      = false
-  off_variation     = 2
+  off_variation     = 1
 
-  # Users by variation: alice gets "blue", nobody is targeted to "green", carol gets "red".
+  # Users by variation: alice and bob get "Enabled"; nobody is targeted to "Disabled".
   user_targets {
-    values = ["alice"]
+    values = ["alice", "bob"]
   }
   user_targets {}
-  user_targets {
-    values = ["carol"]
-  }
 
   rules {
     clauses {
@@ -23,7 +20,7 @@ resource "quorvel_feature_flag_environment" "example" {
       values    = ["de", "fr"]
       negate    = false
     }
-    variation = 1
+    variation = 0
   }
   rules {
     clauses {
@@ -32,17 +29,18 @@ resource "quorvel_feature_flag_environment" "example" {
       values    = ["@example.com"]
       negate    = false
     }
-    # 60% "blue", 40% "green", by e-mail address (weights in thousandths of a percent).
-    rollout_weights = [60000, 40000, 0]
+    # 60% "Enabled", 40% "Disabled", by e-mail address (weights in thousandths of a percent).
+    rollout_weights = [60000, 40000]
     bucket_by       = "email"
   }
 
+  # Only while the banner flag serves its second variation.
   prerequisites {
-    flag_key  = "example-gate"
-    variation = 0
+    flag_key  = quorvel_feature_flag.banner.key
+    variation = 1
   }
 
   flag_fallthrough {
-    rollout_weights = [50000, 50000, 0]
+    variation = 1
   }
 }
