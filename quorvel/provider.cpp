@@ -35,6 +35,7 @@ plugin::Provider Provider() {
   p.resourcesMap["quorvel_feature_flag_environment"] = resourceFeatureFlagEnvironment();
   p.resourcesMap["quorvel_segment"] = resourceSegment();
   p.configureFunc = providerConfigure;
+  p.stopFunc = providerStop;
   return p;
 }
 
