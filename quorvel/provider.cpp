@@ -4,11 +4,14 @@
 #include "quorvel/data_source_environment.h"
 #include "quorvel/data_source_feature_flag.h"
 #include "quorvel/data_source_project.h"
+#include "quorvel/data_source_segment.h"
 #include "quorvel/data_source_team_member.h"
 #include "quorvel/resource_quorvel_custom_role.h"
 #include "quorvel/resource_quorvel_environment.h"
 #include "quorvel/resource_quorvel_feature_flag.h"
+#include "quorvel/resource_quorvel_feature_flag_environment.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/resource_quorvel_segment.h"
 #include "quorvel/resource_quorvel_webhook.h"
 
 namespace quorvel {
@@ -35,11 +38,14 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_project"] = dataSourceProject();
   p.dataSourcesMap["quorvel_environment"] = dataSourceEnvironment();
   p.dataSourcesMap["quorvel_feature_flag"] = dataSourceFeatureFlag();
+  p.dataSourcesMap["quorvel_segment"] = dataSourceSegment();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
   p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
   p.resourcesMap["quorvel_custom_role"] = resourceCustomRole();
   p.resourcesMap["quorvel_webhook"] = resourceWebhook();
+  p.resourcesMap["quorvel_feature_flag_environment"] = resourceFeatureFlagEnvironment();
+  p.resourcesMap["quorvel_segment"] = resourceSegment();
   p.configureFunc = providerConfigure;
   p.stopFunc = providerStop;
   return p;
