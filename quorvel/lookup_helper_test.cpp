@@ -6,6 +6,7 @@
 #include "quorvel/resource_quorvel_environment.h"
 #include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/resource_quorvel_segment.h"
 
 namespace quorvel {
 namespace {
@@ -58,7 +59,8 @@ TEST(LookupSchema, TheLookupsHoldEveryAttributeTheirResourceReads) {
   };
   for (const Case& c : {Case{resourceProject().schema, {"key"}},
                         Case{resourceEnvironment().schema, {"project_key", "key"}},
-                        Case{resourceFeatureFlag().schema, {"project_key", "key"}}}) {
+                        Case{resourceFeatureFlag().schema, {"project_key", "key"}},
+                        Case{resourceSegment().schema, {"project_key", "env_key", "key"}}}) {
     const plugin::SchemaMap got = lookupSchema(c.resource, c.keys);
     ASSERT_EQ(got.size(), c.resource.size());
     for (const auto& [name, s] : c.resource) {

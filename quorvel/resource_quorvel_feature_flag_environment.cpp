@@ -141,6 +141,10 @@ plugin::ValidateFunc validateFlagID() {
 
 plugin::Resource resourceFeatureFlagEnvironment() {
   plugin::Resource r;
+  r.description =
+      "The targeting of one existing feature flag in one environment: on or off, user targets, rules, "
+      "prerequisites, the fallthrough, the off variation and event tracking. The flag itself is managed by "
+      "quorvel_feature_flag.";
   r.schema["flag_id"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
                                .description = "The feature flag's ID: its project key and flag key joined by "
                                               "\"/\" (the ID of the quorvel_feature_flag resource)",

@@ -34,6 +34,9 @@ std::string segmentId(const plugin::ResourceData& d) {
 
 plugin::Resource resourceSegment() {
   plugin::Resource r;
+  r.description =
+      "A user segment of one environment: its name, description, tags, the users always in or never in it, "
+      "and its rules.";
   r.schema["project_key"] = Schema{.type = ValueType::String, .optional = true, .forceNew = true,
                                    .description = "The key of the project that holds the segment",
                                    .validateFunc = validateKey()};

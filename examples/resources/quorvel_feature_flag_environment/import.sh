@@ -1,2 +1,2 @@
-# The ID is the project key, the environment key and the flag key joined by "/".
+# ID: `<project key>/<environment key>/<flag key>`, with exactly two `/`
 terraform import quorvel_feature_flag_environment.checkout example-project/staging/new-checkout

@@ -1,2 +1,2 @@
-# The ID is the project key, the environment key and the segment key joined by "/".
+# ID: `<project key>/<environment key>/<segment key>`, with exactly two `/`
 terraform import quorvel_segment.beta_testers example-project/staging/beta-testers

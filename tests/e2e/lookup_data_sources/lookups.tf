@@ -32,3 +32,13 @@ data "quorvel_feature_flag" "f" {
 output "flag" {
   value = "${data.quorvel_feature_flag.f.id} ${data.quorvel_feature_flag.f.name} (${data.quorvel_feature_flag.f.description}) ${data.quorvel_feature_flag.f.variation_type} temporary=${data.quorvel_feature_flag.f.temporary} tags=${join(",", data.quorvel_feature_flag.f.tags)} ${join(",", [for v in data.quorvel_feature_flag.f.variations : "${v.name}=${v.value}"])}"
 }
+
+data "quorvel_segment" "s" {
+  project_key = "lookup"
+  env_key     = "qa"
+  key         = "beta"
+}
+
+output "segment" {
+  value = "${data.quorvel_segment.s.id} ${data.quorvel_segment.s.name} (${data.quorvel_segment.s.description}) in=${join(",", data.quorvel_segment.s.included)} out=${join(",", data.quorvel_segment.s.excluded)} tags=${join(",", data.quorvel_segment.s.tags)} rule=${data.quorvel_segment.s.rules[0].clauses[0].attribute}:${join(",", data.quorvel_segment.s.rules[0].clauses[0].values)}"
+}

@@ -16,3 +16,9 @@ data "quorvel_feature_flag" "nope" {
   project_key = "lookup"
   key         = "no-such-flag"
 }
+
+data "quorvel_segment" "nope" {
+  project_key = "lookup"
+  env_key     = "qa"
+  key         = "no-such-segment"
+}

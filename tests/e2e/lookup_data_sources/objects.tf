@@ -34,3 +34,23 @@ resource "quorvel_feature_flag" "f" {
     description = "the new theme"
   }
 }
+
+resource "quorvel_segment" "s" {
+  project_key = quorvel_project.p.key
+  env_key     = quorvel_environment.e.key
+  key         = "beta"
+  name        = "Beta"
+  description = "early users"
+  tags        = ["t"]
+  included    = ["ann", "bo"]
+  excluded    = ["cy"]
+
+  rules {
+    clauses {
+      attribute = "country"
+      op        = "in"
+      values    = ["NZ"]
+      negate    = false
+    }
+  }
+}
