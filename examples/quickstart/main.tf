@@ -1,5 +1,6 @@
-# A first configuration: a project with two environments, a feature flag and a webhook. Credentials and the service's address
-# come from QUORVEL_ACCESS_TOKEN and QUORVEL_API_HOST (`./run demo` sets both for the emulator).
+# A first configuration: a project with two environments, a feature flag with targeting in one of
+# them, a segment and a webhook. Credentials and the service's address come from
+# QUORVEL_ACCESS_TOKEN and QUORVEL_API_HOST (`./run demo` sets both for the emulator).
 terraform {
   required_providers {
     quorvel = {
@@ -49,6 +50,52 @@ resource "quorvel_feature_flag" "checkout" {
   variations {
     name  = "Off"
     value = "false"
+  }
+}
+
+# Targeting of the flag in staging only: the beta users and everyone in New Zealand get "On",
+# everybody else "Off". In live the flag keeps the service's defaults.
+resource "quorvel_feature_flag_environment" "checkout_staging" {
+  flag_id           = quorvel_feature_flag.checkout.id
+  env_key           = quorvel_environment.staging.key
+  targeting_enabled = true
+  off_variation     = 1
+
+  user_targets {
+    values = ["alice", "bob"]
+  }
+  user_targets {}
+
+  rules {
+    clauses {
+      attribute = "country"
+      op        = "in"
+      values    = ["nz"]
+      negate    = false
+    }
+    variation = 0
+  }
+
+  flag_fallthrough {
+    variation = 1
+  }
+}
+
+# Users who see features first in staging.
+resource "quorvel_segment" "beta" {
+  project_key = quorvel_project.shop.key
+  env_key     = quorvel_environment.staging.key
+  key         = "beta-testers"
+  name        = "Beta testers"
+  included    = ["alice", "bob"]
+
+  rules {
+    clauses {
+      attribute = "email"
+      op        = "endsWith"
+      values    = ["@shop.example"]
+      negate    = false
+    }
   }
 }
 

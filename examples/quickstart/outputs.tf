@@ -19,3 +19,7 @@ output "flag" {
 output "webhook" {
   value = "${quorvel_webhook.flag_changes.name} posts to ${quorvel_webhook.flag_changes.url}"
 }
+
+output "segment" {
+  value = "${quorvel_segment.beta.name}: ${join(", ", quorvel_segment.beta.included)}"
+}
