@@ -1,8 +1,10 @@
 #include "quorvel/provider.h"
 
 #include "quorvel/config.h"
+#include "quorvel/resource_quorvel_destination.h"
 #include "quorvel/resource_quorvel_environment.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/resource_quorvel_team_member.h"
 #include "quorvel/data_source_team_member.h"
 
 namespace quorvel {
@@ -28,6 +30,8 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
+  p.resourcesMap["quorvel_team_member"] = resourceTeamMember();
+  p.resourcesMap["quorvel_destination"] = resourceDestination();
   p.configureFunc = providerConfigure;
   return p;
 }
