@@ -24,7 +24,9 @@ scenario.json:
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
-       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}]
+       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
+                     "json": [{"path": ..., "equals": v} | ...]}],   checked on each matching body
+       "capture": {"NAME": "/json/pointer"}    emulator state value kept as ${NAME} for later steps
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -193,12 +195,20 @@ def run_scenario(args, scenario_dir):
                 else:
                     doc = json.load(open(values["STORE"])) if os.path.exists(values["STORE"]) else {}
                 check_state(doc, subst(step["state"], values), where)
-            for r in step.get("requests", []):
+            for r in subst(step.get("requests", []), values):
                 got = emulator.call("GET", "/__emulator/requests")
                 got = got.get("requests", got) if isinstance(got, dict) else got
-                n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
+                matching = [q for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"])]
+                n = len(matching)
                 if n != r["count"]:
                     fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
+                for q in matching:
+                    check_state(q.get("json"), r.get("json", []), where + " request body")
+            for name, path in step.get("capture", {}).items():
+                found, value = pointer(emulator.call("GET", "/__emulator/state"), path)
+                if not found:
+                    fail("%s: nothing to capture at %s" % (where, path))
+                values[name] = str(value)
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
