@@ -12,6 +12,9 @@ scenario.json:
    "emulator_args": [...],               extra emulator flags, e.g. ["--page-size", "2"]
    "seed": "seed.json",                  emulator state loaded before the first step
    "env": {"NAME": "value"},             extra environment for every step
+   "install": "mirror",                  install the build into a filesystem mirror under a fresh
+                                         HOME (`cmake --install`) and use no dev_overrides: steps
+                                         must run `init` as users do
    "steps": [{
        "name": "...",
        "tf": ["a.tf", ...],              files that form the configuration (copied; others removed)
@@ -134,11 +137,22 @@ def run_scenario(args, scenario_dir):
             emulator = Emulator(args.emulator, spec.get("emulator_args", []), seed)
             values["URL"] = emulator.url
         rc_path = os.path.join(work, "dev.tfrc")
-        with open(rc_path, "w") as f:
-            f.write('provider_installation {\n  dev_overrides {\n'
-                    '    "quorvel/quorvel" = "%s"\n    "test/fixture" = "%s"\n  }\n  direct {}\n}\n'
-                    % (args.provider_dir, args.fixture_dir))
+        home = None
+        if spec.get("install") == "mirror":
+            # The implied local mirror of both hosts: ~/.terraform.d/plugins, no CLI configuration.
+            home = os.path.join(work, "home")
+            subprocess.run(["cmake", "--install", args.provider_dir, "--prefix",
+                            os.path.join(home, ".terraform.d", "plugins")],
+                           check=True, capture_output=True)
+            open(rc_path, "w").close()
+        else:
+            with open(rc_path, "w") as f:
+                f.write('provider_installation {\n  dev_overrides {\n'
+                        '    "quorvel/quorvel" = "%s"\n    "test/fixture" = "%s"\n  }\n  direct {}\n}\n'
+                        % (args.provider_dir, args.fixture_dir))
         base_env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "QUORVEL_"))}
+        if home:
+            base_env["HOME"] = home
         base_env.update({"TF_CLI_CONFIG_FILE": rc_path, "TF_IN_AUTOMATION": "1", "CHECKPOINT_DISABLE": "1",
                          "TF_LOG": "DEBUG", "TF_LOG_PATH": os.path.join(work, "tofu.log")})
         base_env.update(subst(spec.get("env", {}), values))

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Fault matrix: every resource type through the real host against the emulator's fault controls.
+
+For each (type, case): a fresh emulator, the phase's set-up (nothing for create; a clean apply for
+read, update and delete), the fault, the host command of the phase; then three checks (the exit
+code, the diagnostic users see, and that the emulator holds exactly the objects the state names),
+then the faults are cleared and the next apply must converge to a plan with no changes.
+
+  matrix.py --host BIN --provider-dir DIR --emulator BIN [--type quorvel_project ...] [--case NAME]
+"""
+import argparse
+import email.utils
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from run import Emulator, TOKEN  # noqa: E402
+
+from types_table import PROVIDER, TYPES  # noqa: E402
+
+CONFLICT = {"code": "conflict", "message": "the object is being changed by another request"}
+
+
+def http_date(seconds_ahead):
+    return email.utils.formatdate(time.time() + seconds_ahead, usegmt=True)
+
+
+# name, phase, fault (method and path come from the type's phase), what the host must show.
+#   rc: the exit code; out: texts in the output; not_out: texts that must not be there;
+#   sent: how many requests of the phase's method and path reach the emulator (writes: never replayed);
+#   outside: delete the object on the service before the phase (deleted by someone else).
+CASES = [
+    {"name": "409 storm outlasts the retries", "phase": "update",
+     "fault": {"status": 409, "count": 50, "body": CONFLICT}, "rc": 1, "out": ["409 Conflict"], "sent": 6},
+    {"name": "409 twice then success", "phase": "update", "fault": {"status": 409, "count": 2, "body": CONFLICT},
+     "rc": 0, "sent": 3},
+    {"name": "429 with Retry-After in seconds", "phase": "read",
+     "fault": {"status": 429, "count": 1, "headers": {"Retry-After": "1"}}, "rc": 0},
+    {"name": "429 with Retry-After as an HTTP date", "phase": "read",
+     "fault": {"status": 429, "count": 1, "headers": {"Retry-After": "@date+1"}}, "rc": 0},
+    {"name": "429 without Retry-After", "phase": "read", "fault": {"status": 429, "count": 1}, "rc": 0},
+    {"name": "429 on a write is waited out too", "phase": "update",
+     "fault": {"status": 429, "count": 1, "headers": {"Retry-After": "1"}}, "rc": 0, "sent": 2},
+] + [
+    {"name": "%d on GET is retried" % s, "phase": "read", "fault": {"status": s, "count": 1}, "rc": 0}
+    for s in (500, 502, 503, 504)
+] + [
+    {"name": "500 on POST is not replayed", "phase": "create", "fault": {"status": 500}, "rc": 1,
+     "out": ["500 Internal Server Error"], "sent": 1},
+    {"name": "503 on PATCH is not replayed", "phase": "update", "fault": {"status": 503}, "rc": 1,
+     "out": ["503 Service Unavailable"], "sent": 1},
+    {"name": "dropped POST on a fresh connection", "phase": "create", "fault": {"close": True}, "rc": 1, "sent": 1},
+    {"name": "dropped PATCH on a reused connection", "phase": "update", "fault": {"close": True}, "rc": 1,
+     "sent": 1},
+    {"name": "dropped GET is retried", "phase": "read", "fault": {"close": True}, "rc": 0},
+    {"name": "malformed JSON 2xx", "phase": "read",
+     "fault": {"status": 200, "body": "{\"key\": [", "contentType": "application/json"}, "rc": 1, "out": ["200"]},
+    {"name": "HTML 2xx", "phase": "read",
+     "fault": {"status": 200, "body": "<html>maintenance</html>", "contentType": "text/html"}, "rc": 1,
+     "out": ["maintenance"]},
+    {"name": "truncated 2xx", "phase": "read",
+     "fault": {"status": 200, "body": "{\"key\": \"m\", \"na", "contentType": "application/json"}, "rc": 1,
+     "out": ["200"]},
+    {"name": "deleted outside: refresh drops it with a warning", "phase": "read", "outside": True, "rc": 0,
+     "out": ["will be created", "1 added"], "log": ["[WARN]"]},
+    {"name": "deleted outside: delete meets 404 and succeeds", "phase": "delete", "outside": True, "rc": 0,
+     "run": ["destroy", "-auto-approve", "-refresh=false"], "log": ["[WARN]"]},
+    {"name": "401 names the credential problem, not the credential", "phase": "read",
+     "fault": {"status": 401, "count": 5, "body": {"code": "unauthorized", "message": "Invalid access token"}},
+     "rc": 1, "out": ["401 Unauthorized"]},
+]
+
+
+class Failure(Exception):
+    pass
+
+
+def run_host(args, work, env, cmd):
+    full = [args.host] + cmd + ["-no-color"]
+    p = subprocess.run(full, cwd=work, env=env, capture_output=True, text=True, timeout=240)
+    return p.returncode, p.stdout + p.stderr
+
+
+def state_ids(args, work, env, rtype):
+    rc, out = run_host(args, work, env, ["show", "-json"])
+    if rc != 0:
+        raise Failure("show -json failed: " + out[-2000:])
+    doc = json.loads(out) if out.strip() else {}
+    resources = doc.get("values", {}).get("root_module", {}).get("resources", [])
+    return {r["values"]["id"] for r in resources if r["type"] == rtype}
+
+
+def api(emu, method, path):
+    req = urllib.request.Request(emu.url + path, method=method,
+                                 headers={"Authorization": TOKEN, "QV-API-Version": "20160426"})
+    try:
+        urllib.request.urlopen(req, timeout=10).read()
+    except urllib.error.HTTPError as e:
+        if e.code != 404:
+            raise
+
+
+def sent(emu, method, path):
+    got = emu.call("GET", "/__emulator/requests")
+    got = got.get("requests", got) if isinstance(got, dict) else got
+    return sum(1 for q in got if q.get("method") == method and q.get("path", "") == path)
+
+
+def run_case(args, t, case):
+    work = tempfile.mkdtemp(prefix="faults-")
+    seed_path = os.path.join(work, "seed.json")
+    with open(seed_path, "w") as f:
+        json.dump(t["seed"], f)
+    emu = Emulator(args.emulator, [], seed_path)
+    try:
+        with open(os.path.join(work, "dev.tfrc"), "w") as f:
+            f.write('provider_installation {\n  dev_overrides { "quorvel/quorvel" = "%s" }\n  direct {}\n}\n'
+                    % args.provider_dir)
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "QUORVEL_"))}
+        env.update({"TF_CLI_CONFIG_FILE": os.path.join(work, "dev.tfrc"), "TF_IN_AUTOMATION": "1",
+                    "CHECKPOINT_DISABLE": "1", "TF_LOG": "DEBUG", "TF_LOG_PATH": os.path.join(work, "host.log")})
+        provider = PROVIDER % {"token": TOKEN, "url": emu.url}
+        baseline = t["objects"](emu.call("GET", "/__emulator/state"))
+
+        def write(body):
+            with open(os.path.join(work, "main.tf"), "w") as f:
+                f.write(provider + body)
+
+        write(t["config"])
+        phase = case["phase"]
+        if phase != "create":
+            rc, out = run_host(args, work, env, ["apply", "-auto-approve"])
+            if rc != 0:
+                raise Failure("set-up apply failed:\n" + out)
+        if phase == "update":
+            write(t["edited"])
+        method, path = t[phase]
+        if case.get("outside"):
+            api(emu, "DELETE", t["delete"][1])
+        if "fault" in case:
+            rule = json.loads(json.dumps(case["fault"]).replace('"@date+1"', json.dumps(http_date(1))))
+            rule.update({"method": method, "path": path})
+            emu.call("POST", "/__emulator/faults", rule)
+        emu.call("DELETE", "/__emulator/requests")
+        if os.path.exists(env["TF_LOG_PATH"]):
+            os.remove(env["TF_LOG_PATH"])
+        cmd = case.get("run") or (["destroy", "-auto-approve"] if phase == "delete" else ["apply", "-auto-approve"])
+        rc, out = run_host(args, work, env, cmd)
+        log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
+        if rc != case["rc"]:
+            raise Failure("exit code %d, expected %d:\n%s" % (rc, case["rc"], out))
+        for text in case.get("out", []):
+            if text not in out:
+                raise Failure("output lacks %r:\n%s" % (text, out))
+        for text in case.get("log", []):
+            if text not in log:
+                raise Failure("log lacks %r" % text)
+        if TOKEN in out or TOKEN in log:
+            raise Failure("the access token appears in the output or the log")
+        if "sent" in case and sent(emu, method, path) != case["sent"]:
+            raise Failure("%d %s %s reached the emulator, expected %d"
+                          % (sent(emu, method, path), method, path, case["sent"]))
+        on_service = t["objects"](emu.call("GET", "/__emulator/state")) - baseline
+        in_state = state_ids(args, work, env, t["type"])
+        if on_service != in_state:
+            raise Failure("emulator holds %s, state holds %s" % (sorted(on_service), sorted(in_state)))
+        # Healthy again: the next apply converges and the plan after it is quiet.
+        emu.call("DELETE", "/__emulator/faults")
+        rc, out = run_host(args, work, env, ["apply", "-auto-approve"])
+        if rc != 0:
+            raise Failure("the healthy apply after the fault failed:\n" + out)
+        rc, out = run_host(args, work, env, ["plan", "-detailed-exitcode"])
+        if rc != 0:
+            raise Failure("the plan after the healthy apply is not quiet (rc %d):\n%s" % (rc, out))
+        if t["objects"](emu.call("GET", "/__emulator/state")) - baseline != state_ids(args, work, env, t["type"]):
+            raise Failure("after converging, the emulator and the state disagree")
+    finally:
+        emu.stop()
+        if os.environ.get("E2E_KEEP"):
+            print("work dir kept: " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--host", default=os.environ.get("TOFU", ""))
+    ap.add_argument("--provider-dir", required=True)
+    ap.add_argument("--emulator", required=True)
+    ap.add_argument("--type", action="append")
+    ap.add_argument("--case", action="append")
+    args = ap.parse_args()
+    if not args.host or not os.access(args.host, os.X_OK):
+        print("SKIPPED: no host binary", file=sys.stderr)
+        return 77
+    failures, tried = [], 0
+    for t in TYPES:
+        if args.type and t["type"] not in args.type:
+            continue
+        for case in CASES:
+            if args.case and case["name"] not in args.case:
+                continue
+            if case["phase"] in t.get("skip_phases", ()):
+                continue
+            tried += 1
+            start = time.time()
+            try:
+                run_case(args, t, case)
+                print("ok    %-22s %s (%.1fs)" % (t["type"], case["name"], time.time() - start))
+            except Failure as e:
+                failures.append((t["type"], case["name"]))
+                print("FAIL  %-22s %s: %s" % (t["type"], case["name"], e))
+    print("fault matrix: %d cases, %d survived, %d failed" % (tried, tried - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

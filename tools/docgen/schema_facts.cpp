@@ -1,0 +1,45 @@
+// Prints what the host's schema does not carry but the docs must say: force-new, defaults and item
+// limits of every attribute, as JSON keyed by type name and dotted attribute path.
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "plugin/codec.h"
+#include "quorvel/provider.h"
+
+namespace {
+
+void walk(const plugin::SchemaMap& schema, const std::string& prefix, nlohmann::json& out) {
+  for (const auto& [name, s] : schema) {
+    const std::string path = prefix.empty() ? name : prefix + "." + name;
+    nlohmann::json facts = nlohmann::json::object();
+    facts["usage"] = s.required ? "required" : s.optional ? "optional" : "computed";
+    if (s.forceNew) facts["force_new"] = true;
+    if (!s.defaultValue.isNull()) {
+      facts["default"] = nlohmann::json::parse(plugin::encodeJson(s.defaultValue, s.hostType()));
+    }
+    if (s.minItems > 0) facts["min_items"] = s.minItems;
+    if (s.maxItems > 0) facts["max_items"] = s.maxItems;
+    out[path] = facts;
+    if (s.elemResource) walk(s.elemResource->schema, path, out);
+  }
+}
+
+nlohmann::json types(const std::map<std::string, plugin::Resource>& registry) {
+  nlohmann::json out = nlohmann::json::object();
+  for (const auto& [name, r] : registry) {
+    nlohmann::json attrs = nlohmann::json::object();
+    walk(r.schema, "", attrs);
+    out[name] = {{"importable", static_cast<bool>(r.importer)}, {"attributes", attrs}};
+  }
+  return out;
+}
+
+}  // namespace
+
+int main() {
+  const plugin::Provider p = quorvel::Provider();
+  nlohmann::json doc = {{"resources", types(p.resourcesMap)}, {"data_sources", types(p.dataSourcesMap)}};
+  std::cout << doc.dump(1) << "\n";
+  return 0;
+}
