@@ -139,6 +139,8 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
       patchReplace("/on", d.getBool("enabled")),
       patchReplace("/config", config),
   };
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] updating destination with id %q in project %q, environment %q",
+                                destinationId, projectKey, envKey));
   auto result = repeatUntilNoConflict([&] {
     return c.qv->DataExportDestinationsApi.PatchDestination(c.ctx, projectKey, envKey, destinationId, patch);
   });
@@ -154,6 +156,8 @@ plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::M
   if (idErr) return idErr;
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting destination with id %q in project %q, environment %q",
+                                destinationId, projectKey, envKey));
   auto [resp, err] = c.qv->DataExportDestinationsApi.DeleteDestination(c.ctx, projectKey, envKey, destinationId);
   if (isStatusNotFound(resp)) {
     // Gone already (deleted outside, or a saved plan applied late): what delete wanted.

@@ -59,6 +59,7 @@ plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Me
   body.Role = d.getString("role");  // always sent, empty for a member with custom roles only
   body.CustomRoles = stringsFromResourceData(d, "custom_roles");
 
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] inviting team member %q", email));
   auto [members, resp, err] = c.qv->TeamMembersApi.PostMembers(c.ctx, {body});
   if (err) {
     std::string text = qvapi::Sprintf("failed to create team member with email: %s: %v", email, handleQvapiErr(err));
@@ -90,6 +91,7 @@ plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Me
   // Names only when they changed: unchanged, they stay as the member (or the service) set them.
   if (d.hasChange("first_name")) patch.push_back(patchReplace("/firstName", d.getString("first_name")));
   if (d.hasChange("last_name")) patch.push_back(patchReplace("/lastName", d.getString("last_name")));
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] updating team member with id %q", id));
   auto result = repeatUntilNoConflict([&] { return c.qv->TeamMembersApi.PatchMember(c.ctx, id, patch); });
   if (result.err) {
     return qvapi::Sprintf("failed to update team member with id %q: %s", id, handleQvapiErr(result.err));
@@ -122,6 +124,7 @@ plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta
 plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting team member with id %q", id));
   auto [resp, err] = c.qv->TeamMembersApi.DeleteMember(c.ctx, id);
   if (isStatusNotFound(resp)) {
     // Removed outside already (or a saved plan applied late): what delete wanted.
