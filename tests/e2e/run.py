@@ -28,8 +28,8 @@ scenario.json:
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
        "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
-                     "json": [{"path": ..., "equals": v} | ...]}],   checked on each matching body
-       "capture": {"NAME": "/json/pointer"}    emulator state value kept as ${NAME} for later steps
+                     "body_has": [...], "body_lacks": [...]}],   texts in the raw body of each match
+       "capture": {"NAME": "/json/pointer"}   emulator state values kept as ${NAME} for later steps
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -212,17 +212,23 @@ def run_scenario(args, scenario_dir):
             for r in subst(step.get("requests", []), values):
                 got = emulator.call("GET", "/__emulator/requests")
                 got = got.get("requests", got) if isinstance(got, dict) else got
-                matching = [q for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"])]
-                n = len(matching)
-                if n != r["count"]:
-                    fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
-                for q in matching:
-                    check_state(q.get("json"), r.get("json", []), where + " request body")
-            for name, path in step.get("capture", {}).items():
-                found, value = pointer(emulator.call("GET", "/__emulator/state"), path)
-                if not found:
-                    fail("%s: nothing to capture at %s" % (where, path))
-                values[name] = str(value)
+                matched = [q for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"])]
+                if len(matched) != r["count"]:
+                    fail("%s: %d %s requests under %s, expected %d" % (where, len(matched), r["method"], r["path_prefix"], r["count"]))
+                for q in matched:
+                    for text in subst(r.get("body_has", []), values):
+                        if text not in q.get("body", ""):
+                            fail("%s: %s %s body lacks %r: %s" % (where, r["method"], q["path"], text, q.get("body")))
+                    for text in subst(r.get("body_lacks", []), values):
+                        if text in q.get("body", ""):
+                            fail("%s: %s %s body holds %r: %s" % (where, r["method"], q["path"], text, q.get("body")))
+            if step.get("capture"):
+                doc = emulator.call("GET", "/__emulator/state")
+                for name, path in step["capture"].items():
+                    found, value = pointer(doc, path)
+                    if not found:
+                        fail("%s: cannot capture %s from %s" % (where, name, path))
+                    values[name] = str(value)
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
