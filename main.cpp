@@ -3,4 +3,4 @@
 #include "plugin/serve.h"
 #include "quorvel/provider.h"
 
-int main() { return tfplugin::Serve(plugin::newGrpcProvider(quorvel::Provider)); }
+int main() { return plugin::Serve(plugin::newGrpcProvider(quorvel::Provider)); }

@@ -44,19 +44,36 @@ Value state(int envs) {
                         {"environments", Value::list(list)}});
 }
 
+// One plan as the host asks for it: prior state and configuration decoded, the plan encoded.
+std::string planUnchanged(const plugin::SchemaMap& schema, const plugin::Type& type, const std::string& prior) {
+  Value p, c;
+  plugin::decodeMsgpack(prior, type, p);
+  plugin::decodeMsgpack(prior, type, c);
+  return plugin::encodeMsgpack(plugin::planResourceChange(schema, p, c).planned, type);
+}
+
 void BM_PlanUnchanged(benchmark::State& st) {
   auto schema = projectLike();
   auto type = plugin::impliedType(schema);
   std::string prior = plugin::encodeMsgpack(state(static_cast<int>(st.range(0))), type);
-  for (auto _ : st) {
-    Value p, c;
-    plugin::decodeMsgpack(prior, type, p);
-    plugin::decodeMsgpack(prior, type, c);
-    auto plan = plugin::planResourceChange(schema, p, c);
-    benchmark::DoNotOptimize(plugin::encodeMsgpack(plan.planned, type));
-  }
+  for (auto _ : st) benchmark::DoNotOptimize(planUnchanged(schema, type, prior));
 }
 BENCHMARK(BM_PlanUnchanged)->Arg(2)->Arg(20);
+
+// A set of N distinct tags planned against itself: decoding, de-duplication and ordering of a
+// large set on every plan.
+void BM_PlanLargeTagSet(benchmark::State& st) {
+  Schema tags{.type = ValueType::Set, .optional = true};
+  tags.elem = plugin::elemOf(Schema{});
+  auto schema = plugin::withImplicitId({{"tags", tags}});
+  auto type = plugin::impliedType(schema);
+  std::vector<std::string> names;
+  for (int i = 0; i < st.range(0); ++i) names.push_back("tag-" + std::to_string(i));
+  std::string prior =
+      plugin::encodeMsgpack(Value::object({{"id", Value::string("x")}, {"tags", Value::strings(names)}}), type);
+  for (auto _ : st) benchmark::DoNotOptimize(planUnchanged(schema, type, prior));
+}
+BENCHMARK(BM_PlanLargeTagSet)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

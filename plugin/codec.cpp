@@ -118,7 +118,7 @@ std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value
         if (auto err = unpack(o.via.array.ptr[i], *t.elem, e, depth + 1)) return err;
         items.push_back(std::move(e));
       }
-      out = Value::list(std::move(items));
+      out = t.kind == Type::Kind::Set ? Value::set(std::move(items)) : Value::list(std::move(items));
       return std::nullopt;
     }
     case Type::Kind::Map:
@@ -190,7 +190,7 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
         if (auto err = fromJson(e, *t.elem, v, depth + 1)) return err;
         items.push_back(std::move(v));
       }
-      out = Value::list(std::move(items));
+      out = t.kind == Type::Kind::Set ? Value::set(std::move(items)) : Value::list(std::move(items));
       return std::nullopt;
     }
     case Type::Kind::Map:

@@ -7,7 +7,7 @@
 
 #include <grpcpp/grpcpp.h>
 
-#include "plugin/schema.h"
+#include "plugin/provider.h"
 
 namespace plugin {
 

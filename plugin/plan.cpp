@@ -1,48 +1,59 @@
 #include "plugin/plan.h"
 
+#include <map>
+
+#include "plugin/normalize.h"
+
 namespace plugin {
 
 namespace {
 
+struct ValueLess {
+  bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
+};
+
 Value planObject(const SchemaMap& schema, const Value& prior, const Value& config, bool create);
 
-Value conformed(const Schema& s, const Value& v) {
-  Value out;
-  return conformToSchema(s, v, out) ? v : out;
-}
+Value conformed(const Schema& s, const Value& v) { return normalized(Form::Conform, s, v); }
 
-int64_t hashOrZero(const Schema& s, const Value& e) { return e.containsUnknown() ? 0 : setElementHash(s, e); }
+// Each configured element of a set block takes the unused prior element it stands for, so
+// service-set members carry over and an unchanged set plans as the prior set.
+Value planSetBlock(const Schema& s, const Value& prior, const Value::List& items, bool create) {
+  std::multimap<Value, size_t, ValueLess> priorByIdentity;
+  const auto& priorItems = prior.asList();
+  if (!create)
+    for (size_t i = 0; i < priorItems.size(); ++i) priorByIdentity.emplace(matchingIdentity(s, priorItems[i]), i);
+  Value::List out;
+  out.reserve(items.size());
+  for (const auto& ce : items) {
+    Value pe;
+    auto it = priorByIdentity.find(matchingIdentity(s, ce));
+    if (it != priorByIdentity.end()) {
+      pe = priorItems[it->second];
+      priorByIdentity.erase(it);
+    }
+    out.push_back(planObject(s.elemResource->schema, pe, ce, pe.isNull()));
+  }
+  return canonicalSet(Form::Conform, s, std::move(out));
+}
 
 Value planBlock(const Schema& s, const Value& prior, const Value& config, bool create) {
   const auto& items = config.asList();
   if (items.empty()) {
-    if (s.computed) return create ? Value::unknown() : (prior.isNull() ? Value::list({}) : prior);
-    return Value::list({});
+    if (s.computed) return create ? Value::unknown() : (prior.isNull() ? zeroValue(s.hostType()) : prior);
+    return zeroValue(s.hostType());
   }
-  const SchemaMap& sub = s.elemResource->schema;
+  if (s.type == ValueType::Set) {
+    if (config.containsUnknown()) return Value::unknown();
+    return planSetBlock(s, prior, items, create);
+  }
+  const auto& priorItems = prior.asList();
   Value::List out;
-  if (s.type == ValueType::List) {
-    const auto& priorItems = prior.asList();
-    for (size_t i = 0; i < items.size(); ++i) {
-      Value pe = (!create && i < priorItems.size()) ? priorItems[i] : Value::null();
-      out.push_back(planObject(sub, pe, items[i], pe.isNull()));
-    }
-    return Value::list(std::move(out));
+  for (size_t i = 0; i < items.size(); ++i) {
+    Value pe = (!create && i < priorItems.size()) ? priorItems[i] : Value::null();
+    out.push_back(planObject(s.elemResource->schema, pe, items[i], pe.isNull()));
   }
-  if (config.containsUnknown()) return Value::unknown();
-  for (const auto& ce : items) {
-    Value pe;
-    if (!create) {
-      int64_t h = setElementHash(s, ce);
-      for (const auto& candidate : prior.asList())
-        if (hashOrZero(s, candidate) == h) {
-          pe = candidate;
-          break;
-        }
-    }
-    out.push_back(planObject(sub, pe, ce, pe.isNull()));
-  }
-  return canonicalSet(s, Value::list(std::move(out)));
+  return Value::list(std::move(out));
 }
 
 Value planValue(const Schema& s, const Value& prior, const Value& config, bool create) {
@@ -51,7 +62,7 @@ Value planValue(const Schema& s, const Value& prior, const Value& config, bool c
   if (!config.isNull()) {
     Value v = conformed(s, config);
     if (s.type == ValueType::String && s.stateFunc && v.kind() == Value::Kind::String) return Value::string(s.stateFunc(v));
-    if (s.type == ValueType::Set) return v.containsUnknown() ? Value::unknown() : canonicalSet(s, v);
+    if (s.type == ValueType::Set && v.containsUnknown()) return Value::unknown();
     return v;
   }
   if (!s.defaultValue.isNull()) return conformed(s, s.defaultValue);
@@ -69,37 +80,8 @@ Value planObject(const SchemaMap& schema, const Value& prior, const Value& confi
   return Value::object(std::move(attrs));
 }
 
-// The comparable form: null and zero alike, sets ordered, unknown kept distinct.
-Value normalize(const Schema& s, const Value& v);
-
-Value normalizeObject(const SchemaMap& schema, const Value& v) {
-  if (v.isUnknown()) return v;
-  Value::Fields attrs;
-  for (const auto& [name, s] : schema) attrs.emplace(name, normalize(s, v.get(name)));
-  return Value::object(std::move(attrs));
-}
-
-Value normalize(const Schema& s, const Value& v) {
-  if (v.isUnknown()) return v;
-  if (v.isNull()) return zeroValue(s.hostType());
-  switch (s.type) {
-    case ValueType::List:
-    case ValueType::Set: {
-      Value::List items;
-      for (const auto& e : v.asList())
-        items.push_back(s.elemResource ? normalizeObject(s.elemResource->schema, e) : s.elem ? normalize(*s.elem, e) : e);
-      Value out = Value::list(std::move(items));
-      return s.type == ValueType::Set ? canonicalSet(s, out) : out;
-    }
-    case ValueType::Map: {
-      Value::Fields entries;
-      for (const auto& [k, e] : v.asMap()) entries.emplace(k, s.elem ? normalize(*s.elem, e) : e);
-      return Value::map(std::move(entries));
-    }
-    case ValueType::Int:
-    case ValueType::Float: return Value::floating(v.asDouble());
-    default: return v;
-  }
+bool differ(const Schema& s, const Value& a, const Value& b) {
+  return normalized(Form::Compare, s, a) != normalized(Form::Compare, s, b);
 }
 
 bool anyForceNew(const SchemaMap& schema) {
@@ -116,7 +98,7 @@ void forceNewChanges(const SchemaMap& schema, const Value& prior, const Value& p
     const Value& p = prior.get(name);
     const Value& n = planned.get(name);
     if (s.forceNew) {
-      if (normalize(s, p) != normalize(s, n)) out.push_back(path);
+      if (differ(s, p, n)) out.push_back(path);
       continue;
     }
     if (!s.elemResource || !anyForceNew(s.elemResource->schema)) continue;
@@ -126,7 +108,7 @@ void forceNewChanges(const SchemaMap& schema, const Value& prior, const Value& p
         ep.push_back(PathStep::at(static_cast<int64_t>(i)));
         forceNewChanges(s.elemResource->schema, p.asList()[i], n.asList()[i], ep, out);
       }
-    } else if (normalize(s, p) != normalize(s, n)) {
+    } else if (differ(s, p, n)) {
       out.push_back(path);
     }
   }
@@ -136,7 +118,7 @@ void forceNewChanges(const SchemaMap& schema, const Value& prior, const Value& p
 
 bool sameState(const SchemaMap& schema, const Value& a, const Value& b) {
   if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
-  return normalizeObject(schema, a) == normalizeObject(schema, b);
+  return normalizedObject(Form::Compare, schema, a) == normalizedObject(Form::Compare, schema, b);
 }
 
 Plan planResourceChange(const SchemaMap& schema, const Value& prior, const Value& config) {

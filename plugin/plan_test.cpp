@@ -113,6 +113,40 @@ TEST(Plan, ChangesPlanInPlaceOrAsReplacement) {
   }
 }
 
+TEST(Plan, SetOfBlocksWithRequiredOptionalAndComputedMembersPlansQuietly) {
+  SchemaMap m;
+  Schema rules{.type = ValueType::Set, .optional = true};
+  rules.elemResource = blockOf({{"name", Schema{.type = ValueType::String, .required = true}},
+                                {"note", Schema{.type = ValueType::String, .optional = true}},
+                                {"n", Schema{.type = ValueType::Int, .optional = true}},
+                                {"rid", Schema{.type = ValueType::String, .computed = true}}});
+  m["rules"] = rules;
+  auto s = withImplicitId(m);
+  auto rule = [](const char* name, Value note) {
+    return Value::object({{"name", Value::string(name)}, {"note", std::move(note)}});
+  };
+  Value cfg = Value::object({{"rules", Value::list({rule("r2", Value::string("x")), rule("r1", Value::null())})}});
+  Plan create = planResourceChange(s, Value::null(), cfg);
+  // The service answers with every member, zero values included, in its own order.
+  ResourceData d(&s, Value::null(), create.planned);
+  d.setId("obj");
+  auto stored = [](const char* name, const char* note, const char* rid) {
+    return Value::object({{"name", Value::string(name)}, {"note", Value::string(note)}, {"n", Value::integer(0)},
+                          {"rid", Value::string(rid)}});
+  };
+  ASSERT_FALSE(d.set("rules", Value::list({stored("r1", "", "id-1"), stored("r2", "x", "id-2")})));
+  Value state = d.state();
+  Plan again = planResourceChange(s, state, cfg);
+  EXPECT_EQ(again.planned, state);
+  EXPECT_TRUE(sameState(s, again.planned, state));
+  // A changed member plans that element anew, and only that one keeps no computed value.
+  Value changed = Value::object({{"rules", Value::list({rule("r2", Value::string("y")), rule("r1", Value::null())})}});
+  Value planned = planResourceChange(s, state, changed).planned;
+  int unknownIds = 0;
+  for (const auto& e : planned.get("rules").asList()) unknownIds += e.get("rid").isUnknown();
+  EXPECT_EQ(unknownIds, 1);
+}
+
 TEST(Plan, UnknownConfigStaysUnknown) {
   auto s = fixtureSchema();
   Plan p = planResourceChange(s, Value::null(),

@@ -1,6 +1,7 @@
 #include "plugin/provider_server.h"
 
 #include "plugin/codec.h"
+#include "plugin/host_schema.h"
 #include "plugin/plan.h"
 #include "plugin/resource_data.h"
 #include "plugin/validate.h"
@@ -69,6 +70,29 @@ Meta ProviderServer::meta() const {
   return meta_;
 }
 
+std::optional<Meta> ProviderServer::configuredMeta(const char* call, Diagnostics& diags) const {
+  std::shared_lock lock(metaMutex_);
+  if (configured_ || !provider_.configureFunc) return meta_;
+  diags.push_back(errorDiag(std::string("provider is not configured: ") + call +
+                            " was called before the provider's configuration was accepted (ConfigureProvider)"));
+  return std::nullopt;
+}
+
+namespace {
+
+// Runs provider code: an exception it lets out becomes an error, not a failed gRPC call.
+Error guarded(const char* what, const std::function<Error()>& fn) {
+  try {
+    return fn();
+  } catch (const std::exception& e) {
+    return std::string("internal error in the provider's ") + what + " function: " + e.what();
+  } catch (...) {
+    return std::string("internal error in the provider's ") + what + " function";
+  }
+}
+
+}  // namespace
+
 Diagnostics ProviderServer::prepareProviderConfig(const DynamicValue& config) const {
   Diagnostics diags;
   Value v;
@@ -84,13 +108,18 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
   Value withDefaults = applyDefaults(providerSchema_, v);
   ResourceData d(&providerSchema_, Value::null(), withDefaults);
   if (!provider_.configureFunc) return diags;
-  auto [m, err] = provider_.configureFunc(d);
-  if (err) {
+  Meta m;
+  if (auto err = guarded("configure", [&]() -> Error {
+        auto [made, err] = provider_.configureFunc(d);
+        m = std::move(made);
+        return err;
+      })) {
     diags.push_back(errorDiag(*err));
     return diags;
   }
   std::unique_lock lock(metaMutex_);
   meta_ = std::move(m);
+  configured_ = true;
   return diags;
 }
 
@@ -110,19 +139,63 @@ Diagnostics ProviderServer::validateDataSourceConfig(const std::string& type, co
   return validateConfig(*t->schema, v);
 }
 
-ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::string& type, int64_t,
+namespace {
+
+const StateUpgrader* upgraderFor(const Resource& r, int64_t version) {
+  for (const auto& u : r.stateUpgraders)
+    if (u.version == version) return &u;
+  return nullptr;
+}
+
+// Attributes an upgrader left behind that the current schema no longer has are dropped, as
+// decoding a stored state drops them.
+Value withoutUnknownAttributes(const SchemaMap& schema, const Value& v) {
+  if (v.kind() != Value::Kind::Object) return v;
+  Value out = v;
+  for (const auto& [name, e] : v.asMap())
+    if (!schema.count(name)) out.mutableFields().erase(name);
+  return out;
+}
+
+}  // namespace
+
+ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::string& type, int64_t version,
                                                                  const std::string& json) const {
   StateResult res;
   auto t = resource(type, res.diags);
   if (!t) return res;
-  if (json.empty()) {
-    res.diags.push_back(errorDiag("Stored state of " + type + " is in a format this provider cannot read (no JSON)"));
+  const Resource& r = *t->resource;
+  auto fail = [&](const std::string& why) {
+    res.diags.push_back(errorDiag("Stored state of " + type + " " + why));
     return res;
-  }
+  };
+  if (json.empty()) return fail("is in a format this provider cannot read (no JSON)");
+  if (version > r.schemaVersion)
+    return fail("is at schema version " + std::to_string(version) + ", newer than this provider's " +
+                std::to_string(r.schemaVersion) + "; use a newer provider");
   Value v;
-  if (auto err = decodeJson(json, t->type, v)) {
-    res.diags.push_back(errorDiag("Stored state of " + type + " cannot be read: " + *err));
-    return res;
+  if (version == r.schemaVersion) {
+    if (auto err = decodeJson(json, t->type, v)) return fail("cannot be read: " + *err);
+  } else {
+    // Read with the stored version's schema, then upgrade one version at a time.
+    const StateUpgrader* first = upgraderFor(r, version);
+    if (!first) return fail("is at schema version " + std::to_string(version) + ", which this provider cannot upgrade");
+    if (auto err = decodeJson(json, impliedType(withImplicitId(first->schema)), v))
+      return fail("cannot be read at schema version " + std::to_string(version) + ": " + *err);
+    Meta m = meta();  // upgrades may run before configure: the session may be empty
+    for (int64_t from = version; from < r.schemaVersion; ++from) {
+      const StateUpgrader* u = upgraderFor(r, from);
+      if (!u || !u->upgrade) return fail("cannot be upgraded from schema version " + std::to_string(from));
+      Value next;
+      Error err = guarded("state upgrade", [&]() -> Error {
+        auto [upgraded, e] = u->upgrade(v, m);
+        next = std::move(upgraded);
+        return e;
+      });
+      if (err) return fail("cannot be upgraded from schema version " + std::to_string(from) + ": " + *err);
+      v = std::move(next);
+    }
+    v = withoutUnknownAttributes(*t->schema, v);
   }
   if (!conform(*t->schema, v, "stored state", res.diags)) return res;
   res.state = encodeMsgpack(v, t->type);
@@ -137,10 +210,16 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
   if (!conform(*t->schema, cur, "current state", res.diags)) return res;
   res.state = encodeMsgpack(cur, t->type);
   if (cur.isNull()) return res;
+  auto m = configuredMeta("ReadResource", res.diags);
+  if (!m) return res;
   ResourceData d(t->schema, cur, cur);
-  Meta m = meta();
   if (t->resource->exists) {
-    auto [exists, err] = t->resource->exists(d, m);
+    bool exists = true;
+    Error err = guarded("exists", [&]() -> Error {
+      auto [found, e] = t->resource->exists(d, *m);
+      exists = found;
+      return e;
+    });
     if (err) {
       res.diags.push_back(errorDiag(*err));
       return res;
@@ -151,7 +230,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
     }
   }
   if (t->resource->read) {
-    if (auto err = t->resource->read(d, m)) {
+    if (auto err = guarded("read", [&] { return t->resource->read(d, *m); })) {
       res.diags.push_back(errorDiag(*err));
       return res;
     }
@@ -194,11 +273,12 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
   if (!conform(*t->schema, p, "prior state", res.diags) || !conform(*t->schema, n, "planned state", res.diags))
     return res;
   const Resource& r = *t->resource;
-  Meta m = meta();
+  auto m = configuredMeta("ApplyResourceChange", res.diags);
+  if (!m) return res;
   if (n.isNull()) {
     ResourceData d(t->schema, p, p);
     if (r.del) {
-      if (auto err = r.del(d, m)) {
+      if (auto err = guarded("delete", [&] { return r.del(d, *m); })) {
         res.diags.push_back(errorDiag(*err));
         res.state = encodeMsgpack(p, t->type);
         return res;
@@ -211,13 +291,18 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
   Error err;
   if (p.isNull()) {
     d.setId("");
-    if (r.create) err = r.create(d, m);
+    if (r.create) err = guarded("create", [&] { return r.create(d, *m); });
   } else if (r.update) {
-    err = r.update(d, m);
+    err = guarded("update", [&] { return r.update(d, *m); });
   }
-  if (err) res.diags.push_back(errorDiag(*err));
-  // With an ID the object exists: keep it in the state even when the function failed.
-  res.state = encodeMsgpack(d.state(), t->type);
+  if (!err) {
+    res.state = encodeMsgpack(d.state(), t->type);
+    return res;
+  }
+  res.diags.push_back(errorDiag(*err));
+  // A failed create keeps what it left when it set an ID (the object exists). A failed update
+  // did not apply the plan: the prior state plus only what the function set.
+  res.state = encodeMsgpack(p.isNull() ? d.state() : d.stateFromPrior(), t->type);
   return res;
 }
 
@@ -229,9 +314,11 @@ ProviderServer::ImportResult ProviderServer::importResourceState(const std::stri
     res.diags.push_back(errorDiag("resource " + type + " doesn't support import"));
     return res;
   }
+  auto m = configuredMeta("ImportResourceState", res.diags);
+  if (!m) return res;
   ResourceData d(t->schema, Value::null(), Value::null());
   d.setId(id);
-  if (auto err = t->resource->importer(d, meta())) {
+  if (auto err = guarded("import", [&] { return t->resource->importer(d, *m); })) {
     res.diags.push_back(errorDiag(*err));
     return res;
   }
@@ -250,10 +337,12 @@ ProviderServer::StateResult ProviderServer::readDataSource(const std::string& ty
   Value c;
   if (!t || !decode(config, t->type, "configuration", c, res.diags)) return res;
   if (!conform(*t->schema, c, "configuration", res.diags)) return res;
+  auto m = configuredMeta("ReadDataSource", res.diags);
+  if (!m) return res;
   ResourceData d(t->schema, Value::null(), applyDefaults(*t->schema, c));
   d.setId("");
   if (t->resource->read) {
-    if (auto err = t->resource->read(d, meta())) {
+    if (auto err = guarded("read", [&] { return t->resource->read(d, *m); })) {
       res.diags.push_back(errorDiag(*err));
       return res;
     }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plugin/diagnostics.h"
-#include "plugin/schema.h"
+#include "plugin/provider.h"
 
 namespace plugin {
 
@@ -67,6 +67,8 @@ class ProviderServer {
   std::optional<Target> resource(const std::string& type, Diagnostics& diags) const;
   std::optional<Target> dataSource(const std::string& type, Diagnostics& diags) const;
   Meta meta() const;
+  // The session for a call that needs the configured provider; an error diagnostic before configure.
+  std::optional<Meta> configuredMeta(const char* call, Diagnostics& diags) const;
 
   Provider provider_;
   SchemaMap providerSchema_;
@@ -76,6 +78,7 @@ class ProviderServer {
   std::map<std::string, Type> dataSourceTypes_;
   mutable std::shared_mutex metaMutex_;
   Meta meta_;
+  bool configured_ = false;
 };
 
 }  // namespace plugin

@@ -1,6 +1,9 @@
 #include "plugin/resource_data.h"
 
 #include <cstdlib>
+#include <map>
+
+#include "plugin/normalize.h"
 
 namespace plugin {
 
@@ -22,36 +25,50 @@ bool isIndex(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-Value zeroFill(const Schema& s, const Value& v);
+Value zeroFill(const Schema& s, const Value& v) { return normalized(Form::Read, s, v); }
+Value zeroFillObject(const SchemaMap& schema, const Value& v) { return normalizedObject(Form::Read, schema, v); }
 
-Value zeroFillObject(const SchemaMap& schema, const Value& v) {
-  Value::Fields attrs;
-  for (const auto& [name, sub] : schema) attrs.emplace(name, zeroFill(sub, v.get(name)));
-  return Value::object(std::move(attrs));
+struct ValueLess {
+  bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
+};
+
+Value keepPlannedNulls(const SchemaMap& schema, const Value& planned, const Value& state);
+
+// Elements of a block pair up by index in lists and by what they stand for in sets.
+Value keepPlannedNullsInBlock(const Schema& s, const Value& planned, const Value& state) {
+  const SchemaMap& sub = s.elemResource->schema;
+  Value out = state;
+  auto& items = out.mutableList();
+  const auto& plannedItems = planned.asList();
+  if (s.type == ValueType::List) {
+    for (size_t i = 0; i < items.size() && i < plannedItems.size(); ++i)
+      items[i] = keepPlannedNulls(sub, plannedItems[i], items[i]);
+    return out;
+  }
+  std::multimap<Value, size_t, ValueLess> byIdentity;
+  for (size_t i = 0; i < plannedItems.size(); ++i) byIdentity.emplace(matchingIdentity(s, plannedItems[i]), i);
+  for (auto& e : items) {
+    auto it = byIdentity.find(matchingIdentity(s, e));
+    if (it == byIdentity.end()) continue;
+    e = keepPlannedNulls(sub, plannedItems[it->second], e);
+    byIdentity.erase(it);
+  }
+  return out;
 }
 
-// Reads as provider code sees values: absent or unknown is the zero value, objects complete.
-Value zeroFill(const Schema& s, const Value& v) {
-  if (v.isNull() || v.isUnknown()) return zeroValue(s.hostType());
-  switch (s.type) {
-    case ValueType::List:
-    case ValueType::Set: {
-      Value::List items;
-      for (const auto& e : v.asList()) {
-        if (s.elemResource) items.push_back(zeroFillObject(s.elemResource->schema, e));
-        else if (s.elem) items.push_back(zeroFill(*s.elem, e));
-        else items.push_back(e.isKnown() ? e : Value::string(""));
-      }
-      Value out = Value::list(std::move(items));
-      return s.type == ValueType::Set ? canonicalSet(s, out) : out;
+Value keepPlannedNulls(const SchemaMap& schema, const Value& planned, const Value& state) {
+  if (state.kind() != Value::Kind::Object || planned.kind() != Value::Kind::Object) return state;
+  Value out = state;
+  for (const auto& [name, s] : schema) {
+    const Value& p = planned.get(name);
+    const Value& v = state.get(name);
+    if (s.isBlock()) {
+      if (p.isListOrSet() && v.isListOrSet()) out.setField(name, keepPlannedNullsInBlock(s, p, v));
+    } else if (p.isNull() && !v.isNull() && isZeroOrNull(v, s.hostType())) {
+      out.setField(name, Value::null());
     }
-    case ValueType::Map: {
-      Value::Fields entries;
-      for (const auto& [k, e] : v.asMap()) entries.emplace(k, s.elem ? zeroFill(*s.elem, e) : e);
-      return Value::map(std::move(entries));
-    }
-    default: return v;
   }
+  return out;
 }
 
 }  // namespace
@@ -97,7 +114,7 @@ Value ResourceData::lookup(const Value& root, const std::string& key) const {
   const Value* v = &root;
   Value holder;
   for (const auto& p : parts) {
-    if (v->kind() == Value::Kind::List) {
+    if (v->isListOrSet()) {
       if (!isIndex(p)) return Value::null();
       size_t idx = std::strtoul(p.c_str(), nullptr, 10);
       if (idx >= v->asList().size()) return Value::null();
@@ -153,19 +170,29 @@ Error ResourceData::set(const std::string& key, const Value& value) {
   auto it = schema_->find(key);
   if (it == schema_->end()) return "Invalid address to set: \"" + key + "\"";
   Value conformed;
-  if (auto err = conformToSchema(it->second, value, conformed))
-    return key + ": " + *err;
+  if (auto err = normalize(Form::Conform, it->second, value, conformed)) return key + ": " + *err;
   current_.setField(key, std::move(conformed));
+  written_.insert(key);
   return std::nullopt;
 }
 
 std::string ResourceData::id() const { return current_.get("id").isKnown() ? current_.get("id").asString() : ""; }
 
-void ResourceData::setId(const std::string& id) { current_.setField("id", Value::string(id)); }
+void ResourceData::setId(const std::string& id) {
+  current_.setField("id", Value::string(id));
+  written_.insert("id");
+}
 
 Value ResourceData::state() const {
   if (id().empty()) return Value::null();
-  return finalizeState(*schema_, current_);
+  return keepPlannedNulls(*schema_, planned_, normalizedObject(Form::State, *schema_, current_));
+}
+
+Value ResourceData::stateFromPrior() const {
+  Value merged = prior_.isNull() ? Value::object({}) : prior_;
+  for (const auto& key : written_) merged.setField(key, current_.get(key));
+  if (merged.get("id").asString().empty()) return Value::null();
+  return keepPlannedNulls(*schema_, prior_, normalizedObject(Form::State, *schema_, merged));
 }
 
 }  // namespace plugin

@@ -2,11 +2,13 @@
 // Reads see the planned (or stored) values plus what the function set; absent reads as zero.
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "plugin/schema.h"
+#include "plugin/attribute_schema.h"
+#include "plugin/lifecycle.h"
 
 namespace plugin {
 
@@ -17,6 +19,7 @@ class ResourceData {
   ResourceData(const SchemaMap* schema, Value prior, Value planned);
 
   // Keys are attribute names or dotted paths into nested values ("environments.0.key").
+  // Returns a value of its own: `for (const auto& e : d.get("x").asList())` is safe.
   Value get(const std::string& key) const;
   std::pair<Value, bool> getOk(const std::string& key) const;
   bool hasChange(const std::string& key) const;
@@ -42,7 +45,11 @@ class ResourceData {
   void setId(const std::string& id);
 
   // The new state as the function left it, in the shape kept in the state; null when the ID is empty.
+  // Where the plan held null and the function wrote the zero value, the state keeps null: the host
+  // has already promised null to everything that refers to the attribute.
   Value state() const;
+  // The prior state with only the attributes the function set: what a failed update leaves.
+  Value stateFromPrior() const;
   const SchemaMap& schema() const { return *schema_; }
 
  private:
@@ -53,6 +60,7 @@ class ResourceData {
   Value prior_;
   Value planned_;
   Value current_;
+  std::set<std::string> written_;
 };
 
 // Splits a dotted path into its parts ("a.0.b" -> a, 0, b).

@@ -1,6 +1,7 @@
 #include "plugin/serve.h"
 
 #include "grpc_controller.grpc.pb.h"
+#include "plugin/handshake.h"
 #include "plugin/tls.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
@@ -25,48 +27,25 @@
 #include <string>
 #include <string_view>
 
-namespace tfplugin {
+namespace plugin {
 namespace {
 
-constexpr const char* kCookieKey = "TF_PLUGIN_MAGIC_COOKIE";
-constexpr const char* kCookieValue =
-    "d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2";
 constexpr int kCoreProtocolVersion = 1;
 constexpr int kProtocolVersion = 5;
 // Schemas and states of large configurations exceed gRPC's 4 MiB default by far.
 constexpr int kMaxMessageBytes = 256 << 20;
+// The sync server ends a polling thread once more than the maximum are idle and starts new ones
+// under load; keeping as many pollers as the host runs calls at once (10 by default) stops that
+// churn, and the quota bounds the threads whatever the host's parallelism.
+constexpr int kMinPollers = 2;
+constexpr int kMaxPollers = 16;
+constexpr int kMaxThreads = 256;
 // Time in-flight calls get to finish once the host asked us to stop.
 constexpr auto kDrainTime = std::chrono::seconds(1);
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 void LogError(const std::string& message) {
   std::fprintf(stderr, "[ERROR] plug-in server: %s\n", message.c_str());
   std::fflush(stderr);
-}
-
-bool StartedByHost() { return Env(kCookieKey) == kCookieValue; }
-
-// The host lists the protocol versions it speaks in any order; entries that are not numbers
-// are ignored. An absent list means a host that predates negotiation and speaks ours.
-bool HostOffersOurProtocol(const std::string& list) {
-  if (list.empty()) return true;
-  std::set<int> offered;
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(',', start);
-    if (end == std::string::npos) end = list.size();
-    std::string item = list.substr(start, end - start);
-    char* rest = nullptr;
-    long version = std::strtol(item.c_str(), &rest, 10);
-    if (rest != item.c_str() && std::string_view(rest).find_first_not_of(" \t") == std::string_view::npos)
-      offered.insert(static_cast<int>(version));
-    start = end + 1;
-  }
-  return offered.count(kProtocolVersion) > 0;
 }
 
 // Stop requests from the SIGTERM handler and from the Shutdown call meet in one pipe, so the
@@ -121,10 +100,7 @@ void InstallSignalHandlers() {
 // A fresh private directory holding the socket; both are removed when this goes away.
 class SocketDir {
  public:
-  SocketDir() {
-    std::string base = Env("PLUGIN_UNIX_SOCKET_DIR");
-    if (base.empty()) base = Env("TMPDIR");
-    if (base.empty()) base = "/tmp";
+  explicit SocketDir(const std::string& base) {
     std::string pattern = base + "/plugin-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
       error_ = "cannot create a socket directory in " + base + ": " + std::strerror(errno);
@@ -172,8 +148,6 @@ struct Transport {
 
 Transport MakeTransport(const std::string& client_cert_pem) {
   if (client_cert_pem.empty()) return {grpc::InsecureServerCredentials(), ""};
-  if (!IsCertificatePem(client_cert_pem))
-    throw std::runtime_error("PLUGIN_CLIENT_CERT does not hold a PEM certificate");
   ServerCertificate cert = MakeServerCertificate();
   grpc::SslServerCredentialsOptions options(
       GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
@@ -196,6 +170,12 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
   builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, 1);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, kMinPollers);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, kMaxPollers);
+  grpc::ResourceQuota quota("quorvel-plugin");
+  quota.SetMaxThreads(kMaxThreads);
+  builder.SetResourceQuota(quota);
   builder.RegisterService(&provider);
   builder.RegisterService(&controller);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
@@ -220,17 +200,19 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
 }  // namespace
 
 int Serve(std::unique_ptr<grpc::Service> provider) {
-  if (!StartedByHost()) {
+  const HandshakeEnv env = readHandshake([](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  });
+  if (!env.startedByHost) {
     std::fprintf(stderr,
                  "This binary is a plug-in for OpenTofu and Terraform and is not meant to be run "
                  "directly.\nRun tofu or terraform instead; it starts this plug-in when a "
                  "configuration needs it.\n");
     return 1;
   }
-  std::string versions = Env("PLUGIN_PROTOCOL_VERSIONS");
-  if (!HostOffersOurProtocol(versions)) {
-    LogError("this provider speaks plug-in protocol 5 only, but the host offers \"" + versions +
-             "\"; use a host that supports protocol 5");
+  if (!env.error.empty()) {
+    LogError(env.error);
     return 1;
   }
   StopPipe stop;
@@ -240,8 +222,8 @@ int Serve(std::unique_ptr<grpc::Service> provider) {
   }
   InstallSignalHandlers();
   try {
-    Transport transport = MakeTransport(Env("PLUGIN_CLIENT_CERT"));
-    SocketDir dir;
+    Transport transport = MakeTransport(env.clientCertPem);
+    SocketDir dir(env.socketBase);
     if (!dir.error().empty()) {
       LogError(dir.error());
       return 1;
@@ -253,4 +235,4 @@ int Serve(std::unique_ptr<grpc::Service> provider) {
   }
 }
 
-}  // namespace tfplugin
+}  // namespace plugin

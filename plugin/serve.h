@@ -6,10 +6,10 @@
 
 #include <memory>
 
-namespace tfplugin {
+namespace plugin {
 
 // Serves `provider` (a tfplugin5.Provider implementation) and returns the process exit code.
 // Blocks until the host calls Shutdown, SIGTERM arrives, or a fatal error; SIGINT is ignored.
 int Serve(std::unique_ptr<grpc::Service> provider);
 
-}  // namespace tfplugin
+}  // namespace plugin

@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace tfplugin {
+namespace plugin {
 namespace {
 
 template <auto Free>
@@ -148,4 +148,4 @@ std::string Base64NoPadding(std::string_view bytes) {
   return out;
 }
 
-}  // namespace tfplugin
+}  // namespace plugin

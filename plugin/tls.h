@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tfplugin {
+namespace plugin {
 
 struct ServerCertificate {
   std::string cert_pem;
@@ -22,4 +22,4 @@ bool IsCertificatePem(std::string_view pem);
 // Base64 with the standard alphabet and no '=' padding, as the handshake line carries the DER.
 std::string Base64NoPadding(std::string_view bytes);
 
-}  // namespace tfplugin
+}  // namespace plugin

@@ -26,12 +26,9 @@ struct Walker {
     if (v.isUnknown()) return;
     bool absent = v.isNull() || (s.isBlock() && v.asList().empty());
     if (absent) {
+      // Item limits apply to elements present; an absent list or block is only wrong when required.
       if (s.required && s.defaultValue.isNull() && !(s.defaultFunc && !s.defaultFunc().isNull()))
         diags.push_back(errorDiag(quote(path) + ": required field is not set", steps));
-      if (s.isBlock() && s.minItems > 0 && !v.isNull())
-        diags.push_back(errorDiag(path + ": attribute supports " + std::to_string(s.minItems) +
-                                      " item as a minimum, config has 0 declared",
-                                  steps));
       return;
     }
     if (!s.deprecated.empty()) diags.push_back(warningDiag(quote(path) + ": [DEPRECATED] " + s.deprecated, steps));
@@ -42,7 +39,7 @@ struct Walker {
         diags.push_back(errorDiag(path + ": attribute supports " + std::to_string(s.maxItems) +
                                       " item maximum, config has " + std::to_string(n) + " declared",
                                   steps));
-      if (s.minItems > 0 && n < s.minItems)
+      if (s.minItems > 0 && n > 0 && n < s.minItems)
         diags.push_back(errorDiag(path + ": attribute supports " + std::to_string(s.minItems) +
                                       " item as a minimum, config has " + std::to_string(n) + " declared",
                                   steps));

@@ -1,5 +1,6 @@
 // Value: a dynamically typed configuration value as the host sees it (null, unknown,
-// bool, number, string, list/set, map, object). Type: the host's type of a value.
+// bool, number, string, list, set, map, object). Type: the host's type of a value.
+// Accessors called on a temporary return copies, so `for (auto& e : d.get("x").asList())` is safe.
 #pragma once
 
 #include <cstdint>
@@ -40,13 +41,14 @@ struct Number {
   static Number ofInt(int64_t v) { return {true, v, static_cast<double>(v)}; }
   static Number ofDouble(double v);
   double asDouble() const { return isInt ? static_cast<double>(i) : f; }
-  int64_t asInt() const { return isInt ? i : static_cast<int64_t>(f); }
+  // Fractions truncate; values beyond the 64-bit range saturate (NaN reads as 0).
+  int64_t asInt() const;
   bool operator==(const Number& o) const { return asDouble() == o.asDouble() && (!isInt || !o.isInt || i == o.i); }
 };
 
 class Value {
  public:
-  enum class Kind : uint8_t { Null, Unknown, Bool, Number, String, List, Map, Object };
+  enum class Kind : uint8_t { Null, Unknown, Bool, Number, String, List, Set, Map, Object };
   using List = std::vector<Value>;
   using Fields = std::map<std::string, Value>;
 
@@ -58,7 +60,9 @@ class Value {
   static Value integer(int64_t i) { return number(Number::ofInt(i)); }
   static Value floating(double f) { return number(Number::ofDouble(f)); }
   static Value string(std::string s);
-  static Value list(List items);  // also used for sets
+  static Value list(List items);
+  // A set compares equal to any list or set with the same elements in any order.
+  static Value set(List items);
   static Value map(Fields entries);
   static Value object(Fields attrs);
 
@@ -69,18 +73,24 @@ class Value {
   bool isNull() const { return kind_ == Kind::Null; }
   bool isUnknown() const { return kind_ == Kind::Unknown; }
   bool isKnown() const { return kind_ != Kind::Unknown; }
+  bool isListOrSet() const { return kind_ == Kind::List || kind_ == Kind::Set; }
   // True when this value or anything inside it is unknown.
   bool containsUnknown() const;
 
   bool asBool() const { return kind_ == Kind::Bool && b_; }
-  const plugin::Number& asNumber() const;
+  plugin::Number asNumber() const { return kind_ == Kind::Number ? n_ : plugin::Number{}; }
   int64_t asInt() const { return kind_ == Kind::Number ? n_.asInt() : 0; }
   double asDouble() const { return kind_ == Kind::Number ? n_.asDouble() : 0; }
-  const std::string& asString() const;
-  const List& asList() const;
-  const Fields& asMap() const;  // map entries or object attributes
+  // References into a value that outlives the call; copies from a temporary.
+  const std::string& asString() const&;
+  std::string asString() &&;
+  const List& asList() const&;  // elements of a list or a set
+  List asList() &&;
+  const Fields& asMap() const&;  // map entries or object attributes
+  Fields asMap() &&;
   // Attribute of an object (or entry of a map); null when absent.
-  const Value& get(const std::string& name) const;
+  const Value& get(const std::string& name) const&;
+  Value get(const std::string& name) &&;
   std::vector<std::string> asStrings() const;
 
   // Mutating helpers for objects and lists under construction.
@@ -107,6 +117,9 @@ class Value {
 Value zeroValue(const Type& t);
 // True for null and for the zero value of the type.
 bool isZeroOrNull(const Value& v, const Type& t);
+// A total order over values (kind first, then content; sets by their sorted elements), for
+// ordering set elements deterministically. Zero means equal.
+int compareValues(const Value& a, const Value& b);
 
 // The decimal text of a number in the shortest form that reads back the same.
 std::string formatNumber(const Number& n);

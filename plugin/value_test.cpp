@@ -1,6 +1,8 @@
 #include "plugin/codec.h"
 #include "plugin/schema.h"
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 namespace plugin {
@@ -101,6 +103,29 @@ TEST(SetHash, IsCrc32AndListsByDecimalText) {
   });
   EXPECT_EQ(s.asStrings(), expected);
   EXPECT_EQ(s.asStrings().size(), 3u);
+}
+
+TEST(Value, AccessorsOnATemporaryReturnCopies) {
+  // Each temporary below owns the only reference to its list; a reference into it would dangle.
+  auto make = [] { return Value::object({{"l", Value::list({Value::string("a"), Value::string("b")})}}); };
+  std::vector<std::string> seen;
+  for (const auto& e : make().get("l").asList()) seen.push_back(e.asString());
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b"}));
+  const auto& s = Value::string("kept").asString();
+  EXPECT_EQ(s, "kept");
+  static_assert(std::is_same_v<decltype(Value().asList()), Value::List>);
+  static_assert(std::is_same_v<decltype(std::declval<const Value&>().asList()), const Value::List&>);
+}
+
+TEST(Value, SetsCompareWithoutRegardToOrder) {
+  Value set = Value::set({Value::string("a"), Value::string("b")});
+  EXPECT_EQ(set, Value::set({Value::string("b"), Value::string("a")}));
+  EXPECT_EQ(set, Value::strings({"b", "a"}));  // a list compared with a set counts as a set
+  EXPECT_NE(set, Value::strings({"a"}));
+  EXPECT_NE(set, Value::strings({"a", "a"}));
+  EXPECT_NE(Value::strings({"a", "b"}), Value::strings({"b", "a"}));  // lists keep their order
+  // Nested sets too.
+  EXPECT_EQ(Value::object({{"s", set}}), Value::object({{"s", Value::strings({"b", "a"})}}));
 }
 
 TEST(SchemaTypes, ImpliedTypeJson) {

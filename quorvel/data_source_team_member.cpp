@@ -53,7 +53,7 @@ plugin::Resource dataSourceTeamMember() {
   r.schema["role"] = Schema{.type = ValueType::String, .computed = true};
   Schema roles{.type = ValueType::Set, .computed = true};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
-  roles.set = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
+  roles.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   r.schema["custom_roles"] = roles;
   r.read = dataSourceTeamMemberRead;
   return r;

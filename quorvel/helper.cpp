@@ -1,4 +1,4 @@
-#include "helper.h"
+#include "quorvel/helper.h"
 
 #include <mutex>
 #include <random>

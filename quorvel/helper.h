@@ -11,9 +11,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "call.h"
-#include "logger.h"
-#include "records.h"
+#include "api-client/call.h"
+#include "api-client/logger.h"
+#include "api-client/records.h"
 
 namespace quorvel {
 

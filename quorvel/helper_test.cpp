@@ -1,11 +1,11 @@
-#include "helper.h"
+#include "quorvel/helper.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace quorvel {
 namespace {

@@ -32,7 +32,7 @@ plugin::Resource resourceTeamMember() {
                .optional = true,
                .description = "The keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
-  roles.set = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
+  roles.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   r.schema["custom_roles"] = roles;
   r.create = resourceTeamMemberCreate;
   r.read = resourceTeamMemberRead;

@@ -8,7 +8,7 @@ plugin::Schema tagsSchema() {
   plugin::Schema element{.type = plugin::ValueType::String, .validateFunc = validateTags()};
   plugin::Schema s{.type = plugin::ValueType::Set, .optional = true};
   s.elem = plugin::elemOf(element);
-  s.set = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
+  s.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   return s;
 }
 

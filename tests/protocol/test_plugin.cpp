@@ -27,4 +27,4 @@ class EmptyProvider final : public tfplugin5::Provider::Service {
 
 }  // namespace
 
-int main() { return tfplugin::Serve(std::make_unique<EmptyProvider>()); }
+int main() { return plugin::Serve(std::make_unique<EmptyProvider>()); }

@@ -1,0 +1,173 @@
+#include "plugin/provider_server.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "plugin/codec.h"
+#include "plugin/host_schema.h"
+#include "plugin/resource_data.h"
+
+namespace plugin {
+namespace {
+
+// A resource whose update writes `name`, then fails; `label` is never read back.
+Provider failingProvider() {
+  Provider p;
+  Resource r;
+  r.schema["name"] = Schema{.type = ValueType::String, .optional = true};
+  r.schema["label"] = Schema{.type = ValueType::String, .optional = true};
+  r.create = [](ResourceData& d, const Meta&) -> Error {
+    d.setId("x");
+    return std::nullopt;
+  };
+  r.update = [](ResourceData& d, const Meta&) -> Error {
+    d.set("name", d.getString("name"));
+    return "update failed";
+  };
+  p.resourcesMap["t"] = r;
+  return p;
+}
+
+struct Server {
+  ProviderServer server;
+  Type type;
+  explicit Server(Provider p, const std::string& name = "t")
+      : server(std::move(p)), type(impliedType(server.resourceSchemas().at(name))) {}
+  DynamicValue wire(const Value& v) const { return {encodeMsgpack(v, type), ""}; }
+  Value value(const std::string& msgpack) const {
+    Value out;
+    EXPECT_FALSE(decodeMsgpack(msgpack, type, out));
+    return out;
+  }
+};
+
+Value thing(const char* name, const char* label) {
+  return Value::object({{"id", Value::string("x")}, {"name", Value::string(name)}, {"label", Value::string(label)}});
+}
+
+TEST(ProviderServerApply, FailedUpdateReturnsPriorPlusWhatTheFunctionSet) {
+  Server s(failingProvider());
+  Value prior = thing("old", "first");
+  Value planned = thing("new", "second");
+  auto res = s.server.applyResourceChange("t", s.wire(prior), s.wire(planned), s.wire(planned));
+  ASSERT_EQ(res.diags.size(), 1u);
+  EXPECT_EQ(res.diags[0].summary, "update failed");
+  Value state = s.value(res.state);
+  EXPECT_EQ(state.get("name").asString(), "new");
+  EXPECT_EQ(state.get("label").asString(), "first");
+}
+
+// Version 2 of a resource: `size` was a decimal string until version 1, `owners` a comma-separated
+// string in version 0. Version 0 states pass through both upgraders.
+Provider versionedProvider() {
+  Provider p;
+  Resource r;
+  r.schemaVersion = 2;
+  r.schema["size"] = Schema{.type = ValueType::Int, .optional = true};
+  r.schema["owners"] = Schema{.type = ValueType::List, .optional = true, .elem = elemOf(Schema{})};
+  r.stateUpgraders.push_back({.version = 0,
+                              .schema = {{"size", Schema{}}, {"owners", Schema{}}},
+                              .upgrade = [](const Value& v, const Meta&) -> std::pair<Value, Error> {
+                                if (v.get("owners").asString() == "bad") return {Value(), "owners unreadable"};
+                                Value next = v;
+                                next.setField("owners", Value::strings({v.get("owners").asString()}));
+                                return {next, std::nullopt};
+                              }});
+  r.stateUpgraders.push_back({.version = 1,
+                              .schema = {{"size", Schema{}}, {"owners", Schema{.type = ValueType::List}}},
+                              .upgrade = [](const Value& v, const Meta&) -> std::pair<Value, Error> {
+                                Value next = v;
+                                next.setField("size", Value::integer(std::stoll(v.get("size").asString()) * 1024));
+                                next.setField("gone", Value::string("dropped"));
+                                return {next, std::nullopt};
+                              }});
+  p.resourcesMap["t"] = r;
+  return p;
+}
+
+TEST(ProviderServerUpgrade, RunsEachUpgraderFromTheStoredVersion) {
+  Server s(versionedProvider());
+  struct Case {
+    int64_t version;
+    std::string json;
+    std::string error;  // empty: upgrades to size 2048, owners ["ann"]
+  } cases[] = {
+      {0, R"({"id":"x","size":"2","owners":"ann"})", ""},
+      {1, R"({"id":"x","size":"2","owners":["ann"]})", ""},
+      {2, R"({"id":"x","size":2048,"owners":["ann"]})", ""},
+      {0, R"({"id":"x","size":"2","owners":"bad"})",
+       "Stored state of t cannot be upgraded from schema version 0: owners unreadable"},
+      {3, R"({"id":"x"})", "Stored state of t is at schema version 3, newer than this provider's 2; use a newer provider"},
+      {-1, R"({"id":"x"})", "Stored state of t is at schema version -1, which this provider cannot upgrade"},
+      {2, R"({"id":"x","size":"2kb"})", "Stored state of t cannot be read: size: invalid number"},
+  };
+  for (const auto& c : cases) {
+    auto res = s.server.upgradeResourceState("t", c.version, c.json);
+    if (!c.error.empty()) {
+      ASSERT_EQ(res.diags.size(), 1u) << c.json;
+      EXPECT_EQ(res.diags[0].summary, c.error);
+      continue;
+    }
+    ASSERT_TRUE(res.diags.empty()) << c.json << ": " << res.diags[0].summary;
+    Value v = s.value(res.state);
+    EXPECT_EQ(v.get("size"), Value::integer(2048)) << c.version;
+    EXPECT_EQ(v.get("owners"), Value::strings({"ann"})) << c.version;
+  }
+}
+
+// A provider whose functions take the session as a string; configure makes one.
+Provider sessionProvider(Meta session) {
+  Provider p;
+  p.configureFunc = [session](ResourceData&) -> std::pair<Meta, Error> { return {session, std::nullopt}; };
+  Resource r;
+  r.schema["name"] = Schema{.type = ValueType::String, .optional = true};
+  auto useSession = [](ResourceData& d, const Meta& m) -> Error {
+    d.setId(std::any_cast<std::string>(m));
+    return std::nullopt;
+  };
+  r.create = r.read = r.update = r.del = useSession;
+  r.importer = useSession;
+  p.resourcesMap["t"] = r;
+  Resource ds;
+  ds.schema["name"] = Schema{.type = ValueType::String, .optional = true};
+  ds.read = useSession;
+  p.dataSourcesMap["t"] = ds;
+  return p;
+}
+
+// Every call that needs the session, by its protocol name.
+std::map<std::string, Diagnostics> callEverything(Server& s) {
+  Value prior = Value::object({{"id", Value::string("x")}, {"name", Value::string("a")}});
+  Value planned = Value::object({{"id", Value::string("x")}, {"name", Value::string("b")}});
+  return {
+      {"ReadResource", s.server.readResource("t", s.wire(prior)).diags},
+      {"ApplyResourceChange", s.server.applyResourceChange("t", s.wire(prior), s.wire(planned), s.wire(planned)).diags},
+      {"ImportResourceState", s.server.importResourceState("t", "x").diags},
+      {"ReadDataSource", s.server.readDataSource("t", s.wire(Value::object({}))).diags},
+  };
+}
+
+TEST(ProviderServerConfigure, CallsBeforeConfigureGetAnErrorDiagnostic) {
+  Server s(sessionProvider(std::string("session")));
+  for (const auto& [call, diags] : callEverything(s)) {
+    ASSERT_EQ(diags.size(), 1u) << call;
+    EXPECT_EQ(diags[0].summary, "provider is not configured: " + call +
+                                    " was called before the provider's configuration was accepted (ConfigureProvider)");
+  }
+  EXPECT_TRUE(s.server.configure(s.wire(Value::object({}))).empty());
+  for (const auto& [call, diags] : callEverything(s)) EXPECT_TRUE(diags.empty()) << call << ": " << diags[0].summary;
+}
+
+TEST(ProviderServerConfigure, AnExceptionFromProviderCodeIsAnErrorDiagnostic) {
+  Server s(sessionProvider(42));  // not the string the functions expect
+  EXPECT_TRUE(s.server.configure(s.wire(Value::object({}))).empty());
+  for (const auto& [call, diags] : callEverything(s)) {
+    ASSERT_EQ(diags.size(), 1u) << call;
+    EXPECT_NE(diags[0].summary.find("internal error in the provider's"), std::string::npos) << diags[0].summary;
+    EXPECT_NE(diags[0].summary.find("bad any_cast"), std::string::npos) << diags[0].summary;
+  }
+}
+
+}  // namespace
+}  // namespace plugin

@@ -1,0 +1,100 @@
+#include "plugin/resource_data.h"
+
+#include <gtest/gtest.h>
+
+#include "plugin/host_schema.h"
+#include "plugin/plan.h"
+#include "plugin/resource.h"
+
+namespace plugin {
+namespace {
+
+// Optional attributes of each kind, a list block and a set of blocks with an optional member.
+SchemaMap schema() {
+  SchemaMap m;
+  m["on"] = Schema{.type = ValueType::Bool, .optional = true};
+  m["ttl"] = Schema{.type = ValueType::Int, .optional = true};
+  m["name"] = Schema{.type = ValueType::String, .optional = true};
+  Schema tags{.type = ValueType::Set, .optional = true};
+  tags.elem = elemOf(Schema{});
+  m["tags"] = tags;
+  auto block = blockOf({{"k", Schema{.type = ValueType::String, .required = true}},
+                        {"note", Schema{.type = ValueType::String, .optional = true}},
+                        {"rid", Schema{.type = ValueType::String, .computed = true}}});
+  m["items"] = Schema{.type = ValueType::List, .optional = true, .elemResource = block};
+  m["rules"] = Schema{.type = ValueType::Set, .optional = true, .elemResource = block};
+  return withImplicitId(m);
+}
+
+Value element(const std::string& k, Value note, Value rid = Value::null()) {
+  return Value::object({{"k", Value::string(k)}, {"note", std::move(note)}, {"rid", std::move(rid)}});
+}
+
+// What a service-backed read writes: zero values for everything left out.
+void writeZeros(ResourceData& d) {
+  ASSERT_FALSE(d.set("on", false));
+  ASSERT_FALSE(d.set("ttl", 0));
+  ASSERT_FALSE(d.set("name", ""));
+  ASSERT_FALSE(d.set("tags", Value::strings({})));
+  ASSERT_FALSE(d.set("items", Value::list({element("a", Value::string(""), Value::string("i1"))})));
+  ASSERT_FALSE(d.set("rules", Value::list({element("r", Value::string(""), Value::string("r1"))})));
+}
+
+TEST(ResourceDataState, NullThePlanPromisedSurvivesZeroWrites) {
+  auto s = schema();
+  Value config = Value::object({{"items", Value::list({element("a", Value::null())})},
+                                {"rules", Value::list({element("r", Value::null())})}});
+  Plan plan = planResourceChange(s, Value::null(), config);
+  ResourceData d(&s, Value::null(), plan.planned);
+  d.setId("x");
+  writeZeros(d);
+  Value state = d.state();
+  for (const char* attr : {"on", "ttl", "name", "tags"}) EXPECT_TRUE(state.get(attr).isNull()) << attr;
+  EXPECT_TRUE(state.get("items").asList()[0].get("note").isNull());
+  EXPECT_TRUE(state.get("rules").asList()[0].get("note").isNull());
+  EXPECT_EQ(state.get("rules").asList()[0].get("rid").asString(), "r1");
+  // A refresh of that state keeps it as it is, so nothing drifts.
+  ResourceData r(&s, state, state);
+  writeZeros(r);
+  EXPECT_EQ(r.state(), state);
+  // The next plan is quiet.
+  EXPECT_EQ(planResourceChange(s, state, config).planned, state);
+}
+
+TEST(ResourceDataState, ZeroValuesThePlanHeldStay) {
+  auto s = schema();
+  Value config = Value::object({{"on", Value::boolean(false)}, {"name", Value::string("")}});
+  ResourceData d(&s, Value::null(), planResourceChange(s, Value::null(), config).planned);
+  d.setId("x");
+  writeZeros(d);
+  EXPECT_EQ(d.state().get("on"), Value::boolean(false));
+  EXPECT_EQ(d.state().get("name"), Value::string(""));
+}
+
+TEST(ResourceDataState, FromPriorKeepsOnlyWhatTheFunctionSet) {
+  auto s = schema();
+  Value prior = Value::object({{"id", Value::string("x")}, {"name", Value::string("old")}, {"ttl", Value::integer(1)}});
+  Value planned = Value::object({{"id", Value::string("x")}, {"name", Value::string("new")}, {"ttl", Value::integer(2)}});
+  ResourceData d(&s, prior, planned);
+  EXPECT_EQ(d.getString("name"), "new");  // reads still see the plan
+  ASSERT_FALSE(d.set("ttl", 2));
+  Value state = d.stateFromPrior();
+  EXPECT_EQ(state.get("name").asString(), "old");
+  EXPECT_EQ(state.get("ttl").asInt(), 2);
+  EXPECT_EQ(d.state().get("name").asString(), "new");
+}
+
+TEST(ResourceDataRead, SetBlocksReadInStateOrderWithZeroMembers) {
+  auto s = schema();
+  Value rules = Value::list({element("b", Value::null()), element("a", Value::string("n")), element("b", Value::string(""))});
+  ResourceData d(&s, Value::null(), Value::object({{"rules", rules}}));
+  auto read = d.get("rules").asList();
+  ASSERT_EQ(read.size(), 2u);  // "b" with a null note and with "" are one element
+  d.setId("x");
+  auto stored = d.state().get("rules").asList();
+  for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].get("k"), stored[i].get("k"));
+  EXPECT_EQ(read[0].get("note").kind(), Value::Kind::String);
+}
+
+}  // namespace
+}  // namespace plugin

@@ -1,0 +1,4 @@
+resource "fixture_record" "r" {
+  key    = "rec"
+  owners = ["ann", "bob"]
+}
