@@ -167,8 +167,11 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
       out = Value::boolean(j.get<bool>());
       return std::nullopt;
     case Type::Kind::Number:
-      if (j.is_number_unsigned() && j.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)) out = Value::integer(static_cast<int64_t>(j.get<uint64_t>()));
-      else if (j.is_number_integer()) out = Value::integer(j.get<int64_t>());
+      if (j.is_number_unsigned()) {
+        uint64_t u = j.get<uint64_t>();
+        out = u <= static_cast<uint64_t>(INT64_MAX) ? Value::integer(static_cast<int64_t>(u))
+                                                    : Value::floating(static_cast<double>(u));
+      } else if (j.is_number_integer()) out = Value::integer(j.get<int64_t>());
       else if (j.is_number()) out = Value::floating(j.get<double>());
       else if (j.is_string()) {
         auto n = parseNumber(j.get<std::string>());
@@ -269,6 +272,10 @@ std::optional<std::string> decodeJson(const std::string& bytes, const Type& t, V
   return fromJson(j, t, out, 0);
 }
 
-std::string encodeJson(const Value& v, const Type& t) { return toJson(v, t).dump(); }
+// Strings carry bytes as the host sent them; invalid UTF-8 is written as U+FFFD rather than
+// failing the whole state.
+std::string encodeJson(const Value& v, const Type& t) {
+  return toJson(v, t).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 }  // namespace plugin

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "plugin/set_hash.h"
 
@@ -169,6 +170,23 @@ Value matchingIdentity(const Schema& collection, const Value& element) {
     for (const auto& [name, sub] : collection.elemResource->schema)
       if (sub.computed && !sub.optional) id.mutableFields().erase(name);
   return id;
+}
+
+std::vector<std::optional<size_t>> pairElements(const Schema& set, const Value::List& from, const Value::List& to) {
+  std::multimap<Value, size_t, ValueLess> byIdentity;
+  for (size_t i = 0; i < from.size(); ++i) byIdentity.emplace(matchingIdentity(set, from[i]), i);
+  std::vector<std::optional<size_t>> out;
+  out.reserve(to.size());
+  for (const auto& e : to) {
+    auto it = byIdentity.find(matchingIdentity(set, e));
+    if (it == byIdentity.end()) {
+      out.push_back(std::nullopt);
+      continue;
+    }
+    out.push_back(it->second);
+    byIdentity.erase(it);
+  }
+  return out;
 }
 
 Value canonicalSet(Form form, const Schema& set, Value::List items) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plugin/attribute_schema.h"
 #include "plugin/resource.h"
@@ -36,6 +37,8 @@ Value elementIdentity(const Schema& collection, const Value& element);
 // The compared form without a block's computed-only members: what pairs a configured element
 // with the stored element it stands for.
 Value matchingIdentity(const Schema& collection, const Value& element);
+// For each element of `to`, the index of the element of `from` it stands for (each used once).
+std::vector<std::optional<size_t>> pairElements(const Schema& set, const Value::List& from, const Value::List& to);
 
 // Shorthands kept for provider-facing code: Form::Conform and Form::State.
 inline std::optional<std::string> conformToSchema(const Schema& s, const Value& in, Value& out) {

@@ -1,16 +1,10 @@
 #include "plugin/plan.h"
 
-#include <map>
-
 #include "plugin/normalize.h"
 
 namespace plugin {
 
 namespace {
-
-struct ValueLess {
-  bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
-};
 
 Value planObject(const SchemaMap& schema, const Value& prior, const Value& config, bool create);
 
@@ -19,20 +13,13 @@ Value conformed(const Schema& s, const Value& v) { return normalized(Form::Confo
 // Each configured element of a set block takes the unused prior element it stands for, so
 // service-set members carry over and an unchanged set plans as the prior set.
 Value planSetBlock(const Schema& s, const Value& prior, const Value::List& items, bool create) {
-  std::multimap<Value, size_t, ValueLess> priorByIdentity;
-  const auto& priorItems = prior.asList();
-  if (!create)
-    for (size_t i = 0; i < priorItems.size(); ++i) priorByIdentity.emplace(matchingIdentity(s, priorItems[i]), i);
+  const Value::List& priorItems = create ? Value::List{} : prior.asList();
+  auto pairs = pairElements(s, priorItems, items);
   Value::List out;
   out.reserve(items.size());
-  for (const auto& ce : items) {
-    Value pe;
-    auto it = priorByIdentity.find(matchingIdentity(s, ce));
-    if (it != priorByIdentity.end()) {
-      pe = priorItems[it->second];
-      priorByIdentity.erase(it);
-    }
-    out.push_back(planObject(s.elemResource->schema, pe, ce, pe.isNull()));
+  for (size_t i = 0; i < items.size(); ++i) {
+    Value pe = pairs[i] ? priorItems[*pairs[i]] : Value::null();
+    out.push_back(planObject(s.elemResource->schema, pe, items[i], pe.isNull()));
   }
   return canonicalSet(Form::Conform, s, std::move(out));
 }

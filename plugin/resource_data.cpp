@@ -1,7 +1,6 @@
 #include "plugin/resource_data.h"
 
 #include <cstdlib>
-#include <map>
 
 #include "plugin/normalize.h"
 
@@ -28,10 +27,6 @@ bool isIndex(const std::string& s) {
 Value zeroFill(const Schema& s, const Value& v) { return normalized(Form::Read, s, v); }
 Value zeroFillObject(const SchemaMap& schema, const Value& v) { return normalizedObject(Form::Read, schema, v); }
 
-struct ValueLess {
-  bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
-};
-
 Value keepPlannedNulls(const SchemaMap& schema, const Value& planned, const Value& state);
 
 // Elements of a block pair up by index in lists and by what they stand for in sets.
@@ -45,14 +40,9 @@ Value keepPlannedNullsInBlock(const Schema& s, const Value& planned, const Value
       items[i] = keepPlannedNulls(sub, plannedItems[i], items[i]);
     return out;
   }
-  std::multimap<Value, size_t, ValueLess> byIdentity;
-  for (size_t i = 0; i < plannedItems.size(); ++i) byIdentity.emplace(matchingIdentity(s, plannedItems[i]), i);
-  for (auto& e : items) {
-    auto it = byIdentity.find(matchingIdentity(s, e));
-    if (it == byIdentity.end()) continue;
-    e = keepPlannedNulls(sub, plannedItems[it->second], e);
-    byIdentity.erase(it);
-  }
+  auto pairs = pairElements(s, plannedItems, items);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (pairs[i]) items[i] = keepPlannedNulls(sub, plannedItems[*pairs[i]], items[i]);
   return out;
 }
 

@@ -94,6 +94,10 @@ TEST(ResourceDataRead, SetBlocksReadInStateOrderWithZeroMembers) {
   auto stored = d.state().get("rules").asList();
   for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].get("k"), stored[i].get("k"));
   EXPECT_EQ(read[0].get("note").kind(), Value::Kind::String);
+  // Iterating straight over a read is safe: the temporary hands out a list of its own.
+  std::vector<std::string> keys;
+  for (const auto& e : d.get("rules").asList()) keys.push_back(e.get("k").asString());
+  EXPECT_EQ(keys.size(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "plugin/serve.h"
 
-#include "grpc_controller.grpc.pb.h"
 #include "plugin/handshake.h"
 #include "plugin/tls.h"
 
@@ -9,11 +8,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <google/protobuf/empty.pb.h>
 #include <grpcpp/health_check_service_interface.h>
+#include <grpcpp/impl/codegen/proto_utils.h>
+#include <grpcpp/impl/rpc_service_method.h>
 #include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
+#include <grpcpp/support/method_handler.h>
 
 #include <cerrno>
 #include <chrono>
@@ -126,16 +129,25 @@ class SocketDir {
   std::string dir_, socket_, error_;
 };
 
-class Controller final : public plugin::GRPCController::Service {
+// The launcher's controller service. Its wire name, plugin.GRPCController, would put generated
+// code into the framework's namespace, so its one method is registered by hand.
+class Controller final : public grpc::Service {
  public:
-  explicit Controller(StopPipe& stop) : stop_(stop) {}
+  explicit Controller(StopPipe& stop) : stop_(stop) {
+    using Empty = google::protobuf::Empty;
+    AddMethod(new grpc::internal::RpcServiceMethod(
+        "/plugin.GRPCController/Shutdown", grpc::internal::RpcMethod::NORMAL_RPC,
+        new grpc::internal::RpcMethodHandler<Controller, Empty, Empty>(
+            [](Controller* self, grpc::ServerContext*, const Empty*, Empty*) { return self->Shutdown(); }, this)));
+  }
+
+ private:
   // The server cannot be shut down from inside one of its own calls; the main thread does it.
-  grpc::Status Shutdown(grpc::ServerContext*, const plugin::Empty*, plugin::Empty*) override {
+  grpc::Status Shutdown() {
     stop_.Notify();
     return grpc::Status::OK;
   }
 
- private:
   StopPipe& stop_;
 };
 

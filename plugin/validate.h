@@ -1,5 +1,5 @@
-// Configuration validation: required attributes, item limits, deprecations and attribute rules,
-// each diagnostic carrying the path of the attribute it is about. Unknown values are skipped.
+// Configuration validation: required attributes, item limits (on the elements present),
+// deprecations and attribute rules, each diagnostic with the path of its attribute. Unknowns are skipped.
 #pragma once
 
 #include "plugin/diagnostics.h"

@@ -120,6 +120,9 @@ bool isZeroOrNull(const Value& v, const Type& t);
 // A total order over values (kind first, then content; sets by their sorted elements), for
 // ordering set elements deterministically. Zero means equal.
 int compareValues(const Value& a, const Value& b);
+struct ValueLess {
+  bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
+};
 
 // The decimal text of a number in the shortest form that reads back the same.
 std::string formatNumber(const Number& n);

@@ -90,6 +90,26 @@ TEST(JsonCodec, DropsAttributesTheSchemaNoLongerHas) {
   EXPECT_TRUE(decodeJson(R"({"name":{"a":1}})", t, out).has_value());
 }
 
+TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {
+  Value s;
+  ASSERT_FALSE(decodeMsgpack(std::string("\xa1\xc9", 2), Type::String(), s));  // one stray byte
+  EXPECT_EQ(encodeJson(s, Type::String()), "\"\xef\xbf\xbd\"");           // U+FFFD
+  EXPECT_EQ(s.debugString(), "\"\xef\xbf\xbd\"");
+  // 2^64 is no integer: it travels as a float, reads as the largest integer, and an integer
+  // attribute refuses it.
+  Value big;
+  ASSERT_FALSE(decodeMsgpack(std::string("\xcb\x43\xf0\x00\x00\x00\x00\x00\x00", 9), Type::Number(), big));
+  EXPECT_EQ(hex(encodeMsgpack(big, Type::Number())), "cb43f0000000000000");
+  EXPECT_EQ(big.asInt(), INT64_MAX);
+  EXPECT_EQ(Value::floating(-1e300).asInt(), INT64_MIN);
+  Value out;
+  EXPECT_EQ(conformToSchema(Schema{.type = ValueType::Int}, big, out), "number 18446744073709551616 is out of range for an integer");
+  EXPECT_FALSE(conformToSchema(Schema{.type = ValueType::Float}, big, out));
+  // JSON integers beyond int64 keep their magnitude.
+  ASSERT_FALSE(decodeJson("18446744073709551615", Type::Number(), out));
+  EXPECT_EQ(out.asDouble(), 18446744073709551615.0);
+}
+
 TEST(SetHash, IsCrc32AndListsByDecimalText) {
   EXPECT_EQ(hashString("a"), 3904355907);  // CRC-32 of "a"
   Schema tags;

@@ -1,4 +1,4 @@
-#include "plugin_process.h"
+#include "tests/protocol/plugin_process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,8 +1,8 @@
 // The plug-in binary started as the host starts it and driven over gRPC like the host drives it.
 #include "grpc_controller.grpc.pb.h"
 #include "health.grpc.pb.h"
-#include "plugin_process.h"
-#include "test_certs.h"
+#include "tests/protocol/plugin_process.h"
+#include "tests/protocol/test_certs.h"
 #include "tfplugin5.grpc.pb.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "test_certs.h"
+#include "tests/protocol/test_certs.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
