@@ -159,11 +159,8 @@ plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::M
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting destination with id %q in project %q, environment %q",
                                 destinationId, projectKey, envKey));
   auto [resp, err] = c.qv->DataExportDestinationsApi.DeleteDestination(c.ctx, projectKey, envKey, destinationId);
-  if (isStatusNotFound(resp)) {
-    // Gone already (deleted outside, or a saved plan applied late): what delete wanted.
-    qvapi::logLine(qvapi::Sprintf(
-        "[WARN] destination with id %q in project %q, environment %q was already deleted", destinationId,
-        projectKey, envKey));
+  if (deleteGone(resp, qvapi::Sprintf("destination with id %q in project %q, environment %q", destinationId,
+                                      projectKey, envKey))) {
     return std::nullopt;
   }
   if (err) return qvapi::Sprintf("failed to delete destination with id %q: %s", destinationId, handleQvapiErr(err));

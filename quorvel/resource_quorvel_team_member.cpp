@@ -63,16 +63,11 @@ plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Me
   auto [members, resp, err] = c.qv->TeamMembersApi.PostMembers(c.ctx, {body});
   if (err) {
     std::string text = qvapi::Sprintf("failed to create team member with email: %s: %v", email, handleQvapiErr(err));
-    if (resp && resp->StatusCode == 409) {
-      // Most likely invited before (or by an earlier apply whose reply was lost): say how to adopt it.
-      auto [existing, lookupErr] = getTeamMemberByEmail(c, email);
-      if (!lookupErr) {
-        text += qvapi::Sprintf(". The member already exists; to manage it here, import it: "
-                               "terraform import quorvel_team_member.<name> %s",
-                               existing.Id);
-      }
-    }
-    return text;
+    if (!resp || resp->StatusCode != 409) return text;
+    // Invited before (or by an earlier apply whose reply was lost): the import ID is the member's
+    // _id, which only the member list tells.
+    auto [existing, lookupErr] = getTeamMemberByEmail(c, email);
+    return lookupErr ? text : withImportHint(text, resp, "quorvel_team_member", existing.Id);
   }
   if (members.Items.empty() || members.Items.front().Id.empty()) {
     return qvapi::Sprintf("failed to create team member with email: %s: the service's reply lists no member", email);
@@ -126,11 +121,7 @@ plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Me
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting team member with id %q", id));
   auto [resp, err] = c.qv->TeamMembersApi.DeleteMember(c.ctx, id);
-  if (isStatusNotFound(resp)) {
-    // Removed outside already (or a saved plan applied late): what delete wanted.
-    qvapi::logLine(qvapi::Sprintf("[WARN] team member with id %q was already deleted", id));
-    return std::nullopt;
-  }
+  if (deleteGone(resp, qvapi::Sprintf("team member with id %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete team member with id %q: %s", id, handleQvapiErr(err));
   return std::nullopt;
 }

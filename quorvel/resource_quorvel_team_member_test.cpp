@@ -70,7 +70,7 @@ TEST_F(TeamMemberLifecycle, CreateThatMeetsAnExistingMemberNamesTheImportCommand
   auto err = resourceTeamMemberCreate(d, meta_);
   ASSERT_TRUE(err);
   EXPECT_NE(err->find("failed to create team member with email: ada@example.com: 409"), std::string::npos) << *err;
-  EXPECT_NE(err->find("terraform import quorvel_team_member.<name> m1"), std::string::npos) << *err;
+  EXPECT_NE(err->find("terraform import quorvel_team_member.<name> 'm1'"), std::string::npos) << *err;
   EXPECT_EQ(d.id(), "");
 }
 
