@@ -3,6 +3,7 @@
 #include "quorvel/config.h"
 #include "quorvel/resource_quorvel_destination.h"
 #include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
 #include "quorvel/resource_quorvel_team_member.h"
 #include "quorvel/data_source_team_member.h"
@@ -30,6 +31,7 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
+  p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
   p.resourcesMap["quorvel_team_member"] = resourceTeamMember();
   p.resourcesMap["quorvel_destination"] = resourceDestination();
   p.configureFunc = providerConfigure;
