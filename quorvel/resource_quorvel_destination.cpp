@@ -171,9 +171,17 @@ std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d
   const Client& c = clientOf(meta);
   auto [idProject, idEnv, destinationId, idErr] = destinationImportIDtoKeys(d.id());
   if (idErr) return {false, idErr};
-  auto [destination, resp, err] = c.qv->DataExportDestinationsApi.GetDestination(
-      c.ctx, d.getString("project_key"), d.getString("env_key"), destinationId);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
+  const std::string projectKey = d.getString("project_key");
+  const std::string envKey = d.getString("env_key");
+  auto [destination, resp, err] =
+      c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, destinationId);
+  if (isStatusNotFound(resp)) {
+    // The refresh asks exists first, so this is where a destination removed outside is noticed.
+    qvapi::logLine(qvapi::Sprintf(
+        "[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
+        destinationId, projectKey, envKey));
+    return {false, std::nullopt};
+  }
   if (err) {
     return {false, qvapi::Sprintf("failed to get destination with id %q: %s", destinationId, handleQvapiErr(err))};
   }

@@ -132,7 +132,11 @@ std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d,
 
 std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c) {
   auto [member, resp, err] = c.qv->TeamMembersApi.GetMember(c.ctx, memberId);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
+  if (isStatusNotFound(resp)) {
+    // The refresh asks exists first, so this is where a member removed outside is noticed.
+    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
+    return {false, std::nullopt};
+  }
   if (err) {
     return {false, qvapi::Sprintf("failed to get team member with id %q: %v", memberId, handleQvapiErr(err))};
   }
