@@ -174,6 +174,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
   }
 
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
+    server_.stop();
     return grpc::Status::OK;
   }
 

@@ -35,6 +35,7 @@ plugin::Provider Provider() {
   p.resourcesMap["quorvel_team_member"] = resourceTeamMember();
   p.resourcesMap["quorvel_destination"] = resourceDestination();
   p.configureFunc = providerConfigure;
+  p.stopFunc = providerStop;
   return p;
 }
 

@@ -44,7 +44,7 @@ class ScriptedService : public qvapi::HTTPClient {
 class FlagLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    qvapi::setLogSink([this](const std::string& l) { lines_.push_back(l.substr(20)); });
+    qvapi::setLogSink([this](const std::string& l) { lines_.push_back(l); });
     auto cfg = qvapi::NewConfiguration();
     cfg->BasePath = "https://service.test/api/v2";
     cfg->HTTPClient = service_;

@@ -123,16 +123,17 @@ TEST_F(TeamMemberLifecycle, ReadOfAGoneMemberClearsTheIdAndDeleteOfOneSucceeds) 
 }
 
 TEST_F(TeamMemberLifecycle, FailuresUseTheResourcesMessages) {
-  server_.setDefault({500, R"({"message":"boom"})"});
+  // 400: the transport retries 5xx replies to reads; this is about the messages.
+  server_.setDefault({400, R"({"message":"boom"})"});
   const Value prior = Value::object({{"id", Value::string("m1")}, {"email", Value::string("ada@example.com")}});
   auto d = data(prior, prior);
   EXPECT_EQ(resourceTeamMemberDelete(d, meta_).value_or(""),
-            "failed to delete team member with id \"m1\": 500 Internal Server Error: {\"message\":\"boom\"}");
-  EXPECT_EQ(resourceTeamMemberRead(d, meta_).value_or(""), "failed to get member with id \"m1\": 500 Internal Server Error");
+            "failed to delete team member with id \"m1\": 400 Bad Request: {\"message\":\"boom\"}");
+  EXPECT_EQ(resourceTeamMemberRead(d, meta_).value_or(""), "failed to get member with id \"m1\": 400 Bad Request");
   auto [exists, err] = resourceTeamMemberExists(d, meta_);
   EXPECT_FALSE(exists);
   EXPECT_EQ(err.value_or(""),
-            "failed to get team member with id \"m1\": 500 Internal Server Error: {\"message\":\"boom\"}");
+            "failed to get team member with id \"m1\": 400 Bad Request: {\"message\":\"boom\"}");
 }
 
 }  // namespace
