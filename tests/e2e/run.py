@@ -34,7 +34,6 @@ scenario.json:
                                          member key equals value
        "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
                      "body_has": [...], "body_lacks": [...]}],   texts in the raw body of each match
-       "capture": {"NAME": "/json/pointer"},  emulator state values kept as ${NAME} for later steps
        "request_order": ["GET /api/v2/projects/p", "POST /api/v2/flags/p", ...],   the step's requests
                                          as "METHOD path", exactly, in arrival order, leaving out
        "request_ignore": "^GET ",        those that match this regular expression
@@ -45,6 +44,7 @@ scenario.json:
                                          SIGINT to the host once the emulator has seen that request;
                                          the host must then end within s seconds
        "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
+       "capture": {"NAME": "/json/pointer"}   emulator state values kept as ${NAME} for later steps
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 
@@ -315,13 +315,6 @@ def run_scenario(args, scenario_dir):
                     for text in subst(r.get("body_lacks", []), values):
                         if text in q.get("body", ""):
                             fail("%s: %s %s body holds %r: %s" % (where, r["method"], q["path"], text, q.get("body")))
-            if step.get("capture"):
-                doc = emulator.call("GET", "/__emulator/state")
-                for name, path in step["capture"].items():
-                    found, value = pointer(doc, path)
-                    if not found:
-                        fail("%s: cannot capture %s from %s" % (where, name, path))
-                    values[name] = str(value)
             if "request_order" in step or step.get("request_bodies"):
                 check_request_order(emulator, step, values, where)
             for name, want in step.get("files", {}).items():
@@ -333,6 +326,13 @@ def run_scenario(args, scenario_dir):
                 for t in subst(want.get("lacks", []), values):
                     if t in text:
                         fail("%s: %s holds %r\n%s" % (where, name, t, text))
+            if step.get("capture"):
+                doc = emulator.call("GET", "/__emulator/state")
+                for name, path in step["capture"].items():
+                    found, value = pointer(doc, path)
+                    if not found:
+                        fail("%s: cannot capture %s from %s" % (where, name, path))
+                    values[name] = str(value)
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
