@@ -56,6 +56,18 @@ std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plu
   if (keys == nullptr) {
     return {objectOf(config), qvapi::Sprintf("%q is not one of the supported destination kinds", kind)};
   }
+  // A key the kind does not use is never sent nor read back, so it would show as a change on every
+  // plan: refuse it, naming only the keys (values may be credentials).
+  for (const auto& [name, value] : config) {
+    bool known = false;
+    for (const auto& k : *keys) known = known || name == k.config;
+    if (!known) {
+      std::string allowed;
+      for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
+      return {qvapi::Any::object(),
+              qvapi::Sprintf("config key %q is not used by %s destinations; their keys are %s", name, kind, allowed)};
+    }
+  }
   qvapi::Any out = qvapi::Any::object();
   for (const auto& k : *keys) {
     auto it = config.find(k.config);

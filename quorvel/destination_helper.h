@@ -15,7 +15,8 @@ namespace quorvel {
 using ConfigMap = std::map<std::string, std::string>;
 
 // The wire config object for the configured kind. kinesis, segment and mparticle send exactly
-// their own keys (null when not configured); google-pubsub sends the map unchanged.
+// their own keys (null when not configured) and refuse any other key; google-pubsub sends the map
+// unchanged.
 std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plugin::ResourceData& d);
 // The configuration keys of a reply's config object, by kind; a non-object reads as empty.
 ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& config);

@@ -23,11 +23,11 @@ TEST(DestinationConfig, MapsConfigurationKeysToTheKindsWireKeys) {
     ConfigMap config;
     std::string wire;  // JSON text of the object sent
   } cases[] = {
-      {"kinesis", {{"region", "us-east-1"}, {"role_arn", "arn:r"}, {"stream_name", "s"}, {"foo", "bar"}},
+      {"kinesis", {{"region", "us-east-1"}, {"role_arn", "arn:r"}, {"stream_name", "s"}},
        R"({"region":"us-east-1","roleArn":"arn:r","streamName":"s"})"},
       {"kinesis", {{"region", "us-east-1"}, {"role_arn", "arn:r"}},
        R"({"region":"us-east-1","roleArn":"arn:r","streamName":null})"},
-      {"segment", {{"write_key", "wk-1"}, {"api_key", "x"}}, R"({"writeKey":"wk-1"})"},
+      {"segment", {{"write_key", "wk-1"}}, R"({"writeKey":"wk-1"})"},
       {"segment", {}, R"({"writeKey":null})"},
       {"mparticle", {{"api_key", "k"}, {"secret", "s"}, {"user_identity", "customer_id"}, {"environment", "production"}},
        R"({"apiKey":"k","environment":"production","secret":"s","userIdentity":"customer_id"})"},
@@ -40,6 +40,28 @@ TEST(DestinationConfig, MapsConfigurationKeysToTheKindsWireKeys) {
     auto [wire, err] = destinationConfigFromResourceData(d);
     EXPECT_FALSE(err) << c.kind;
     EXPECT_EQ(wire.dump(), c.wire) << c.kind;
+  }
+}
+
+TEST(DestinationConfig, KeysTheKindDoesNotUseAreRefusedWithoutTheirValues) {
+  const plugin::SchemaMap schema = plugin::withImplicitId(resourceDestination().schema);
+  struct Case {
+    std::string kind;
+    ConfigMap config;
+    std::string error;
+  } cases[] = {
+      {"kinesis", {{"region", "us-east-1"}, {"foo", "bar"}},
+       R"(config key "foo" is not used by kinesis destinations; their keys are region, role_arn, stream_name)"},
+      {"segment", {{"write_key", "wk-1"}, {"api_key", "do-not-show"}},
+       R"(config key "api_key" is not used by segment destinations; their keys are write_key)"},
+      {"mparticle", {{"writeKey", "do-not-show"}},
+       R"(config key "writeKey" is not used by mparticle destinations; their keys are api_key, secret, user_identity, environment)"},
+  };
+  for (const auto& c : cases) {
+    auto d = planned(schema, c.kind, c.config);
+    auto [wire, err] = destinationConfigFromResourceData(d);
+    EXPECT_EQ(err.value_or("<none>"), c.error);
+    EXPECT_EQ(wire.dump(), "{}");
   }
 }
 

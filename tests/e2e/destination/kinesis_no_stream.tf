@@ -6,6 +6,5 @@ resource "quorvel_destination" "no_stream" {
   config = {
     region   = "eu-west-1"
     role_arn = "arn:aws:iam::123456789012:role/quorvel-export"
-    foo      = "not sent"
   }
 }
