@@ -31,6 +31,8 @@ plugin::Value configValueOf(const ConfigMap& m) {
 
 plugin::Resource resourceDestination() {
   plugin::Resource r;
+  r.description =
+      "A data-export destination of a project's environment: kinesis, google-pubsub, mparticle or segment.";
   r.schema["project_key"] = Schema{.type = ValueType::String,
                                    .required = true,
                                    .forceNew = true,

@@ -15,6 +15,7 @@ using plugin::ValueType;
 
 plugin::Resource resourceTeamMember() {
   plugin::Resource r;
+  r.description = "A member of the Quorvel account: e-mail address, names, a built-in role and custom roles.";
   // The service cannot change a member's address: a new address is a new invitation.
   r.schema["email"] = Schema{.type = ValueType::String,
                              .required = true,
