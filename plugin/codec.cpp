@@ -63,6 +63,12 @@ void pack(msgpack::packer<msgpack::sbuffer>& pk, const Value& v, const Type& t) 
   }
 }
 
+// A decoded object carries every attribute of its type, as an encoded one does: an attribute the
+// input left out (an older state, a malformed request) is null, so equal values compare equal.
+void fillMissingAttributes(const Type& t, Value::Fields& fields) {
+  for (const auto& [name, at] : *t.attrs) fields.try_emplace(name, Value::null());
+}
+
 std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value& out, int depth) {
   if (depth > 64) return "value nested too deeply";
   if (o.type == msgpack::type::EXT) {
@@ -140,6 +146,7 @@ std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value
         if (auto err = unpack(kv.val, *et, e, depth + 1)) return key + ": " + *err;
         fields.emplace(std::move(key), std::move(e));
       }
+      if (t.kind == Type::Kind::Object) fillMissingAttributes(t, fields);
       out = t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
       return std::nullopt;
     }
@@ -211,6 +218,7 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
         if (auto err = fromJson(it.value(), *et, v, depth + 1)) return it.key() + ": " + *err;
         fields.emplace(it.key(), std::move(v));
       }
+      if (t.kind == Type::Kind::Object) fillMissingAttributes(t, fields);
       out = t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
       return std::nullopt;
     }

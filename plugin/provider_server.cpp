@@ -110,9 +110,9 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
   if (!provider_.configureFunc) return diags;
   Meta m;
   if (auto err = guarded("configure", [&]() -> Error {
-        auto [made, err] = provider_.configureFunc(d);
+        auto [made, failed] = provider_.configureFunc(d);
         m = std::move(made);
-        return err;
+        return failed;
       })) {
     diags.push_back(errorDiag(*err));
     return diags;

@@ -90,6 +90,22 @@ TEST(JsonCodec, DropsAttributesTheSchemaNoLongerHas) {
   EXPECT_TRUE(decodeJson(R"({"name":{"a":1}})", t, out).has_value());
 }
 
+// Found by fuzz_value_codec: an object that leaves out an attribute decoded to a value that
+// differed from its own re-encoding (which writes the attribute as null).
+TEST(Codecs, DecodedObjectsCarryEveryAttribute) {
+  Type t = Type::Object({{"name", Type::String()}, {"ttl", Type::Number()}});
+  const Value full = Value::object({{"name", Value::string("x")}, {"ttl", Value::null()}});
+  Value fromMsgpack;
+  ASSERT_FALSE(decodeMsgpack(std::string("\x82\xa4name\xa1x\xa3old\xc3", 13), t, fromMsgpack));
+  EXPECT_EQ(fromMsgpack, full);
+  Value again;
+  ASSERT_FALSE(decodeMsgpack(encodeMsgpack(fromMsgpack, t), t, again));
+  EXPECT_EQ(again, fromMsgpack);
+  Value fromJson;
+  ASSERT_FALSE(decodeJson(R"({"name":"x"})", t, fromJson));
+  EXPECT_EQ(fromJson, full);
+}
+
 TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {
   Value s;
   ASSERT_FALSE(decodeMsgpack(std::string("\xa1\xc9", 2), Type::String(), s));  // one stray byte

@@ -49,3 +49,8 @@ TYPES = [
         "objects": _environments("p"),
     },
 ]
+
+
+if __name__ == "__main__":
+    # CMake registers one test per type from this list.
+    print(";".join(t["type"] for t in TYPES))

@@ -1,0 +1,46 @@
+"""One row per resource type for the secret scan: its configuration block and an edit of it, its
+address and import ID, and the secrets its configuration hands the provider."""
+
+OAUTH_TOKEN = "oauth-secret-9876543210"
+
+# Objects the configuration builds on without managing them. Types that live in a project use "base",
+# so no managed project lists them as its own nested environments.
+SEED = {"projects": [{"key": "base", "name": "Base"}]}
+
+ROWS = [
+    {
+        "type": "quorvel_project",
+        "address": "quorvel_project.s",
+        "import_id": "sec",
+        "block": '''resource "quorvel_project" "s" {
+  key  = "sec"
+  name = "%(name)s"
+  environments {
+    key   = "nested"
+    name  = "Nested"
+    color = "ff0000"
+  }
+}
+''',
+    },
+    {
+        "type": "quorvel_environment",
+        "address": "quorvel_environment.s",
+        "import_id": "base/stage",
+        "block": '''resource "quorvel_environment" "s" {
+  project_key = "base"
+  key         = "stage"
+  name        = "%(name)s"
+  color       = "00ff00"
+}
+''',
+    },
+]
+
+
+def config():
+    return "\n".join(r["block"] % {"name": "Secret scan"} for r in ROWS)
+
+
+def edited_config():
+    return "\n".join(r["block"] % {"name": "Secret scan edited"} for r in ROWS)
