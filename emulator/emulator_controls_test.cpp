@@ -185,6 +185,20 @@ TEST(Faults, CanSendAnyContentTypeDropTheConnectionOrDelay) {
   }
 }
 
+TEST(Faults, UseCounterInTheBodyChangesEveryReply) {
+  Running emu;
+  auto c = emu.client();
+  control(c, "POST", "/__emulator/faults",
+          {{"path", "/api/v2/members"}, {"count", 2}, {"status", 200},
+           {"body", {{"items", Json::array()}, {"_links", {{"next", {{"href", "/api/v2/members?offset={{use}}"}}}}}}}});
+  for (const char* want : {"/api/v2/members?offset=1", "/api/v2/members?offset=2"}) {
+    auto r = get(c, "/members");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Json::parse(r->body)["_links"]["next"]["href"], want);
+  }
+  EXPECT_FALSE(Json::parse(get(c, "/members")->body)["_links"].contains("next")) << "used up: served normally";
+}
+
 TEST(State, CanBeSeededReadAndRejectsTheWrongShape) {
   Running emu;
   auto c = emu.client();

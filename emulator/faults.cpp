@@ -79,6 +79,11 @@ std::optional<Fault> FaultTable::take(const std::string& method, const std::stri
     if (!it->method.empty() && it->method != method) continue;
     if (path.rfind(it->pathPrefix, 0) != 0) continue;
     Fault taken = *it;
+    // "{{use}}" in a body counts the rule's uses (1, 2, ...): a reply that changes every time,
+    // e.g. a list whose next link never ends.
+    const std::string use = std::to_string(++it->used);
+    for (size_t at = taken.body.find("{{use}}"); at != std::string::npos; at = taken.body.find("{{use}}", at))
+      taken.body.replace(at, 7, use);
     if (--it->remaining <= 0) faults_.erase(it);
     return taken;
   }

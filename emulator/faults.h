@@ -22,6 +22,7 @@ struct Fault {
   std::string contentType;
   int delayMs = 0;
   bool close = false;
+  int used = 0;            // uses so far; "{{use}}" in the body becomes the number of this use
 };
 
 class FaultTable {

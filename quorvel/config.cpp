@@ -1,11 +1,35 @@
 #include "quorvel/config.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "plugin/diagnostics.h"
 
 namespace quorvel {
 
+std::pair<std::string, plugin::Error> checkApiHost(std::string host) {
+  while (!host.empty() && host.back() == '/') host.pop_back();
+  if (host.empty()) return {host, std::nullopt};
+  std::string lower = host;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+  size_t start = lower.rfind("https://", 0) == 0 ? 8 : lower.rfind("http://", 0) == 0 ? 7 : 0;
+  const std::string authority = host.substr(start);
+  // Credentials would end up in every request and error text: refuse without echoing them.
+  if (start && authority.substr(0, authority.find_first_of("/?#")).find('@') != std::string::npos)
+    return {"", plugin::quote("api_host") + " must not hold credentials: set access_token or oauth_token instead"};
+  if (!start || authority.empty())
+    return {"", plugin::quote("api_host") + " must be an http:// or https:// URL of the Quorvel host, e.g. " +
+                    kPublicHost + "; got " + plugin::quote(host)};
+  // The REST paths are appended to the host: anything after it would change every request.
+  if (authority.find_first_of("/?#") != std::string::npos)
+    return {"", plugin::quote("api_host") + " must name only the scheme, host and port, without a path, query or " +
+                    "fragment; got " + plugin::quote(host)};
+  return {host, std::nullopt};
+}
+
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d) {
-  std::string apiHost = d.getString("api_host");
+  auto [apiHost, hostErr] = checkApiHost(d.getString("api_host"));
+  if (hostErr) return {plugin::Meta{}, hostErr};
   std::string accessToken = d.getString("access_token");
   std::string oauthToken = d.getString("oauth_token");
   std::pair<std::shared_ptr<Client>, plugin::Error> built;

@@ -21,7 +21,10 @@ struct Client {
   qvapi::Context ctx;
 };
 
-// The configure hook: picks the OAuth token over the access token and builds the session.
+// The service address as requests use it: trailing slashes trimmed; an error naming `api_host`
+// unless it is an http(s) URL of a host (and port) alone, without path, query or credentials.
+std::pair<std::string, plugin::Error> checkApiHost(std::string host);
+// The configure hook: checks `api_host`, picks the OAuth token over the access token and builds the session.
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d);
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
                                                             bool oauth);

@@ -11,6 +11,9 @@
 
 namespace quorvel {
 
+// The most pages the lookup reads: far beyond any real team at the service's page size.
+inline constexpr int kMaxMemberPages = 1000;
+
 plugin::Resource dataSourceTeamMember();
 plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
 std::pair<qvapi::Member, plugin::Error> getTeamMemberByEmail(const Client& client, const std::string& email);

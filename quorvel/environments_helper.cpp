@@ -55,6 +55,8 @@ Value environmentsToResourceData(const std::vector<qvapi::Environment>& envs) {
         {"secure_mode", Value::boolean(e.SecureMode)},
         {"default_track_events", Value::boolean(e.DefaultTrackEvents)},
         {"tags", Value::strings(e.Tags)},
+        {"require_comments", Value::boolean(e.RequireComments)},
+        {"confirm_changes", Value::boolean(e.ConfirmChanges)},
     }));
   }
   return Value::list(std::move(out));

@@ -4,6 +4,8 @@
 #include <random>
 #include <thread>
 
+#include "plugin/diagnostics.h"
+
 namespace quorvel {
 namespace {
 
@@ -32,6 +34,21 @@ qvapi::error handleQvapiErr(const qvapi::error& err) {
 
 bool isStatusNotFound(const qvapi::Response* resp) { return resp && resp->StatusCode == 404; }
 bool isStatusNotFound(const std::shared_ptr<qvapi::Response>& resp) { return isStatusNotFound(resp.get()); }
+
+bool deleteGone(const std::shared_ptr<qvapi::Response>& resp, const std::string& what) {
+  if (!isStatusNotFound(resp)) return false;
+  qvapi::logLine("[WARN] " + what + " was already gone when deleting it (404), removing from state");
+  return true;
+}
+
+std::string withImportHint(const std::string& message, const std::shared_ptr<qvapi::Response>& resp,
+                           const std::string& resourceType, const std::string& importId) {
+  if (!resp || resp->StatusCode != 409) return message;
+  return message + "\n\nThe object already exists on the service, but is not in the state. To manage it with " +
+         "this resource, import it with the ID " + plugin::quote(importId) + ":\n  terraform import " +
+         resourceType + ".<name> '" + importId + "'\n(or tofu import, or an import block with id = " +
+         plugin::quote(importId) + ")";
+}
 
 qvapi::PatchOperation patchRemove(const std::string& path) { return {"remove", path, nullptr}; }
 

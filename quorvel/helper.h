@@ -24,6 +24,17 @@ qvapi::error handleQvapiErr(const qvapi::error& err);
 bool isStatusNotFound(const std::shared_ptr<qvapi::Response>& resp);
 bool isStatusNotFound(const qvapi::Response* resp);
 
+// Delete rule of every resource: a 404 on delete means the object is already gone (deleted
+// outside, or a saved plan applied late), which is what delete wants. Writes a "[WARN]" line
+// naming `what` (e.g. "project \"shop\"") and answers true; answers false for any other reply.
+bool deleteGone(const std::shared_ptr<qvapi::Response>& resp, const std::string& what);
+
+// Create rule of every resource: when `resp` is a 409 reply (the object is already on the
+// service, e.g. created by a request whose reply was lost), the message followed by how to adopt
+// it: the import command for `resourceType` with the exact `importId`. Otherwise the message.
+std::string withImportHint(const std::string& message, const std::shared_ptr<qvapi::Response>& resp,
+                           const std::string& resourceType, const std::string& importId);
+
 // The JSON value of a patch operand: texts, numbers, booleans, generic trees as themselves;
 // lists, maps and wire records as their JSON encoding.
 template <class T>

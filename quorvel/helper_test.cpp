@@ -216,5 +216,32 @@ TEST(Helper, StringSliceToInterfaceSlice) {
   EXPECT_EQ(std::any_cast<std::string>(out[1]), "a");
 }
 
+// The shared delete and create rules: only a 404 on delete is success (with a warning), only a
+// 409 on create names the import command.
+TEST(Helper, DeleteGoneAndImportHintOnlyForTheirStatus) {
+  std::vector<std::string> lines;
+  qvapi::setLogSink([&](const std::string& l) { lines.push_back(l.substr(20)); });
+  auto reply = [](int status) {
+    auto r = std::make_shared<qvapi::Response>();
+    r->StatusCode = status;
+    return r;
+  };
+  EXPECT_TRUE(deleteGone(reply(404), "project \"shop\""));
+  for (const auto& other : {reply(200), reply(204), reply(409), reply(500), std::shared_ptr<qvapi::Response>()})
+    EXPECT_FALSE(deleteGone(other, "project \"shop\""));
+  qvapi::setLogSink({});
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "[WARN] project \"shop\" was already gone when deleting it (404), removing from state"});
+
+  const std::string hinted = withImportHint("failed", reply(409), "quorvel_environment", "shop/prod");
+  EXPECT_EQ(hinted.rfind("failed\n\nThe object already exists on the service", 0), 0u) << hinted;
+  EXPECT_NE(hinted.find("import it with the ID \"shop/prod\":\n  terraform import quorvel_environment.<name> "
+                        "'shop/prod'\n"),
+            std::string::npos)
+      << hinted;
+  for (const auto& other : {reply(400), reply(404), reply(500), std::shared_ptr<qvapi::Response>()})
+    EXPECT_EQ(withImportHint("failed", other, "quorvel_environment", "shop/prod"), "failed");
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
+#include "plugin/diagnostics.h"
 #include "quorvel/environments_helper.h"
 #include "quorvel/helper.h"
 #include "quorvel/tags_helper.h"
@@ -17,8 +18,9 @@ using plugin::ValueType;
 plugin::Resource resourceEnvironment() {
   plugin::Resource r;
   r.schema = environmentSchema();
+  // Required: without it every request would name an empty project ("/projects//environments").
   r.schema["project_key"] =
-      Schema{.type = ValueType::String, .optional = true, .forceNew = true, .validateFunc = validateKey()};
+      Schema{.type = ValueType::String, .required = true, .forceNew = true, .validateFunc = validateKey()};
   r.create = resourceEnvironmentCreate;
   r.read = resourceEnvironmentRead;
   r.update = resourceEnvironmentUpdate;
@@ -41,8 +43,9 @@ plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::M
 
   auto [env, resp, err] = c.qv->EnvironmentsApi.PostEnvironment(c.ctx, projectKey, post);
   if (err) {
-    return qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", post, projectKey,
-                          handleQvapiErr(err));
+    return withImportHint(qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", post,
+                                         projectKey, handleQvapiErr(err)),
+                          resp, "quorvel_environment", projectKey + "/" + key);
   }
   // The environment exists now: track it before the follow-up patch, so a failed patch leaves it
   // in the state (marked for replacement) instead of orphaned on the service.
@@ -113,6 +116,8 @@ plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::M
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->EnvironmentsApi.DeleteEnvironment(c.ctx, projectKey, key);
+  if (deleteGone(resp, "environment " + plugin::quote(key) + " in project " + plugin::quote(projectKey)))
+    return std::nullopt;
   if (err) {
     return qvapi::Sprintf("failed to delete environment with key %q from project %q: %s", key, projectKey,
                           handleQvapiErr(err));

@@ -4,6 +4,7 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
+#include "plugin/diagnostics.h"
 #include "quorvel/environments_helper.h"
 #include "quorvel/helper.h"
 #include "quorvel/tags_helper.h"
@@ -20,7 +21,8 @@ constexpr const char* kEnvironmentsDeprecation =
     "The 'environments' attribute is now deprecated. Please use the quorvel_environment resource to maintain "
     "future compatability.";
 
-// Re-sends the six managed fields of every listed environment; stops at the first failure.
+// Sends the managed fields of every listed environment; stops at the first failure. Environments
+// are only patched, never created or deleted: the list names existing ones.
 plugin::Error patchNestedEnvironments(plugin::ResourceData& d, const Client& c, const std::string& projectKey) {
   for (const auto& env : d.getList("environments")) {
     const std::string envKey = env.get("key").asString();
@@ -31,6 +33,8 @@ plugin::Error patchNestedEnvironments(plugin::ResourceData& d, const Client& c, 
         patchReplace("/secureMode", env.get("secure_mode").asBool()),
         patchReplace("/defaultTrackEvents", env.get("default_track_events").asBool()),
         patchReplace("/tags", stringsFromSchemaSet(env.get("tags"))),
+        patchReplace("/requireComments", env.get("require_comments").asBool()),
+        patchReplace("/confirmChanges", env.get("confirm_changes").asBool()),
     };
     auto result = repeatUntilNoConflict(
         [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, envKey, patch); });
@@ -42,6 +46,26 @@ plugin::Error patchNestedEnvironments(plugin::ResourceData& d, const Client& c, 
   return std::nullopt;
 }
 
+// The service's environments as the nested list shows them. A list that already names
+// environments keeps to those, in its order (dropping any the service no longer has): a shorter,
+// reordered or re-keyed list then plans quietly instead of showing the others as removed forever.
+// An empty list takes every environment of the project, in the service's order.
+std::vector<qvapi::Environment> listedEnvironments(const plugin::Value::List& listed,
+                                                   const std::vector<qvapi::Environment>& service) {
+  if (listed.empty()) return service;
+  std::vector<qvapi::Environment> out;
+  for (const auto& want : listed) {
+    const std::string key = want.get("key").asString();
+    for (const auto& env : service) {
+      if (env.Key == key) {
+        out.push_back(env);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 plugin::Resource resourceProject() {
@@ -49,11 +73,15 @@ plugin::Resource resourceProject() {
   r.schema["key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true, .validateFunc = validateKey()};
   r.schema["name"] = Schema{.type = ValueType::String, .required = true};
   r.schema["tags"] = tagsSchema();
+  // A nested environment is only ever patched, so changing its key must not replace the project
+  // (and delete every flag in it): only the project's own key does.
+  plugin::SchemaMap nested = environmentSchema();
+  nested["key"].forceNew = false;
   r.schema["environments"] = Schema{.type = ValueType::List,
                                     .optional = true,
                                     .computed = true,
                                     .deprecated = kEnvironmentsDeprecation,
-                                    .elemResource = plugin::blockOf(environmentSchema())};
+                                    .elemResource = plugin::blockOf(std::move(nested))};
   r.create = resourceProjectCreate;
   r.read = resourceProjectRead;
   r.update = resourceProjectUpdate;
@@ -76,8 +104,9 @@ plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta&
   if (err) {
     // No ID: a project that failed to be created (e.g. one that already exists) must not end
     // up tracked, or the next apply would replace, and so delete, somebody else's project.
-    return qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v", name, key,
-                          handleQvapiErr(err));
+    return withImportHint(qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v", name, key,
+                                         handleQvapiErr(err)),
+                          resp, "quorvel_project", key);
   }
   // From here on the project exists: keep it tracked even if the follow-up patch fails.
   d.setId(key);
@@ -98,7 +127,11 @@ plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta&
   if (result.err) {
     return qvapi::Sprintf("failed to update project with key %q: %s", key, handleQvapiErr(result.err));
   }
-  if (auto err = patchNestedEnvironments(d, c, key)) return err;
+  // Only a list that changed is sent. A list left out of the configuration plans as it was last
+  // read, and re-sending that would revert changes made through quorvel_environment meanwhile.
+  if (d.hasChange("environments")) {
+    if (auto err = patchNestedEnvironments(d, c, key)) return err;
+  }
   return resourceProjectRead(d, meta);
 }
 
@@ -113,9 +146,15 @@ plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& m
   }
   if (err) return qvapi::Sprintf("failed to get project with key %q: %v", key, err);
 
+  // The read that completes an import (nothing but the key known yet) leaves the deprecated list
+  // empty, so configuration generated from the import holds no deprecated block; the next
+  // refresh fills it.
+  const bool importing = d.getString("name").empty() && d.getList("environments").empty();
   (void)d.set("key", project.Key);
   (void)d.set("name", project.Name);
-  if (auto setErr = d.set("environments", environmentsToResourceData(project.Environments))) {
+  const auto shown =
+      importing ? std::vector<qvapi::Environment>{} : listedEnvironments(d.getList("environments"), project.Environments);
+  if (auto setErr = d.set("environments", environmentsToResourceData(shown))) {
     return qvapi::Sprintf("could not set environments on project with key %q: %v", project.Key, *setErr);
   }
   if (auto setErr = d.set("tags", project.Tags)) {
@@ -128,6 +167,7 @@ plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta&
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->ProjectsApi.DeleteProject(c.ctx, key);
+  if (deleteGone(resp, "project " + plugin::quote(key))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete project with key %q: %s", key, handleQvapiErr(err));
   return std::nullopt;
 }

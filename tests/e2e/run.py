@@ -22,12 +22,15 @@ scenario.json:
        "rc": 0,
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
+       "api": [{"method": "DELETE", "path": "/api/v2/...", "body": {...}}],   sent to the emulator (with
+                                         the token) before the step and its faults: changes made outside
        "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
        "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step
-       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}]
+       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}],
+       "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -92,10 +95,10 @@ class Emulator:
             fail("emulator did not start: %r" % line)
         self.url = m.group(1)
 
-    def call(self, method, path, body=None):
+    def call(self, method, path, body=None, headers=None):
         data = json.dumps(body).encode() if body is not None else None
         req = urllib.request.Request(self.url + path, data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
+                                     headers=dict({"Content-Type": "application/json"}, **(headers or {})))
         with urllib.request.urlopen(req, timeout=10) as resp:
             text = resp.read().decode()
             return json.loads(text) if text else None
@@ -166,6 +169,9 @@ def run_scenario(args, scenario_dir):
                     target = os.path.join(work, "%02d_%s" % (n, os.path.basename(name)))
                     with open(target, "w") as f:
                         f.write(subst(text, values))
+            for call in step.get("api", []):
+                emulator.call(call["method"], subst(call["path"], values), subst(call.get("body"), values),
+                              {"Authorization": TOKEN, "QV-API-Version": "20160426"})
             for fault in step.get("faults", []):
                 emulator.call("POST", "/__emulator/faults", subst(fault, values))
             if emulator and step.get("requests"):
@@ -213,6 +219,15 @@ def run_scenario(args, scenario_dir):
                 n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
                 if n != r["count"]:
                     fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
+            for name, want in step.get("files", {}).items():
+                path = os.path.join(work, name)
+                text = open(path).read() if os.path.exists(path) else fail("%s: no file %s" % (where, name))
+                for t in subst(want.get("contains", []), values):
+                    if t not in text:
+                        fail("%s: %s lacks %r\n%s" % (where, name, t, text))
+                for t in subst(want.get("lacks", []), values):
+                    if t in text:
+                        fail("%s: %s holds %r\n%s" % (where, name, t, text))
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:

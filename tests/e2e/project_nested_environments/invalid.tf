@@ -11,3 +11,9 @@ resource "quorvel_environment" "bad" {
   color       = "000000"
   default_ttl = 61
 }
+
+resource "quorvel_environment" "no_project" {
+  key   = "orphan"
+  name  = "Orphan"
+  color = "000000"
+}

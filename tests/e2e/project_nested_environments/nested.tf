@@ -7,9 +7,11 @@ resource "quorvel_project" "p" {
     color = "417505"
   }
   environments {
-    key   = "test"
-    name  = "Test"
-    color = "f5a623"
-    default_ttl = 3
+    key              = "test"
+    name             = "Test"
+    color            = "f5a623"
+    default_ttl      = 3
+    require_comments = true
+    confirm_changes  = true
   }
 }

@@ -1,0 +1,45 @@
+#include "quorvel/config.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+TEST(ApiHost, TrimsTrailingSlashesAndRefusesAnythingButSchemeHostAndPort) {
+  struct Case {
+    const char* in;
+    const char* host;   // when accepted
+    const char* error;  // a part of the error text, when refused
+  };
+  const std::vector<Case> cases = {
+      {"", "", nullptr},
+      {"https://app.quorvel.com", "https://app.quorvel.com", nullptr},
+      {"https://app.quorvel.com///", "https://app.quorvel.com", nullptr},
+      {"HTTP://127.0.0.1:8080/", "HTTP://127.0.0.1:8080", nullptr},
+      {"http://[::1]:9", "http://[::1]:9", nullptr},
+      {"app.quorvel.com", nullptr, "must be an http:// or https:// URL of the Quorvel host"},
+      {"ftp://app.quorvel.com", nullptr, "must be an http:// or https:// URL"},
+      {"https:///", nullptr, "must be an http:// or https:// URL"},
+      {"https://h/api", nullptr, "without a path, query or fragment; got \"https://h/api\""},
+      {"https://h?x=1", nullptr, "without a path, query or fragment"},
+      {"https://h#top", nullptr, "without a path, query or fragment"},
+      {"https://user:secret@h", nullptr, "must not hold credentials"},
+      {"https://h/a@b", nullptr, "without a path"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.in);
+    auto [host, err] = checkApiHost(tc.in);
+    if (tc.host) {
+      EXPECT_FALSE(err) << *err;
+      EXPECT_EQ(host, tc.host);
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_NE(err->find(tc.error), std::string::npos) << *err;
+      EXPECT_EQ(err->rfind("\"api_host\" must", 0), 0u) << *err;
+      EXPECT_EQ(err->find("secret"), std::string::npos) << "credentials are never echoed";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,4 @@
+resource "quorvel_project" "p" {
+  key  = "keep"
+  name = "Keep"
+}

@@ -1,0 +1,4 @@
+import {
+  to = quorvel_project.p
+  id = "keep"
+}

@@ -1,0 +1,14 @@
+resource "quorvel_project" "p" {
+  key  = "keep"
+  name = "Keep"
+  environments {
+    key   = "production"
+    name  = "Production"
+    color = "417505"
+  }
+  environments {
+    key   = "test"
+    name  = "Test"
+    color = "f5a623"
+  }
+}

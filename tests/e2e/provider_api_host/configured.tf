@@ -1,0 +1,15 @@
+terraform {
+  required_providers {
+    quorvel = { source = "quorvel/quorvel" }
+  }
+}
+
+provider "quorvel" {
+  access_token = "${TOKEN}"
+  api_host     = "${URL}/"
+}
+
+resource "quorvel_project" "p" {
+  key  = "hosted"
+  name = "Hosted"
+}
