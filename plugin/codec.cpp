@@ -266,7 +266,12 @@ std::string encodeMsgpack(const Value& v, const Type& t) {
 std::optional<std::string> decodeMsgpack(const std::string& bytes, const Type& t, Value& out) {
   try {
     size_t offset = 0;
-    msgpack::object_handle oh = msgpack::unpack(bytes.data(), bytes.size(), offset);
+    // The unpacker reserves room for as many elements as a header claims; every element takes at
+    // least one byte, so no honest header claims more elements than there are bytes. Without this
+    // bound a few bytes claiming billions of entries exhaust memory.
+    const size_t n = bytes.size();
+    const msgpack::unpack_limit limit(n, n / 2, n, n, n, 128);
+    msgpack::object_handle oh = msgpack::unpack(bytes.data(), n, offset, nullptr, nullptr, limit);
     if (offset != bytes.size()) return "trailing bytes after the value";
     return unpack(oh.get(), t, out, 0);
   } catch (const std::exception& e) {

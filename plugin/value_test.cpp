@@ -73,7 +73,10 @@ TEST(MsgpackCodec, AcceptsEveryNumberWidthAndDecimalStrings) {
 TEST(MsgpackCodec, MalformedInputIsAnErrorNotACrash) {
   Type t = Type::Object({{"a", Type::String()}});
   for (std::string bad : {std::string("\x82\xa1", 2), std::string("\xc1"), std::string("\x92\x01"),
-                          std::string("\x81\xa1\x61\x05"), std::string("\x81\x01\xa1\x61")}) {
+                          std::string("\x81\xa1\x61\x05"), std::string("\x81\x01\xa1\x61"),
+                          // headers claiming billions of elements (found by fuzz_value_codec: the
+                          // unpacker reserved room for all of them before reading one)
+                          std::string("\xdf\x61\x63\x63\x65\x73\x73\x01"), std::string("\xdd\xff\xff\xff\xff\xc0")}) {
     Value out;
     EXPECT_TRUE(decodeMsgpack(bad, t, out).has_value()) << hex(bad);
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,7 +33,8 @@ constexpr const char* kToken = "concurrency-token-0123456789";
 constexpr int kWorkers = 12;
 constexpr int kRounds = 2;
 
-// The emulator binary on a free loopback port, stopped with SIGTERM.
+// The emulator binary on a free loopback port, stopped with SIGTERM. QUORVEL_EMULATOR names another
+// build of it: the ThreadSanitizer run uses an uninstrumented one, as the emulator is not under test.
 class EmulatorProcess {
  public:
   EmulatorProcess() {
@@ -42,7 +44,8 @@ class EmulatorProcess {
     if (pid_ == 0) {
       dup2(out[1], 1);
       close(out[0]);
-      execl(QUORVEL_EMULATOR_BINARY, "quorvel-emulator", "--listen", "127.0.0.1:0", "--token", kToken,
+      const char* binary = std::getenv("QUORVEL_EMULATOR");
+      execl(binary && *binary ? binary : QUORVEL_EMULATOR_BINARY, "quorvel-emulator", "--listen", "127.0.0.1:0", "--token", kToken,
             static_cast<char*>(nullptr));
       _exit(127);
     }
