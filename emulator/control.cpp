@@ -2,24 +2,23 @@
 // the connection count. They answer only on loopback and need no token.
 #include "server.h"
 
+#include "json_text.h"
+
 #include <httplib.h>
 
 namespace emulator {
 namespace {
 
-Json parseBody(const httplib::Request& req) {
+Json parseBody(const httplib::Request& req, const std::string& body) {
   if (req.get_header_value("Content-Type").find("application/json") == std::string::npos)
     throw ApiError(415, "unsupported_media_type", "control bodies must be sent as application/json");
-  try {
-    return Json::parse(req.body);
-  } catch (const Json::parse_error&) {
-    throw badRequest("the request body is not valid JSON");
-  }
+  return parseJson(body, kMaxStateDepth, "the request body");
 }
 
 }  // namespace
 
-void Emulator::handleControl(const httplib::Request& req, httplib::Response& res, const std::string& path) {
+void Emulator::handleControl(const httplib::Request& req, httplib::Response& res, const std::string& path,
+                             const std::string& body) {
   const std::string& m = req.method;
   try {
     if (path == "/__emulator/requests" && m == "GET") return sendJson(res, 200, Json{{"requests", log_.all()}});
@@ -28,7 +27,7 @@ void Emulator::handleControl(const httplib::Request& req, httplib::Response& res
       res.status = 204;
       return;
     }
-    if (path == "/__emulator/faults" && m == "POST") return sendJson(res, 201, faults_.add(parseBody(req)));
+    if (path == "/__emulator/faults" && m == "POST") return sendJson(res, 201, faults_.add(parseBody(req, body)));
     if (path == "/__emulator/faults" && m == "GET") return sendJson(res, 200, Json{{"faults", faults_.list()}});
     if (path == "/__emulator/faults" && m == "DELETE") {
       faults_.clear();
@@ -40,7 +39,7 @@ void Emulator::handleControl(const httplib::Request& req, httplib::Response& res
       return sendJson(res, 200, store_.data());
     }
     if (path == "/__emulator/state" && m == "PUT") {
-      Json state = parseBody(req);
+      Json state = parseBody(req, body);
       auto lock = store_.lock();
       store_.load(state);
       return sendJson(res, 200, store_.data());

@@ -222,6 +222,11 @@ TEST(State, CanBeSeededReadAndRejectsTheWrongShape) {
     EXPECT_EQ(control(c, "PUT", "/__emulator/state", bad)["status"], 400) << bad.dump();
   }
   EXPECT_EQ(body(get(c, "/projects/p"))["key"], "p") << "a rejected state leaves the old one";
+  EXPECT_EQ(control(c, "PUT", "/__emulator/state", Json{{"sequence", -1}})["status"], 400);
+
+  // A state built in process, with a signed sequence number, loads as well as parsed text does.
+  auto lock = emu.emulator().store().lock();
+  EXPECT_NO_THROW(emu.emulator().store().load(emptyState()));
 }
 
 TEST(Connections, CountsEveryAcceptedConnection) {

@@ -1,5 +1,6 @@
 // quorvel-emulator: serves a local, in-memory stand-in of the service's REST API until it gets
 // SIGTERM or SIGINT. Prints "listening on http://HOST:PORT" as its first line.
+#include "json_text.h"
 #include "server.h"
 
 #include <csignal>
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     try {
-      auto state = emulator::Json::parse(text.str());
+      auto state = emulator::parseJson(text.str(), emulator::kMaxStateDepth, "the seed");
       auto lock = server.store().lock();
       server.store().load(state);
     } catch (const std::exception& e) {

@@ -75,7 +75,7 @@ Reply postMembers(Call& call) {
   if (!body.is_array() || body.empty())
     throw badRequest("the body must be a non-empty JSON array of invitations");
   std::set<std::string> seen;
-  Json createdItems = Json::array();
+  Json invited = Json::array();
   for (const auto& invitation : body) {
     checkBody(invitation, invitationFields(), kPostFields, "invitation");
     checkEmail(invitation.value("email", Json()));
@@ -90,8 +90,13 @@ Reply postMembers(Call& call) {
     complete(member, memberFields());
     checkAccess(store, member);
     completeMember(store, member);
-    store.data()["members"].push_back(member);
+    invited.push_back(member);
+  }
+  // Stored only once every invitation passed: one bad invitation invites nobody.
+  Json createdItems = Json::array();
+  for (auto& member : invited) {
     createdItems.push_back(render(member));
+    store.data()["members"].push_back(std::move(member));
   }
   return created(Json{{"_links", selfLinks("/members")}, {"items", createdItems}});
 }

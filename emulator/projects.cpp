@@ -68,7 +68,15 @@ Reply postProject(Call& call) {
 
   const Json envs = body.value("environments", Json());
   const Json& toCreate = envs.is_array() && !envs.empty() ? envs : defaultEnvironments();
-  for (const auto& post : toCreate) createEnvironment(store, key, post);
+  try {
+    for (const auto& post : toCreate) createEnvironment(store, key, post);
+  } catch (...) {
+    // A bad or duplicate environment fails the whole create: take back what it added.
+    eraseBy(store.data()["projects"], "key", key);
+    store.data()["environments"].erase(key);
+    store.data()["flags"].erase(key);
+    throw;
+  }
   return created(render(store, *findBy(store.data()["projects"], "key", key)));
 }
 
@@ -96,15 +104,12 @@ Reply deleteProject(Call& call) {
   eraseBy(store.data()["projects"], "key", key);
   store.data()["environments"].erase(key);
   store.data()["flags"].erase(key);
+  // Scopes are "<projectKey>/<envKey>", sorted: this project's form one run of keys.
+  const std::string prefix = key + "/";
   for (const char* collection : {"segments", "destinations"}) {
-    Json& scoped = store.data()[collection];
-    for (auto it = scoped.begin(); it != scoped.end();) {
-      if (it.key().rfind(key + "/", 0) == 0) {
-        it = scoped.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    auto& scoped = store.data()[collection].get_ref<Json::object_t&>();
+    auto it = scoped.lower_bound(prefix);
+    while (it != scoped.end() && it->first.compare(0, prefix.size(), prefix) == 0) it = scoped.erase(it);
   }
   return deleted();
 }

@@ -1,5 +1,7 @@
 #include "request_log.h"
 
+#include "json_text.h"
+
 #include <strings.h>
 
 namespace emulator {
@@ -28,7 +30,8 @@ void RequestLog::clear() {
   entries_ = Json::array();
 }
 
-Json describeRequest(const httplib::Request& req, const std::string& path, const std::string& query) {
+Json describeRequest(const httplib::Request& req, const std::string& path, const std::string& query,
+                     const std::string& body) {
   Json headers = Json::object();
   for (const auto& [name, raw] : req.headers) {
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
@@ -38,10 +41,10 @@ Json describeRequest(const httplib::Request& req, const std::string& path, const
     headers[name].push_back(value);
   }
   Json entry{{"method", req.method}, {"path", path}, {"query", query}, {"headers", headers},
-             {"body", req.body}};
+             {"body", body}};
   try {
-    entry["json"] = req.body.empty() ? Json() : Json::parse(req.body);
-  } catch (const Json::parse_error&) {
+    entry["json"] = body.empty() ? Json() : parseJson(body, kMaxBodyDepth, "the request body");
+  } catch (const ApiError&) {
     entry["json"] = Json();
   }
   return entry;

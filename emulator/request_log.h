@@ -22,8 +22,10 @@ class RequestLog {
   int64_t seq_ = 0;
 };
 
-// {"method", "path", "query", "headers", "body"} of a request; Authorization values keep
-// only their scheme word ("Bearer ****" or "****").
-Json describeRequest(const httplib::Request& req, const std::string& path, const std::string& query);
+// {"method", "path", "query", "headers", "body", "json"} of a request with this body;
+// Authorization values keep only their scheme word ("Bearer ****" or "****"); "json" is null
+// for a body that is not JSON or nests too deep.
+Json describeRequest(const httplib::Request& req, const std::string& path, const std::string& query,
+                     const std::string& body);
 
 }  // namespace emulator

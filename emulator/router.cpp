@@ -1,5 +1,7 @@
 #include "router.h"
 
+#include "json_text.h"
+
 namespace emulator {
 
 std::vector<std::string> splitPath(const std::string& path) {
@@ -63,11 +65,7 @@ Json Call::body() const {
     throw ApiError(415, "unsupported_media_type",
                    "request bodies must be sent as application/json");
   if (rawBody == nullptr || rawBody->empty()) throw badRequest("the request body is empty");
-  try {
-    return Json::parse(*rawBody);
-  } catch (const Json::parse_error&) {
-    throw badRequest("the request body is not valid JSON");
-  }
+  return parseJson(*rawBody, kMaxBodyDepth, "the request body");
 }
 
 std::string Call::queryValue(const std::string& key) const {

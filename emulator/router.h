@@ -23,13 +23,17 @@ struct Call {
   Store* store = nullptr;
   size_t pageSize = 20;
 
-  // The body parsed as JSON; 415 unless the content type names JSON, 400 when malformed.
+  // The body parsed as JSON; 415 unless the content type names JSON, 400 when malformed or
+  // nested too deep.
   Json body() const;
   // The first value of a query parameter, or "" when absent.
   std::string queryValue(const std::string& key) const;
   const std::string& param(size_t i) const { return params.at(i); }
 };
 
+// A handler that fails (throws) must leave the store as it found it, apart from identifiers it
+// drew (the dispatcher gives those back): it checks everything, or works on a copy of the one
+// object it changes, before it changes the store.
 using Handler = std::function<Reply(Call&)>;
 
 class Router {

@@ -117,15 +117,40 @@ int Emulator::start() {
   const size_t threads = options_.threads;
   svr.new_task_queue = [this, threads] { return new CountingQueue(threads, connections_); };
   svr.set_payload_max_length(options_.maxBodyBytes);
+  // A reply goes out as a header write and a body write; without this, the body waits for the
+  // client's delayed ACK (about 40 ms) on every request over a reused connection. Accepted
+  // sockets inherit the option from the listening one.
+  svr.set_tcp_nodelay(true);
   // A pooled client keeps one connection for many requests, as the hosted service allows.
   svr.set_keep_alive_max_count(100000);
-  auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-  svr.Get(".*", handler);
-  svr.Post(".*", handler);
-  svr.Put(".*", handler);
-  svr.Patch(".*", handler);
-  svr.Delete(".*", handler);
-  svr.Options(".*", handler);
+  auto plain = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res, req.body); };
+  // Methods with a body read it here, so the limit holds for chunked bodies too (the library
+  // checks it only against Content-Length). The rest of an oversized body is read and dropped,
+  // up to a bound, so the connection stays in step for the next request instead of reading
+  // body bytes as one.
+  const size_t limit = options_.maxBodyBytes;
+  const size_t drainLimit = 16 * limit;
+  auto reading = [this, limit, drainLimit](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
+    std::string body;
+    size_t received = 0;
+    const bool complete = reader([&](const char* data, size_t length) {
+      received += length;
+      if (received > limit) return received <= drainLimit;
+      body.append(data, length);
+      return true;
+    });
+    if (received > limit || res.status == 413)
+      return sendError(res, 413, "payload_too_large", "the request body is too large");
+    if (!complete) return sendError(res, 400, "invalid_request", "the request body could not be read");
+    handle(req, res, body);
+  };
+  svr.Get(".*", plain);
+  svr.Options(".*", plain);
+  svr.Post(".*", reading);
+  svr.Put(".*", reading);
+  svr.Patch(".*", reading);
+  svr.Delete(".*", reading);
   svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!verbatimReply && res.body.empty())
       sendError(res, res.status, statusCode(res.status), res.status == 413
@@ -161,7 +186,7 @@ bool Emulator::authorized(const httplib::Request& req) const {
   return false;
 }
 
-void Emulator::handle(const httplib::Request& req, httplib::Response& res) {
+void Emulator::handle(const httplib::Request& req, httplib::Response& res, const std::string& body) {
   verbatimReply = false;
   const std::string& target = req.target;
   const auto q = target.find('?');
@@ -169,9 +194,9 @@ void Emulator::handle(const httplib::Request& req, httplib::Response& res) {
   const std::string query = q == std::string::npos ? "" : target.substr(q + 1);
   if (path == "/__emulator" || path.rfind("/__emulator/", 0) == 0) {
     if (!isLoopback(req.remote_addr)) return sendError(res, 403, "forbidden", "test controls answer only on loopback");
-    return handleControl(req, res, path);
+    return handleControl(req, res, path, body);
   }
-  Json entry = describeRequest(req, path, query);
+  Json entry = describeRequest(req, path, query, body);
   if (auto fault = faults_.take(req.method, path)) {
     entry["fault"] = fault->id;
     if (fault->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
@@ -194,13 +219,13 @@ void Emulator::handle(const httplib::Request& req, httplib::Response& res) {
       return;
     }
   }
-  handleApi(req, res, path, query);
+  handleApi(req, res, path, query, body);
   entry["status"] = res.status;
   log_.add(std::move(entry));
 }
 
 void Emulator::handleApi(const httplib::Request& req, httplib::Response& res, const std::string& path,
-                         const std::string& query) {
+                         const std::string& query, const std::string& body) {
   if (!authorized(req)) return sendError(res, 401, "unauthorized", "missing or invalid access token");
   if (!req.has_header("QV-API-Version"))
     return sendError(res, 400, "invalid_request", "the QV-API-Version header is required");
@@ -213,20 +238,22 @@ void Emulator::handleApi(const httplib::Request& req, httplib::Response& res, co
   call.path = path.size() == prefix.size() ? "/" : path.substr(prefix.size());
   call.query = parseQuery(query);
   call.contentType = req.get_header_value("Content-Type");
-  call.rawBody = &req.body;
+  call.rawBody = &body;
   call.store = &store_;
   call.pageSize = options_.pageSize;
 
+  // Handlers change the store only once nothing can fail any more (a patch is applied to a
+  // copy of the one object), so a failed request leaves the state as it was without a copy of
+  // the whole state per write; only the identifiers drawn on the way are given back.
   auto lock = store_.lock();
-  const bool writes = req.method != "GET";
-  Json backup = writes ? store_.data() : Json();
+  const Json sequence = store_.data()["sequence"];
   try {
     sendReply(res, router_.dispatch(call));
   } catch (const ApiError& e) {
-    if (writes) store_.data() = std::move(backup);
+    store_.data()["sequence"] = sequence;
     sendError(res, e.status, e.code, e.what());
   } catch (const std::exception&) {
-    if (writes) store_.data() = std::move(backup);
+    store_.data()["sequence"] = sequence;
     sendError(res, 500, "internal_error", "internal error");
   }
 }

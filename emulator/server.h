@@ -26,7 +26,7 @@ struct Options {
   std::string token;               // accepted as the bare Authorization value
   std::string oauthToken;          // accepted after "Bearer "
   size_t pageSize = 20;
-  size_t maxBodyBytes = 1 << 20;   // larger bodies get 413
+  size_t maxBodyBytes = 1 << 20;   // larger bodies get 413, with a length or chunked
   size_t threads = 32;
 };
 
@@ -49,10 +49,12 @@ class Emulator {
   size_t connections() const { return connections_.load(); }
 
  private:
-  void handle(const httplib::Request& req, httplib::Response& res);
+  // Every request arrives here with its body, read under the body limit whatever its framing.
+  void handle(const httplib::Request& req, httplib::Response& res, const std::string& body);
   void handleApi(const httplib::Request& req, httplib::Response& res, const std::string& path,
-                 const std::string& query);
-  void handleControl(const httplib::Request& req, httplib::Response& res, const std::string& path);
+                 const std::string& query, const std::string& body);
+  void handleControl(const httplib::Request& req, httplib::Response& res, const std::string& path,
+                     const std::string& body);
   bool authorized(const httplib::Request& req) const;
 
   Options options_;

@@ -92,7 +92,8 @@ void Store::load(const Json& state) {
     requireShape(state, m, true);
     if (state.contains(m)) requireObjects(state[m], m);
   }
-  if (state.contains("sequence") && !state["sequence"].is_number_unsigned())
+  if (state.contains("sequence") &&
+      !(state["sequence"].is_number_integer() && state["sequence"].get<int64_t>() >= 0))
     throw badRequest("state member \"sequence\" must be a non-negative integer");
   for (const auto& [name, value] : state.items()) fresh[name] = value;
 

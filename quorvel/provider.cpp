@@ -2,6 +2,7 @@
 
 #include "quorvel/config.h"
 #include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
 #include "quorvel/data_source_team_member.h"
 
@@ -28,6 +29,7 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
+  p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
   p.configureFunc = providerConfigure;
   return p;
 }

@@ -28,8 +28,16 @@ scenario.json:
        "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
-                 {"path": ..., "length": n}],    emulator state (or fixture store) after the step
+                 {"path": ..., "length": n}],    emulator state (or fixture store) after the step;
+                                         a pointer step "[key=value]" picks the list element whose
+                                         member key equals value
        "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}],
+       "request_order": ["GET /api/v2/projects/p", "POST /api/v2/flags/p", ...],   the step's requests
+                                         as "METHOD path", exactly, in arrival order, leaving out
+       "request_ignore": "^GET ",        those that match this regular expression
+       "request_bodies": [{"request": "PATCH /api/v2/flags/p/f", "path": "/json/pointer", "equals": v}],
+                                         the parsed body of the first such request of the step
+                                         ("select": {"/pointer": v} picks among requests by body)
        "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
@@ -73,7 +81,13 @@ def pointer(doc, path):
     cur = doc
     for raw in path.lstrip("/").split("/"):
         part = raw.replace("~1", "/").replace("~0", "~")
-        if isinstance(cur, dict) and part in cur:
+        sel = re.fullmatch(r"\[(\w+)=(.*)\]", part)
+        if sel and isinstance(cur, list):
+            hits = [e for e in cur if isinstance(e, dict) and str(e.get(sel.group(1))) == sel.group(2)]
+            if not hits:
+                return False, None
+            cur = hits[0]
+        elif isinstance(cur, dict) and part in cur:
             cur = cur[part]
         elif isinstance(cur, list) and part.isdigit() and int(part) < len(cur):
             cur = cur[int(part)]
@@ -126,6 +140,22 @@ def check_state(doc, checks, where):
             fail("%s: %s has %d entries, expected %d" % (where, c["path"], len(value), c["length"]))
 
 
+def check_request_order(emulator, step, values, where):
+    got = emulator.call("GET", "/__emulator/requests")["requests"]
+    seen = ["%s %s" % (q["method"], q["path"]) for q in got]
+    if "request_order" in step:
+        ignore = re.compile(step["request_ignore"]) if step.get("request_ignore") else None
+        order = [r for r in seen if not (ignore and ignore.search(r))]
+        if order != subst(step["request_order"], values):
+            fail("%s: requests were %s, expected %s" % (where, json.dumps(order), json.dumps(step["request_order"])))
+    for b in subst(step.get("request_bodies", []), values):
+        match = [q for q, r in zip(got, seen) if r == b["request"] and
+                 all(pointer(q.get("json"), k) == (True, v) for k, v in b.get("select", {}).items())]
+        if not match:
+            fail("%s: no request %s among %s" % (where, b["request"], json.dumps(seen)))
+        check_state(match[0].get("json"), [b], "%s: body of %s" % (where, b["request"]))
+
+
 def run_scenario(args, scenario_dir):
     spec = json.load(open(os.path.join(scenario_dir, "scenario.json")))
     provider = spec.get("provider", "quorvel")
@@ -174,7 +204,7 @@ def run_scenario(args, scenario_dir):
                               {"Authorization": TOKEN, "QV-API-Version": "20160426"})
             for fault in step.get("faults", []):
                 emulator.call("POST", "/__emulator/faults", subst(fault, values))
-            if emulator and step.get("requests"):
+            if emulator and (step.get("requests") or "request_order" in step or step.get("request_bodies")):
                 emulator.call("DELETE", "/__emulator/requests")
             env = dict(base_env)
             env.update(subst(step.get("env", {}), values))
@@ -219,6 +249,8 @@ def run_scenario(args, scenario_dir):
                 n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
                 if n != r["count"]:
                     fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
+            if "request_order" in step or step.get("request_bodies"):
+                check_request_order(emulator, step, values, where)
             for name, want in step.get("files", {}).items():
                 path = os.path.join(work, name)
                 text = open(path).read() if os.path.exists(path) else fail("%s: no file %s" % (where, name))
