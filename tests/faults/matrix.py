@@ -109,7 +109,8 @@ def api(emu, method, path):
 def sent(emu, method, path):
     got = emu.call("GET", "/__emulator/requests")
     got = got.get("requests", got) if isinstance(got, dict) else got
-    return sum(1 for q in got if q.get("method") == method and q.get("path", "") == path)
+    # A prefix, as fault rules match: types whose IDs the service assigns name their paths by prefix.
+    return sum(1 for q in got if q.get("method") == method and q.get("path", "").startswith(path))
 
 
 def run_case(args, t, case):

@@ -23,6 +23,10 @@ def _environments(project):
     return lambda state: {project + "/" + e["key"] for e in state.get("environments", {}).get(project, [])}
 
 
+def _flags(project):
+    return lambda state: {project + "/" + f["key"] for f in state.get("flags", {}).get(project, [])}
+
+
 TYPES = [
     {
         "type": "quorvel_project",
@@ -47,6 +51,19 @@ TYPES = [
         "update": ("PATCH", "/api/v2/projects/p/environments/m"),
         "delete": ("DELETE", "/api/v2/projects/p/environments/m"),
         "objects": _environments("p"),
+    },
+    {
+        "type": "quorvel_feature_flag",
+        "seed": {"projects": [{"key": "p", "name": "P"}]},
+        "config": 'resource "quorvel_feature_flag" "m" {\n  project_key    = "p"\n  key            = "m"\n'
+                  '  name           = "M"\n  variation_type = "boolean"\n}\n',
+        "edited": 'resource "quorvel_feature_flag" "m" {\n  project_key    = "p"\n  key            = "m"\n'
+                  '  name           = "M2"\n  variation_type = "boolean"\n}\n',
+        "create": ("POST", "/api/v2/flags/p"),
+        "read": ("GET", "/api/v2/flags/p/m"),
+        "update": ("PATCH", "/api/v2/flags/p/m"),
+        "delete": ("DELETE", "/api/v2/flags/p/m"),
+        "objects": _flags("p"),
     },
 ]
 

@@ -35,6 +35,24 @@ ROWS = [
 }
 ''',
     },
+    {
+        "type": "quorvel_feature_flag",
+        "address": "quorvel_feature_flag.s",
+        "import_id": "base/flag",
+        "block": '''resource "quorvel_feature_flag" "s" {
+  project_key    = "base"
+  key            = "flag"
+  name           = "%(name)s"
+  variation_type = "json"
+  variations {
+    value = jsonencode({ theme = "dark" })
+  }
+  variations {
+    value = jsonencode({ theme = "light" })
+  }
+}
+''',
+    },
 ]
 
 
