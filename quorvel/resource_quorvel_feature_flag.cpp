@@ -111,7 +111,10 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
     qvapi::logLine(qvapi::Sprintf("[WARN] follow-up patch of new flag %q in project %q failed; deleting the flag", key,
                                   projectKey));
     auto [delResp, delErr] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
-    if (delErr) {
+    if (delErr && !isStatusNotFound(delResp)) {
+      // The flag is still on the service (a Stop cancels the clean-up too): keep it in the state,
+      // where the host marks it tainted, rather than leave it behind unmanaged.
+      d.setId(flagId(projectKey, key));
       return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(delErr));
     }
     return qvapi::Sprintf("failed to update flag with name %q key %q for projectKey %q: %s", name, key, projectKey,

@@ -5,6 +5,7 @@
 #include "plugin/schema.h"
 
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "api-client/client.h"
@@ -29,7 +30,10 @@ class ScriptedService : public qvapi::HTTPClient {
     if (status == 0) return {nullptr, qvapi::error::New("dial tcp 127.0.0.1:1: connect: connection refused")};
     auto resp = std::make_shared<qvapi::Response>();
     resp->StatusCode = status;
-    resp->Status = std::to_string(status) + (status == 200 ? " OK" : status == 404 ? " Not Found" : " Bad Request");
+    static const std::map<int, std::string> reasons = {{200, "OK"},        {201, "Created"},
+                                                       {204, "No Content"}, {404, "Not Found"},
+                                                       {500, "Internal Server Error"}};
+    resp->Status = std::to_string(status) + " " + (reasons.count(status) ? reasons.at(status) : "Bad Request");
     resp->Header.Add("Content-Type", "application/json");
     resp->Body = body;
     return {resp, {}};
@@ -44,7 +48,7 @@ class ScriptedService : public qvapi::HTTPClient {
 class FlagLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    qvapi::setLogSink([this](const std::string& l) { lines_.push_back(l.substr(20)); });
+    qvapi::setLogSink([this](const std::string& l) { lines_.push_back(l); });
     auto cfg = qvapi::NewConfiguration();
     cfg->BasePath = "https://service.test/api/v2";
     cfg->HTTPClient = service_;
@@ -119,6 +123,29 @@ TEST_F(FlagLifecycle, ReadFailures) {
     service_->reply(c.status, c.body);
     EXPECT_EQ(resourceFeatureFlagRead(d, meta_).value_or("<none>"), c.error);
     EXPECT_EQ(d.id(), "p/f");
+  }
+}
+
+TEST_F(FlagLifecycle, AHalfMadeFlagThatCannotBeDeletedStaysInTheState) {
+  struct Case {
+    int deleteStatus;
+    std::string id, error;
+  } cases[] = {
+      {204, "", R"(failed to update flag with name "Flag" key "f" for projectKey "p": )"},
+      {404, "", R"(failed to update flag with name "Flag" key "f" for projectKey "p": )"},
+      {500, "p/f", R"(failed to delete flag "f" from project "p": 500 Internal Server Error: {})"},
+      {0, "p/f", R"(failed to delete flag "f" from project "p": dial tcp 127.0.0.1:1: connect: connection refused)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deleteStatus);
+    plugin::ResourceData d(&schema_, Value(), stored({{"id", Value::unknown()}}));
+    service_->reply(200, R"({"key":"p","name":"P"})");
+    service_->reply(201, kFlagReply);
+    service_->reply(400, R"({"message":"no"})");
+    service_->reply(c.deleteStatus, c.deleteStatus == 0 || c.deleteStatus == 204 ? "" : "{}");
+    const std::string err = resourceFeatureFlagCreate(d, meta_).value_or("<none>");
+    EXPECT_EQ(err.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(d.id(), c.id);
   }
 }
 
