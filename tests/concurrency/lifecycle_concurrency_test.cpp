@@ -1,6 +1,7 @@
 // Parallel lifecycle calls on one configured provider, as the host's parallelism makes them: every
 // worker plans, applies, reads, imports, updates and destroys its own objects through the one
 // ProviderServer, the one Client, its REST client and its curl pool, against the emulator binary.
+// Blocks the host sends as empty lists when the configuration has none are given as [].
 //
 // The test drives ProviderServer directly, below gRPC: the gRPC service only translates messages
 // into these calls, and Debian's gRPC and abseil are not built for ThreadSanitizer, so going
@@ -147,30 +148,47 @@ class HostSide {
   plugin::Type valueType_;
 };
 
-// One worker's objects: a project, then an environment in it, each taken through its whole life.
+// One object through its whole life: create, read, rename, import by its ID and read, destroy.
+void objectLifecycle(const plugin::ProviderServer& server, const std::string& type, const Json& config,
+                     std::string& errors) {
+  const HostSide t(server, type);
+  plugin::Value v = t.apply({}, t.value(config), errors);
+  if (v.isNull()) return;
+  const std::string id = v.get("id").asString();
+  v = t.read(v, errors);
+  Json renamed = config;
+  renamed["name"] = config["name"].get<std::string>() + " renamed";
+  v = t.apply(v, t.value(renamed), errors);
+  if (v.get("name").asString() != renamed["name"]) errors += type + " " + id + " not renamed\n";
+  const plugin::Value imported = t.importAndRead(id, errors);
+  if (imported.get("name").asString() != renamed["name"]) errors += "imported " + type + " " + id + " differs\n";
+  t.destroy(v, errors);
+}
+
+// One worker's objects: a project, and in it an environment and a flag; a webhook and a role.
 void lifecycle(const plugin::ProviderServer& server, int worker, int round, std::string& errors) {
   const std::string key = "w" + std::to_string(worker) + "r" + std::to_string(round);
   const HostSide project(server, "quorvel_project");
-  const HostSide environment(server, "quorvel_environment");
-
   const Json pcfg = {{"key", key}, {"name", "Project " + key}, {"tags", {"a", "b"}}, {"environments", Json::array()}};
   plugin::Value p = project.apply({}, project.value(pcfg), errors);
   if (p.isNull()) return;
   if (p.get("id").asString() != key) errors += "project id " + p.get("id").asString() + ", want " + key + "\n";
 
-  const Json ecfg = {{"project_key", key}, {"key", "stage"}, {"name", "Stage"}, {"color", "00ff00"}};
-  plugin::Value e = environment.apply({}, environment.value(ecfg), errors);
-  if (!e.isNull()) {
-    e = environment.read(e, errors);
-    Json renamed = ecfg;
-    renamed["name"] = "Stage renamed";
-    e = environment.apply(e, environment.value(renamed), errors);
-    if (e.get("name").asString() != "Stage renamed") errors += "environment " + key + " not renamed\n";
-    const plugin::Value imported = environment.importAndRead(key + "/stage", errors);
-    if (imported.get("api_key").asString() != e.get("api_key").asString() || imported.get("api_key").asString().empty())
-      errors += "imported environment " + key + "/stage differs in api_key\n";
-    environment.destroy(e, errors);
-  }
+  objectLifecycle(server, "quorvel_environment",
+                  {{"project_key", key}, {"key", "stage"}, {"name", "Stage"}, {"color", "00ff00"}}, errors);
+  objectLifecycle(server, "quorvel_feature_flag",
+                  {{"project_key", key}, {"key", "flag"}, {"name", "Flag"}, {"variation_type", "boolean"},
+                   {"variations", Json::array()}, {"custom_properties", Json::array()}},
+                  errors);
+  objectLifecycle(server, "quorvel_webhook",
+                  {{"url", "https://hooks.example.com/" + key}, {"secret", "s-" + key}, {"enabled", true},
+                   {"name", "Hook " + key}, {"policy_statements", Json::array()}},
+                  errors);
+  const Json statement = {{"resources", {"proj/" + key}}, {"actions", {"*"}}, {"effect", "allow"}};
+  objectLifecycle(server, "quorvel_custom_role",
+                  {{"key", "role-" + key}, {"name", "Role " + key}, {"policy", Json::array()},
+                   {"policy_statements", Json::array({statement})}},
+                  errors);
 
   p = project.read(p, errors);
   Json renamed = pcfg;
@@ -210,8 +228,11 @@ TEST(LifecycleConcurrency, ParallelLifecyclesOnOneClientLeaveNothingBehind) {
 
   const Json state = emulator.control("/__emulator/state");
   EXPECT_EQ(state.value("projects", Json::array()).size(), 0u) << state.dump();
-  const Json environments = state.value("environments", Json::object());
-  for (const auto& [project, envs] : environments.items()) EXPECT_EQ(envs.size(), 0u) << project;
+  for (const char* kind : {"environments", "flags"}) {
+    const Json byProject = state.value(kind, Json::object());
+    for (const auto& [project, objects] : byProject.items()) EXPECT_EQ(objects.size(), 0u) << kind << " " << project;
+  }
+  for (const char* kind : {"webhooks", "roles"}) EXPECT_EQ(state.value(kind, Json::array()).size(), 0u) << kind;
 
   // The pool reuses connections: far fewer than one per request.
   const int requests = static_cast<int>(emulator.control("/__emulator/requests")["requests"].size());

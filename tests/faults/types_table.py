@@ -27,6 +27,14 @@ def _flags(project):
     return lambda state: {project + "/" + f["key"] for f in state.get("flags", {}).get(project, [])}
 
 
+def _webhooks(state):
+    return {w["_id"] for w in state.get("webhooks", [])}
+
+
+def _roles(state):
+    return {r["key"] for r in state.get("roles", [])}
+
+
 TYPES = [
     {
         "type": "quorvel_project",
@@ -64,6 +72,34 @@ TYPES = [
         "update": ("PATCH", "/api/v2/flags/p/m"),
         "delete": ("DELETE", "/api/v2/flags/p/m"),
         "objects": _flags("p"),
+    },
+    {
+        "type": "quorvel_webhook",
+        "seed": {},
+        "config": 'resource "quorvel_webhook" "m" {\n  url     = "https://hooks.example.com/m"\n'
+                  '  secret  = "whsec-faults-1"\n  enabled = true\n  name    = "M"\n}\n',
+        "edited": 'resource "quorvel_webhook" "m" {\n  url     = "https://hooks.example.com/m"\n'
+                  '  secret  = "whsec-faults-1"\n  enabled = true\n  name    = "M2"\n}\n',
+        "create": ("POST", "/api/v2/webhooks"),
+        "read": ("GET", "/api/v2/webhooks/{id}"),
+        "update": ("PATCH", "/api/v2/webhooks/{id}"),
+        "delete": ("DELETE", "/api/v2/webhooks/{id}"),
+        "objects": _webhooks,
+    },
+    {
+        "type": "quorvel_custom_role",
+        "seed": {},
+        "config": 'resource "quorvel_custom_role" "m" {\n  key  = "m"\n  name = "M"\n'
+                  '  policy_statements {\n    resources = ["proj/*"]\n    actions   = ["*"]\n'
+                  '    effect    = "allow"\n  }\n}\n',
+        "edited": 'resource "quorvel_custom_role" "m" {\n  key  = "m"\n  name = "M2"\n'
+                  '  policy_statements {\n    resources = ["proj/*"]\n    actions   = ["*"]\n'
+                  '    effect    = "allow"\n  }\n}\n',
+        "create": ("POST", "/api/v2/roles"),
+        "read": ("GET", "/api/v2/roles/m"),
+        "update": ("PATCH", "/api/v2/roles/m"),
+        "delete": ("DELETE", "/api/v2/roles/m"),
+        "objects": _roles,
     },
 ]
 

@@ -71,6 +71,15 @@ def environment_keys(state):
     return [k for k in keys if k]
 
 
+def import_id(row, state):
+    """The row's import ID; "@webhook" and the like name the one object of that kind the service
+    holds, whose ID the service chose."""
+    if not row["import_id"].startswith("@"):
+        return row["import_id"]
+    kind = {"@webhook": "webhooks", "@member": "members"}[row["import_id"]]
+    return state[kind][0]["_id"]
+
+
 def scan(host, secrets):
     found = []
     for what, text in host.seen:
@@ -120,8 +129,9 @@ def one_pass(args, credential, token):
         # Forget every object and take it back by its import ID.
         for row in ROWS:
             host.run(["state", "rm", row["address"]], what="state rm " + row["address"])
+        state = emu.call("GET", "/__emulator/state")
         for row in ROWS:
-            host.run(["import", row["address"], row["import_id"]], what="import " + row["address"])
+            host.run(["import", row["address"], import_id(row, state)], what="import " + row["address"])
         host.run(["plan"], rc=None, what="plan after import")
 
         # Errors carry the service's reply: a diagnostic must not carry the credential it was sent with.

@@ -53,6 +53,39 @@ ROWS = [
 }
 ''',
     },
+    {
+        "type": "quorvel_webhook",
+        "address": "quorvel_webhook.s",
+        "import_id": "@webhook",
+        "block": '''resource "quorvel_webhook" "s" {
+  url     = "https://hooks.example.com/scan"
+  secret  = "whsec-scan-5a9c3e71d0"
+  enabled = true
+  name    = "%(name)s"
+  policy_statements {
+    resources = ["proj/*"]
+    actions   = ["*"]
+    effect    = "allow"
+  }
+}
+''',
+        "secrets": {"webhook secret": "whsec-scan-5a9c3e71d0"},
+    },
+    {
+        "type": "quorvel_custom_role",
+        "address": "quorvel_custom_role.s",
+        "import_id": "scan-role",
+        "block": '''resource "quorvel_custom_role" "s" {
+  key  = "scan-role"
+  name = "%(name)s"
+  policy_statements {
+    resources = ["proj/*"]
+    actions   = ["*"]
+    effect    = "allow"
+  }
+}
+''',
+    },
 ]
 
 
