@@ -1,0 +1,17 @@
+// The `rollout_weights` attribute of rules and the fallthrough: one weight per variation, in
+// variation order, converted to and from the wire `Rollout`.
+#pragma once
+
+#include "api-client/records.h"
+#include "plugin/schema.h"
+
+namespace quorvel {
+
+plugin::Schema rolloutSchema();
+// Weight i goes to variation i; BucketBy is left empty for the caller.
+qvapi::Rollout rolloutFromResourceData(const plugin::Value& weights);
+// Position v holds the weight of variation v. Indexes past the end lengthen the list with zero
+// weights so positions stay variation indexes; negative indexes name no position and are skipped.
+plugin::Value rolloutsToResourceData(const qvapi::Rollout& rollout);
+
+}  // namespace quorvel
