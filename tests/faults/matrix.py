@@ -24,7 +24,7 @@ from run import Emulator, TOKEN  # noqa: E402
 
 from types_table import PROVIDER, TYPES  # noqa: E402
 
-STALL_MS = 1500
+STALL_MS = 3000
 CONFLICT = {"code": "conflict", "message": "the object is being changed by another request"}
 
 
@@ -61,9 +61,9 @@ CASES = [
     {"name": "dropped PATCH on a reused connection", "phase": "update", "fault": {"close": True}, "rc": 1,
      "sent": 1},
     {"name": "dropped GET is retried", "phase": "read", "fault": {"close": True}, "rc": 0},
-    {"name": "stalled GET is retried", "phase": "read", "fault": {"delayMs": 4000}, "rc": 0},
-    {"name": "stalled PATCH is not replayed", "phase": "update", "fault": {"delayMs": 4000}, "rc": 1,
-     "out": ["no data from the service"], "sent": 1, "settle": 4},
+    {"name": "stalled GET is retried", "phase": "read", "fault": {"delayMs": 3 * STALL_MS}, "rc": 0},
+    {"name": "stalled PATCH is not replayed", "phase": "update", "fault": {"delayMs": 3 * STALL_MS}, "rc": 1,
+     "out": ["no data from the service"], "sent": 1, "settle": 2 * STALL_MS / 1000},
     {"name": "malformed JSON 2xx", "phase": "read",
      "fault": {"status": 200, "body": "{\"key\": [", "contentType": "application/json"}, "rc": 1, "out": ["200"]},
     {"name": "HTML 2xx", "phase": "read",
@@ -220,7 +220,7 @@ def main():
         for case in CASES:
             if args.case and case["name"] not in args.case:
                 continue
-            if case["phase"] in t.get("skip_phases", ()):
+            if case["phase"] in t.get("skip_phases", ()) or case["name"] in t.get("skip_cases", ()):
                 continue
             tried += 1
             start = time.time()

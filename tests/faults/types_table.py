@@ -35,6 +35,20 @@ def _roles(state):
     return {r["key"] for r in state.get("roles", [])}
 
 
+def _targetings(project, env):
+    """A flag's targeting always exists; it counts as ours while it is switched on."""
+    return lambda state: {"%s/%s/%s" % (project, env, f["key"]) for f in state.get("flags", {}).get(project, [])
+                          if f.get("environments", {}).get(env, {}).get("on")}
+
+
+def _segments(project, env):
+    return lambda state: {"%s/%s/%s" % (project, env, g["key"])
+                          for g in state.get("segments", {}).get(project + "/" + env, [])}
+
+
+SEEDED_ENV = {"projects": [{"key": "p", "name": "P", "environments": [{"key": "e", "name": "E", "color": "000000"}]}]}
+SEEDED_FLAG = dict(SEEDED_ENV, flags={"p": [{"key": "f", "name": "F"}]})
+
 TYPES = [
     {
         "type": "quorvel_project",
@@ -100,6 +114,38 @@ TYPES = [
         "update": ("PATCH", "/api/v2/roles/m"),
         "delete": ("DELETE", "/api/v2/roles/m"),
         "objects": _roles,
+    },
+    {
+        "type": "quorvel_feature_flag_environment",
+        "seed": SEEDED_FLAG,
+        "config": 'resource "quorvel_feature_flag_environment" "m" {\n  flag_id           = "p/f"\n'
+                  '  env_key           = "e"\n  targeting_enabled = true\n  user_targets {\n'
+                  '    values = ["alice"]\n  }\n}\n',
+        "edited": 'resource "quorvel_feature_flag_environment" "m" {\n  flag_id           = "p/f"\n'
+                  '  env_key           = "e"\n  targeting_enabled = true\n  track_events      = true\n'
+                  '  user_targets {\n    values = ["alice"]\n  }\n}\n',
+        # Create, update and delete all patch the flag.
+        "create": ("PATCH", "/api/v2/flags/p/f"),
+        "read": ("GET", "/api/v2/flags/p/f"),
+        "update": ("PATCH", "/api/v2/flags/p/f"),
+        "delete": ("PATCH", "/api/v2/flags/p/f"),
+        # A targeting cannot be deleted by someone else (only its flag, which is not this resource).
+        "skip_cases": ["deleted outside: refresh drops it with a warning",
+                       "deleted outside: delete meets 404 and succeeds"],
+        "objects": _targetings("p", "e"),
+    },
+    {
+        "type": "quorvel_segment",
+        "seed": SEEDED_ENV,
+        "config": 'resource "quorvel_segment" "m" {\n  project_key = "p"\n  env_key     = "e"\n'
+                  '  key         = "m"\n  name        = "M"\n  included    = ["alice"]\n}\n',
+        "edited": 'resource "quorvel_segment" "m" {\n  project_key = "p"\n  env_key     = "e"\n'
+                  '  key         = "m"\n  name        = "M2"\n  included    = ["alice"]\n}\n',
+        "create": ("POST", "/api/v2/segments/p/e"),
+        "read": ("GET", "/api/v2/segments/p/e/m"),
+        "update": ("PATCH", "/api/v2/segments/p/e/m"),
+        "delete": ("DELETE", "/api/v2/segments/p/e/m"),
+        "objects": _segments("p", "e"),
     },
 ]
 

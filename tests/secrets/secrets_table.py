@@ -86,6 +86,36 @@ ROWS = [
 }
 ''',
     },
+    {
+        "type": "quorvel_feature_flag_environment",
+        "address": "quorvel_feature_flag_environment.s",
+        "import_id": "base/stage/flag",
+        "block": '''resource "quorvel_feature_flag_environment" "s" {
+  flag_id           = quorvel_feature_flag.s.id
+  env_key           = quorvel_environment.s.key
+  targeting_enabled = true
+  user_targets {
+    values = ["alice"]
+  }
+  flag_fallthrough {
+    variation = 0
+  }
+}
+''',
+    },
+    {
+        "type": "quorvel_segment",
+        "address": "quorvel_segment.s",
+        "import_id": "base/stage/seg",
+        "block": '''resource "quorvel_segment" "s" {
+  project_key = "base"
+  env_key     = quorvel_environment.s.key
+  key         = "seg"
+  name        = "%(name)s"
+  included    = ["alice"]
+}
+''',
+    },
 ]
 
 
