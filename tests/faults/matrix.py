@@ -73,7 +73,7 @@ CASES = [
      "fault": {"status": 200, "body": "{\"key\": \"m\", \"na", "contentType": "application/json"}, "rc": 1,
      "out": ["200"]},
     {"name": "deleted outside: refresh drops it with a warning", "phase": "read", "outside": True, "rc": 0,
-     "out": ["will be created", "1 added"], "log": ["[WARN]"]},
+     "out": ["will be created", "1 added"], "log": ["[WARN]", "removing"]},
     {"name": "deleted outside: delete meets 404 and succeeds", "phase": "delete", "outside": True, "rc": 0,
      "run": ["destroy", "-auto-approve", "-refresh=false"], "log": ["[WARN]"]},
     {"name": "401 names the credential problem, not the credential", "phase": "read",
@@ -170,9 +170,11 @@ def run_case(args, t, case):
         for text in case.get("out", []):
             if text not in out:
                 raise Failure("output lacks %r:\n%s" % (text, out))
+        # The provider's own lines: the hosts file its stderr under "provider.terraform-provider-quorvel".
+        ours = "\n".join(ln for ln in log.splitlines() if "provider.terraform-provider-quorvel" in ln)
         for text in case.get("log", []):
-            if text not in log:
-                raise Failure("log lacks %r" % text)
+            if text not in ours:
+                raise Failure("the provider's log lines lack %r" % text)
         if TOKEN in out or TOKEN in log:
             raise Failure("the access token appears in the output or the log")
         # The emulator logs a delayed request once it has served it, after the host gave up.
