@@ -60,10 +60,10 @@ std::pair<fallthroughModel, plugin::Error> fallthroughFromResourceData(const plu
   return {std::move(m), std::nullopt};
 }
 
-Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough) {
+Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough, size_t variations) {
   Value::Fields element;
   if (fallthrough.Rollout) {
-    element["rollout_weights"] = rolloutsToResourceData(*fallthrough.Rollout);
+    element["rollout_weights"] = rolloutsToResourceData(*fallthrough.Rollout, variations);
     if (!fallthrough.Rollout->BucketBy.empty()) element["bucket_by"] = Value::string(fallthrough.Rollout->BucketBy);
   } else {
     element["variation"] = Value::integer(fallthrough.Variation);

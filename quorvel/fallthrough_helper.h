@@ -22,6 +22,6 @@ bool isPercentRollout(const plugin::Value& fallthrough);
 plugin::Error validateFallThroughResourceData(const plugin::Value& fallthrough);
 // An absent block serves variation 0.
 std::pair<fallthroughModel, plugin::Error> fallthroughFromResourceData(const plugin::ResourceData& d);
-plugin::Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough);
+plugin::Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough, size_t variations);
 
 }  // namespace quorvel

@@ -55,7 +55,7 @@ TEST(Fallthrough, FromWireToResourceData) {
   };
   for (const auto& c : cases) {
     auto model = testing::fromWire<qvapi::ModelFallthrough>(c.json);
-    EXPECT_EQ(fallthroughToResourceData(model), cfg(c.fallthrough)) << c.json;
+    EXPECT_EQ(fallthroughToResourceData(model, 3), cfg(c.fallthrough)) << c.json;
   }
 }
 

@@ -213,13 +213,14 @@ plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const 
     return std::nullopt;
   }
   const qvapi::FeatureFlagConfig& config = env->second;
+  const size_t variations = flag.Variations.size();
   (void)d.set("targeting_enabled", config.On);
-  if (auto setErr = d.set("rules", rulesToResourceData(config.Rules)))
+  if (auto setErr = d.set("rules", rulesToResourceData(config.Rules, variations)))
     return qvapi::Sprintf("failed to set rules on flag with key %q: %v", k.flag, *setErr);
-  if (auto setErr = d.set("user_targets", targetsToResourceData(config.Targets)))
+  if (auto setErr = d.set("user_targets", targetsToResourceData(config.Targets, variations)))
     return qvapi::Sprintf("failed to set targets on flag with key %q: %v", k.flag, *setErr);
   if (d.getOk("flag_fallthrough").second && config.Fallthrough_) {
-    if (auto setErr = d.set("flag_fallthrough", fallthroughToResourceData(*config.Fallthrough_)))
+    if (auto setErr = d.set("flag_fallthrough", fallthroughToResourceData(*config.Fallthrough_, variations)))
       return qvapi::Sprintf("failed to set flag fallthrough on flag with key %q: %v", k.flag, *setErr);
   }
   return std::nullopt;

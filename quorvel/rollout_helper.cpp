@@ -1,5 +1,7 @@
 #include "quorvel/rollout_helper.h"
 
+#include <algorithm>
+
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
 #include "quorvel/validation_helper.h"
@@ -28,10 +30,11 @@ qvapi::Rollout rolloutFromResourceData(const Value& weights) {
   return r;
 }
 
-Value rolloutsToResourceData(const qvapi::Rollout& rollout) {
-  Value::List out(rollout.Variations.size(), Value::integer(0));
+Value rolloutsToResourceData(const qvapi::Rollout& rollout, size_t variations) {
+  Value::List out(std::min(rollout.Variations.size(), variations), Value::integer(0));
   for (const auto& wv : rollout.Variations) {
-    if (wv.Variation < 0) continue;
+    // Padding up to an index the flag does not have would let one reply allocate billions of entries.
+    if (wv.Variation < 0 || static_cast<size_t>(wv.Variation) >= variations) continue;
     const size_t v = static_cast<size_t>(wv.Variation);
     if (v >= out.size()) out.resize(v + 1, Value::integer(0));
     out[v] = Value::integer(wv.Weight);

@@ -12,6 +12,8 @@ plugin::Schema rolloutSchema();
 qvapi::Rollout rolloutFromResourceData(const plugin::Value& weights);
 // Position v holds the weight of variation v. Indexes past the end lengthen the list with zero
 // weights so positions stay variation indexes; negative indexes name no position and are skipped.
-plugin::Value rolloutsToResourceData(const qvapi::Rollout& rollout);
+// Weights by position: position i holds variation i's weight, padded with 0 for variations the
+// reply leaves out; an index that names none of the flag's `variations` is skipped.
+plugin::Value rolloutsToResourceData(const qvapi::Rollout& rollout, size_t variations);
 
 }  // namespace quorvel

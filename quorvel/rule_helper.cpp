@@ -59,13 +59,13 @@ std::pair<rule, plugin::Error> ruleFromResourceData(const Value& element) {
   return {std::move(r), std::nullopt};
 }
 
-Value rulesToResourceData(const std::vector<qvapi::Rule>& rules) {
+Value rulesToResourceData(const std::vector<qvapi::Rule>& rules, size_t variations) {
   Value::List out;
   for (const auto& r : rules) {
     Value::Fields element;
     if (!r.Clauses.empty()) element["clauses"] = clausesToResourceData(r.Clauses);
     if (r.Rollout) {
-      element["rollout_weights"] = rolloutsToResourceData(*r.Rollout);
+      element["rollout_weights"] = rolloutsToResourceData(*r.Rollout, variations);
       element["bucket_by"] = Value::string(r.Rollout->BucketBy);
     } else {
       element["variation"] = Value::integer(r.Variation);

@@ -23,6 +23,6 @@ plugin::Schema rulesSchema();
 // The configured rules in order; the first conversion error and no rules on failure.
 std::pair<std::vector<rule>, plugin::Error> rulesFromResourceData(const plugin::ResourceData& d);
 std::pair<rule, plugin::Error> ruleFromResourceData(const plugin::Value& element);
-plugin::Value rulesToResourceData(const std::vector<qvapi::Rule>& rules);
+plugin::Value rulesToResourceData(const std::vector<qvapi::Rule>& rules, size_t variations);
 
 }  // namespace quorvel

@@ -86,19 +86,22 @@ TEST(Rules, FromWireToResourceData) {
       {"rollout index past the entries pads with 0",
        R"([{"rollout":{"variations":[{"variation":2,"weight":100000}]}}])",
        R"([{"rollout_weights": [0, 0, 100000], "bucket_by": ""}])"},
+      {"rollout index past the flag's variations is skipped",
+       R"([{"rollout":{"variations":[{"weight":100000},{"variation":2147483647,"weight":1}]}}])",
+       R"([{"rollout_weights": [100000, 0], "bucket_by": ""}])"},
       {"rollout in any order", R"([{"rollout":{"variations":[{"variation":1,"weight":30000},{"weight":70000}]}}])",
        R"([{"rollout_weights": [70000, 30000], "bucket_by": ""}])"},
   };
   for (const auto& c : cases) {
     auto rules = testing::fromWire<std::vector<qvapi::Rule>>(c.json);
-    EXPECT_EQ(rulesToResourceData(rules), cfg(c.rules)) << c.name;
+    EXPECT_EQ(rulesToResourceData(rules, 3), cfg(c.rules)) << c.name;
   }
 }
 
 TEST(Rollout, NegativeIndexIsSkipped) {
   qvapi::Rollout r;
   r.Variations = {{-1, 5}, {1, 7}};
-  EXPECT_EQ(rolloutsToResourceData(r), cfg("[0, 7]"));
+  EXPECT_EQ(rolloutsToResourceData(r, 3), cfg("[0, 7]"));
 }
 
 }  // namespace

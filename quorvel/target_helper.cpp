@@ -1,5 +1,7 @@
 #include "quorvel/target_helper.h"
 
+#include <algorithm>
+
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
 #include "plugin/resource.h"
@@ -48,10 +50,10 @@ qvapi::Target targetFromResourceData(int position, const Value& element) {
   return t;
 }
 
-Value targetsToResourceData(const std::vector<qvapi::Target>& targets) {
-  Value::List out(targets.size(), targetElement({}));
+Value targetsToResourceData(const std::vector<qvapi::Target>& targets, size_t variations) {
+  Value::List out(std::min(targets.size(), variations), targetElement({}));
   for (const auto& t : targets) {
-    if (t.Variation < 0) continue;
+    if (t.Variation < 0 || static_cast<size_t>(t.Variation) >= variations) continue;
     const size_t v = static_cast<size_t>(t.Variation);
     if (v >= out.size()) out.resize(v + 1, targetElement({}));
     out[v] = targetElement(t.Values);

@@ -15,6 +15,8 @@ std::vector<qvapi::Target> targetsFromResourceData(const plugin::ResourceData& d
 qvapi::Target targetFromResourceData(int position, const plugin::Value& element);
 // Position v holds the users of the target for variation v. Indexes past the end lengthen the
 // list with empty entries so positions stay variation indexes; negative indexes are skipped.
-plugin::Value targetsToResourceData(const std::vector<qvapi::Target>& targets);
+// Targets by position (position i lists variation i's users), padded with empty entries; an index
+// that names none of the flag's `variations` is skipped.
+plugin::Value targetsToResourceData(const std::vector<qvapi::Target>& targets, size_t variations);
 
 }  // namespace quorvel

@@ -41,10 +41,12 @@ TEST(Targets, FromWireKeepsPositionEqualToVariation) {
       {R"([{"values":["c"],"variation":2},{"values":["a"]}])", R"([{"values": ["a"]}, {"values": []}, {"values": ["c"]}])"},
       // A negative index names no position.
       {R"([{"values":["x"],"variation":-1},{"values":["a"]}])", R"([{"values": ["a"]}, {"values": []}])"},
+      // An index the flag's 3 variations do not have names no position (no padding up to it).
+      {R"([{"values":["a"]},{"values":["z"],"variation":2147483647}])", R"([{"values": ["a"]}, {"values": []}])"},
   };
   for (const auto& c : cases) {
     auto targets = testing::fromWire<std::vector<qvapi::Target>>(c.json);
-    EXPECT_EQ(targetsToResourceData(targets), cfg(c.targets)) << c.json;
+    EXPECT_EQ(targetsToResourceData(targets, 3), cfg(c.targets)) << c.json;
   }
 }
 
