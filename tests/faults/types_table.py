@@ -46,6 +46,15 @@ def _segments(project, env):
                           for g in state.get("segments", {}).get(project + "/" + env, [])}
 
 
+def _members(state):
+    return {m["_id"] for m in state.get("members", [])}
+
+
+def _destinations(project, env):
+    return lambda state: {"%s/%s/%s" % (project, env, x["_id"])
+                          for x in state.get("destinations", {}).get(project + "/" + env, [])}
+
+
 SEEDED_ENV = {"projects": [{"key": "p", "name": "P", "environments": [{"key": "e", "name": "E", "color": "000000"}]}]}
 SEEDED_FLAG = dict(SEEDED_ENV, flags={"p": [{"key": "f", "name": "F"}]})
 
@@ -146,6 +155,33 @@ TYPES = [
         "update": ("PATCH", "/api/v2/segments/p/e/m"),
         "delete": ("DELETE", "/api/v2/segments/p/e/m"),
         "objects": _segments("p", "e"),
+    },
+    {
+        "type": "quorvel_team_member",
+        "seed": {},
+        "config": 'resource "quorvel_team_member" "m" {\n  email = "m@example.com"\n  role  = "reader"\n}\n',
+        "edited": 'resource "quorvel_team_member" "m" {\n  email = "m@example.com"\n  role  = "writer"\n}\n',
+        "create": ("POST", "/api/v2/members"),
+        "read": ("GET", "/api/v2/members/{id}"),
+        "update": ("PATCH", "/api/v2/members/{id}"),
+        "delete": ("DELETE", "/api/v2/members/{id}"),
+        "objects": _members,
+    },
+    {
+        "type": "quorvel_destination",
+        "seed": SEEDED_ENV,
+        "config": 'resource "quorvel_destination" "m" {\n  project_key = "p"\n  env_key     = "e"\n'
+                  '  name        = "M"\n  kind        = "segment"\n'
+                  '  config      = { write_key = "seg-write-key-faults" }\n}\n',
+        "edited": 'resource "quorvel_destination" "m" {\n  project_key = "p"\n  env_key     = "e"\n'
+                  '  name        = "M2"\n  kind        = "segment"\n'
+                  '  config      = { write_key = "seg-write-key-faults" }\n}\n',
+        "create": ("POST", "/api/v2/destinations/p/e"),
+        # {id} is the resource ID, project/environment/destination.
+        "read": ("GET", "/api/v2/destinations/{id}"),
+        "update": ("PATCH", "/api/v2/destinations/{id}"),
+        "delete": ("DELETE", "/api/v2/destinations/{id}"),
+        "objects": _destinations("p", "e"),
     },
 ]
 

@@ -76,6 +76,9 @@ def import_id(row, state):
     holds, whose ID the service chose."""
     if not row["import_id"].startswith("@"):
         return row["import_id"]
+    if row["import_id"] == "@destination":
+        ((where, found),) = state["destinations"].items()
+        return where + "/" + found[0]["_id"]
     kind = {"@webhook": "webhooks", "@member": "members"}[row["import_id"]]
     return state[kind][0]["_id"]
 

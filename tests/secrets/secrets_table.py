@@ -116,6 +116,37 @@ ROWS = [
 }
 ''',
     },
+    {
+        "type": "quorvel_team_member",
+        "address": "quorvel_team_member.s",
+        "import_id": "@member",
+        "block": '''resource "quorvel_team_member" "s" {
+  email      = "scan@example.com"
+  first_name = "%(name)s"
+  role       = "reader"
+}
+''',
+    },
+    {
+        "type": "quorvel_destination",
+        "address": "quorvel_destination.s",
+        "import_id": "@destination",
+        "block": '''resource "quorvel_destination" "s" {
+  project_key = "base"
+  env_key     = quorvel_environment.s.key
+  name        = "%(name)s"
+  kind        = "mparticle"
+  config = {
+    api_key       = "mp-api-key-scan-3c9e21d4f7"
+    secret        = "mp-secret-scan-61e0f5b82a"
+    user_identity = "customer_id"
+    environment   = "production"
+  }
+}
+''',
+        "secrets": {"destination api_key": "mp-api-key-scan-3c9e21d4f7",
+                    "destination secret": "mp-secret-scan-61e0f5b82a"},
+    },
 ]
 
 
