@@ -266,6 +266,15 @@ struct HTTPClient::Pool {
   }
 };
 
+std::chrono::milliseconds defaultStallTimeout() {
+  if (const char* v = std::getenv("QUORVEL_HTTP_STALL_TIMEOUT_MS"); v && *v) {
+    char* end = nullptr;
+    const long long ms = std::strtoll(v, &end, 10);
+    if (*end == '\0' && ms > 0) return std::chrono::milliseconds(ms);
+  }
+  return std::chrono::seconds(60);
+}
+
 HTTPClient::HTTPClient(RetryPolicy policy, Timeouts timeouts)
     : policy_(std::move(policy)), timeouts_(timeouts), pool_(std::make_unique<Pool>()) {
   globalInit();

@@ -63,10 +63,14 @@ struct RetryPolicy {
   std::function<void(std::chrono::milliseconds)> Sleep;  // empty: really sleep
 };
 
+// 60 s, or QUORVEL_HTTP_STALL_TIMEOUT_MS when it holds a positive number: the end-to-end fault
+// tests shorten it so that a stalled reply costs seconds, not minutes.
+std::chrono::milliseconds defaultStallTimeout();
+
 struct Timeouts {
   std::chrono::milliseconds Connect = std::chrono::seconds(10);
   // No byte received or sent for this long ends the exchange (a GET is then retried).
-  std::chrono::milliseconds Stall = std::chrono::seconds(60);
+  std::chrono::milliseconds Stall = defaultStallTimeout();
 };
 
 class HTTPClient {

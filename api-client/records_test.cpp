@@ -258,5 +258,23 @@ TEST(RecordXml, DecodesElementsByFieldName) {
   EXPECT_EQ(out, "<Link><Href>/a&lt;b</Href><Type_>t</Type_></Link>");
 }
 
+// Found by fuzz_records: an XML reply keeps the bytes it holds, invalid UTF-8 included. Its JSON
+// text carries U+FFFD in their place, and that text reads back and re-encodes unchanged.
+TEST(RecordXml, InvalidUtf8ReachesJsonAsReplacementAndStaysStable) {
+  Rule r;
+  ASSERT_FALSE(decodeXml("<Rule><Clauses><Attribute>e\xf6mail</Attribute><Op>in</Op></Clauses></Rule>", r));
+  ASSERT_EQ(r.Clauses.size(), 1u);
+  EXPECT_EQ(r.Clauses[0].Attribute, "e\xf6mail");
+  const std::string once = json(r);
+  EXPECT_NE(once.find(R"("attribute":"e\ufffdmail")"), std::string::npos) << once;
+  Rule again;
+  ASSERT_FALSE(decodeJson(once, again)) << once;
+  EXPECT_EQ(again.Clauses[0].Attribute, "e\xef\xbf\xbdmail");
+  const std::string twice = json(again);
+  Rule third;
+  ASSERT_FALSE(decodeJson(twice, third));
+  EXPECT_EQ(json(third), twice);
+}
+
 }  // namespace
 }  // namespace qvapi

@@ -220,3 +220,24 @@ TEST(Transport, ConcurrentRequestsFromManyThreads) {
 
 }  // namespace
 }  // namespace qvapi
+
+namespace qvapi {
+namespace {
+
+TEST(Transport, StallTimeoutFromTheEnvironmentOnlyWhenPositive) {
+  const struct {
+    const char* value;
+    std::chrono::milliseconds want;
+  } cases[] = {{"1500", std::chrono::milliseconds(1500)}, {"0", std::chrono::seconds(60)},
+               {"-5", std::chrono::seconds(60)}, {"2s", std::chrono::seconds(60)}, {"", std::chrono::seconds(60)}};
+  for (const auto& c : cases) {
+    setenv("QUORVEL_HTTP_STALL_TIMEOUT_MS", c.value, 1);
+    EXPECT_EQ(defaultStallTimeout(), c.want) << c.value;
+    EXPECT_EQ(Timeouts{}.Stall, c.want) << c.value;
+  }
+  unsetenv("QUORVEL_HTTP_STALL_TIMEOUT_MS");
+  EXPECT_EQ(defaultStallTimeout(), std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace qvapi

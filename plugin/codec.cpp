@@ -63,6 +63,12 @@ void pack(msgpack::packer<msgpack::sbuffer>& pk, const Value& v, const Type& t) 
   }
 }
 
+// A decoded object carries every attribute of its type, as an encoded one does: an attribute the
+// input left out (an older state, a malformed request) is null, so equal values compare equal.
+void fillMissingAttributes(const Type& t, Value::Fields& fields) {
+  for (const auto& [name, at] : *t.attrs) fields.try_emplace(name, Value::null());
+}
+
 std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value& out, int depth) {
   if (depth > 64) return "value nested too deeply";
   if (o.type == msgpack::type::EXT) {
@@ -140,6 +146,7 @@ std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value
         if (auto err = unpack(kv.val, *et, e, depth + 1)) return key + ": " + *err;
         fields.emplace(std::move(key), std::move(e));
       }
+      if (t.kind == Type::Kind::Object) fillMissingAttributes(t, fields);
       out = t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
       return std::nullopt;
     }
@@ -211,6 +218,7 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
         if (auto err = fromJson(it.value(), *et, v, depth + 1)) return it.key() + ": " + *err;
         fields.emplace(it.key(), std::move(v));
       }
+      if (t.kind == Type::Kind::Object) fillMissingAttributes(t, fields);
       out = t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
       return std::nullopt;
     }
@@ -258,7 +266,12 @@ std::string encodeMsgpack(const Value& v, const Type& t) {
 std::optional<std::string> decodeMsgpack(const std::string& bytes, const Type& t, Value& out) {
   try {
     size_t offset = 0;
-    msgpack::object_handle oh = msgpack::unpack(bytes.data(), bytes.size(), offset);
+    // The unpacker reserves room for as many elements as a header claims; every element takes at
+    // least one byte, so no honest header claims more elements than there are bytes. Without this
+    // bound a few bytes claiming billions of entries exhaust memory.
+    const size_t n = bytes.size();
+    const msgpack::unpack_limit limit(n, n / 2, n, n, n, 128);
+    msgpack::object_handle oh = msgpack::unpack(bytes.data(), n, offset, nullptr, nullptr, limit);
     if (offset != bytes.size()) return "trailing bytes after the value";
     return unpack(oh.get(), t, out, 0);
   } catch (const std::exception& e) {

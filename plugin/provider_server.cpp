@@ -1,5 +1,7 @@
 #include "plugin/provider_server.h"
 
+#include <cstdio>
+
 #include "plugin/codec.h"
 #include "plugin/host_schema.h"
 #include "plugin/plan.h"
@@ -114,9 +116,9 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
   if (!provider_.configureFunc) return diags;
   Meta m;
   if (auto err = guarded("configure", [&]() -> Error {
-        auto [made, err] = provider_.configureFunc(d);
+        auto [made, failed] = provider_.configureFunc(d);
         m = std::move(made);
-        return err;
+        return failed;
       })) {
     diags.push_back(errorDiag(*err));
     return diags;
@@ -229,6 +231,10 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
       return res;
     }
     if (!exists) {
+      // The host only shows the object as to be created; this line says why.
+      std::fprintf(stderr, "[WARN] %s %s no longer exists on the service; removing it from the state\n",
+                   type.c_str(), quote(d.id()).c_str());
+      std::fflush(stderr);
       res.state = encodeMsgpack(Value::null(), t->type);
       return res;
     }

@@ -73,7 +73,10 @@ TEST(MsgpackCodec, AcceptsEveryNumberWidthAndDecimalStrings) {
 TEST(MsgpackCodec, MalformedInputIsAnErrorNotACrash) {
   Type t = Type::Object({{"a", Type::String()}});
   for (std::string bad : {std::string("\x82\xa1", 2), std::string("\xc1"), std::string("\x92\x01"),
-                          std::string("\x81\xa1\x61\x05"), std::string("\x81\x01\xa1\x61")}) {
+                          std::string("\x81\xa1\x61\x05"), std::string("\x81\x01\xa1\x61"),
+                          // headers claiming billions of elements (found by fuzz_value_codec: the
+                          // unpacker reserved room for all of them before reading one)
+                          std::string("\xdf\x61\x63\x63\x65\x73\x73\x01"), std::string("\xdd\xff\xff\xff\xff\xc0")}) {
     Value out;
     EXPECT_TRUE(decodeMsgpack(bad, t, out).has_value()) << hex(bad);
   }
@@ -88,6 +91,22 @@ TEST(JsonCodec, DropsAttributesTheSchemaNoLongerHas) {
   EXPECT_EQ(out.asMap().count("old"), 0u);
   EXPECT_TRUE(decodeJson("{\"name\":", t, out).has_value());
   EXPECT_TRUE(decodeJson(R"({"name":{"a":1}})", t, out).has_value());
+}
+
+// Found by fuzz_value_codec: an object that leaves out an attribute decoded to a value that
+// differed from its own re-encoding (which writes the attribute as null).
+TEST(Codecs, DecodedObjectsCarryEveryAttribute) {
+  Type t = Type::Object({{"name", Type::String()}, {"ttl", Type::Number()}});
+  const Value full = Value::object({{"name", Value::string("x")}, {"ttl", Value::null()}});
+  Value fromMsgpack;
+  ASSERT_FALSE(decodeMsgpack(std::string("\x82\xa4name\xa1x\xa3old\xc3", 13), t, fromMsgpack));
+  EXPECT_EQ(fromMsgpack, full);
+  Value again;
+  ASSERT_FALSE(decodeMsgpack(encodeMsgpack(fromMsgpack, t), t, again));
+  EXPECT_EQ(again, fromMsgpack);
+  Value fromJson;
+  ASSERT_FALSE(decodeJson(R"({"name":"x"})", t, fromJson));
+  EXPECT_EQ(fromJson, full);
 }
 
 TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {

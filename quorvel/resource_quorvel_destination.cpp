@@ -143,8 +143,9 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
   };
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating destination with id %q in project %q, environment %q",
                                 destinationId, projectKey, envKey));
+  const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
   auto result = repeatUntilNoConflict([&] {
-    return c.qv->DataExportDestinationsApi.PatchDestination(c.ctx, projectKey, envKey, destinationId, patch);
+    return c.qv->DataExportDestinationsApi.PatchDestination(c.ctx, projectKey, envKey, id, patch);
   });
   if (result.err) {
     return qvapi::Sprintf("failed to update destination with id %q: %s", destinationId, handleQvapiErr(result.err));

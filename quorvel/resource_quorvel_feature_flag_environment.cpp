@@ -111,9 +111,10 @@ qvapi::PatchComment resetPatch(const plugin::ResourceData& d, size_t variationCo
 // the patch's own error goes to `patchErr` for the caller's message.
 plugin::Error applyTargeting(const plugin::ResourceData& d, const Client& c, Keys& k, qvapi::error& patchErr) {
   if (auto err = keysOf(d, k)) return err;
-  auto [comment, err] = targetingPatch(d);
+  auto [patch, err] = targetingPatch(d);
   if (err) return err;
   if (auto prepErr = prepare(c, k)) return prepErr;
+  const auto& comment = patch;  // a lambda captures a variable, not a structured binding (clang 14)
   patchErr = repeatUntilNoConflict(
                  [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); })
                  .err;

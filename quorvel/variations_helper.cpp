@@ -192,10 +192,19 @@ plugin::ValidateResult validateVariationValue(const Value& value, const std::str
   return r;
 }
 
+// The reader takes "-0" for the integer 0 but "-0e1" or "-0.0" for negative zero, so the normal
+// form writes every zero as 0; otherwise normalising its own output would change it again.
+void zeroWithoutSign(qvapi::Any& v) {
+  if (v.is_number_float() && v.get<double>() == 0) v = 0.0;
+  if (v.is_structured())
+    for (auto& e : v) zeroWithoutSign(e);
+}
+
 std::pair<std::string, plugin::Error> normalizeJson(std::string_view text) {
   if (text.empty()) return {"", std::nullopt};
   auto [tree, err] = parseJson(text);
   if (err) return {"", err};
+  zeroWithoutSign(tree);
   std::string out;
   if (!qvapi::appendJsonAny(out, tree)) return {"", "the value holds a number JSON cannot carry"};
   return {out, std::nullopt};

@@ -24,6 +24,7 @@ from run import Emulator, TOKEN  # noqa: E402
 
 from types_table import PROVIDER, TYPES  # noqa: E402
 
+STALL_MS = 3000
 CONFLICT = {"code": "conflict", "message": "the object is being changed by another request"}
 
 
@@ -34,7 +35,8 @@ def http_date(seconds_ahead):
 # name, phase, fault (method and path come from the type's phase), what the host must show.
 #   rc: the exit code; out: texts in the output; not_out: texts that must not be there;
 #   sent: how many requests of the phase's method and path reach the emulator (writes: never replayed);
-#   outside: delete the object on the service before the phase (deleted by someone else).
+#   outside: delete the object on the service before the phase (deleted by someone else);
+#   settle: seconds to wait before counting (a delayed request is logged once served).
 CASES = [
     {"name": "409 storm outlasts the retries", "phase": "update",
      "fault": {"status": 409, "count": 50, "body": CONFLICT}, "rc": 1, "out": ["409 Conflict"], "sent": 6},
@@ -59,6 +61,9 @@ CASES = [
     {"name": "dropped PATCH on a reused connection", "phase": "update", "fault": {"close": True}, "rc": 1,
      "sent": 1},
     {"name": "dropped GET is retried", "phase": "read", "fault": {"close": True}, "rc": 0},
+    {"name": "stalled GET is retried", "phase": "read", "fault": {"delayMs": 3 * STALL_MS}, "rc": 0},
+    {"name": "stalled PATCH is not replayed", "phase": "update", "fault": {"delayMs": 3 * STALL_MS}, "rc": 1,
+     "out": ["no data from the service"], "sent": 1, "settle": 2 * STALL_MS / 1000},
     {"name": "malformed JSON 2xx", "phase": "read",
      "fault": {"status": 200, "body": "{\"key\": [", "contentType": "application/json"}, "rc": 1, "out": ["200"]},
     {"name": "HTML 2xx", "phase": "read",
@@ -68,7 +73,7 @@ CASES = [
      "fault": {"status": 200, "body": "{\"key\": \"m\", \"na", "contentType": "application/json"}, "rc": 1,
      "out": ["200"]},
     {"name": "deleted outside: refresh drops it with a warning", "phase": "read", "outside": True, "rc": 0,
-     "out": ["will be created", "1 added"], "log": ["[WARN]"]},
+     "out": ["will be created", "1 added"], "log": ["[WARN]", "removing"]},
     {"name": "deleted outside: delete meets 404 and succeeds", "phase": "delete", "outside": True, "rc": 0,
      "run": ["destroy", "-auto-approve", "-refresh=false"], "log": ["[WARN]"]},
     {"name": "401 names the credential problem, not the credential", "phase": "read",
@@ -109,7 +114,8 @@ def api(emu, method, path):
 def sent(emu, method, path):
     got = emu.call("GET", "/__emulator/requests")
     got = got.get("requests", got) if isinstance(got, dict) else got
-    return sum(1 for q in got if q.get("method") == method and q.get("path", "") == path)
+    # A prefix, as fault rules match: types whose IDs the service assigns name their paths by prefix.
+    return sum(1 for q in got if q.get("method") == method and q.get("path", "").startswith(path))
 
 
 def run_case(args, t, case):
@@ -124,7 +130,9 @@ def run_case(args, t, case):
                     % args.provider_dir)
         env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "QUORVEL_"))}
         env.update({"TF_CLI_CONFIG_FILE": os.path.join(work, "dev.tfrc"), "TF_IN_AUTOMATION": "1",
-                    "CHECKPOINT_DISABLE": "1", "TF_LOG": "DEBUG", "TF_LOG_PATH": os.path.join(work, "host.log")})
+                    "CHECKPOINT_DISABLE": "1", "TF_LOG": "DEBUG", "TF_LOG_PATH": os.path.join(work, "host.log"),
+                    # A stall ends after STALL_MS instead of a minute (the stall cases wait longer than that).
+                    "QUORVEL_HTTP_STALL_TIMEOUT_MS": str(STALL_MS)})
         provider = PROVIDER % {"token": TOKEN, "url": emu.url}
         baseline = t["objects"](emu.call("GET", "/__emulator/state"))
 
@@ -140,9 +148,13 @@ def run_case(args, t, case):
                 raise Failure("set-up apply failed:\n" + out)
         if phase == "update":
             write(t["edited"])
+        # Paths of types whose IDs the service assigns hold {id}: the one object the set-up made.
+        made = sorted(t["objects"](emu.call("GET", "/__emulator/state")) - baseline)
         method, path = t[phase]
+        if "{id}" in path:
+            path = path.replace("{id}", made[0] if made else "none")
         if case.get("outside"):
-            api(emu, "DELETE", t["delete"][1])
+            api(emu, "DELETE", t["delete"][1].replace("{id}", made[0] if made else "none"))
         if "fault" in case:
             rule = json.loads(json.dumps(case["fault"]).replace('"@date+1"', json.dumps(http_date(1))))
             rule.update({"method": method, "path": path})
@@ -158,11 +170,15 @@ def run_case(args, t, case):
         for text in case.get("out", []):
             if text not in out:
                 raise Failure("output lacks %r:\n%s" % (text, out))
+        # The provider's own lines: the hosts file its stderr under "provider.terraform-provider-quorvel".
+        ours = "\n".join(ln for ln in log.splitlines() if "provider.terraform-provider-quorvel" in ln)
         for text in case.get("log", []):
-            if text not in log:
-                raise Failure("log lacks %r" % text)
+            if text not in ours:
+                raise Failure("the provider's log lines lack %r" % text)
         if TOKEN in out or TOKEN in log:
             raise Failure("the access token appears in the output or the log")
+        # The emulator logs a delayed request once it has served it, after the host gave up.
+        time.sleep(case.get("settle", 0))
         if "sent" in case and sent(emu, method, path) != case["sent"]:
             raise Failure("%d %s %s reached the emulator, expected %d"
                           % (sent(emu, method, path), method, path, case["sent"]))
@@ -206,7 +222,7 @@ def main():
         for case in CASES:
             if args.case and case["name"] not in args.case:
                 continue
-            if case["phase"] in t.get("skip_phases", ()):
+            if case["phase"] in t.get("skip_phases", ()) or case["name"] in t.get("skip_cases", ()):
                 continue
             tried += 1
             start = time.time()
