@@ -38,9 +38,12 @@ if(QUORVEL_STATIC_GRPC)
   endif()
   add_library(quorvel_grpc_static INTERFACE)
   target_include_directories(quorvel_grpc_static SYSTEM INTERFACE ${QUORVEL_GRPC_PC_INCLUDE_DIRS})
-  # The archives refer to each other in cycles (abseil's among themselves), so the linker rescans.
-  target_link_libraries(quorvel_grpc_static INTERFACE "$<LINK_GROUP:RESCAN,${_quorvel_archives}>"
-                        OpenSSL::SSL OpenSSL::Crypto ZLIB::ZLIB ${CMAKE_DL_LIBS} Threads::Threads)
+  # The archives refer to each other in cycles (abseil's among themselves), so the linker rescans;
+  # the shared libraries they need go in the group too, or --as-needed drops them when a consumer
+  # named them earlier on its own link line.
+  target_link_libraries(quorvel_grpc_static INTERFACE
+    "$<LINK_GROUP:RESCAN,${_quorvel_archives},${OPENSSL_SSL_LIBRARY},${OPENSSL_CRYPTO_LIBRARY},${ZLIB_LIBRARY}>"
+    ${CMAKE_DL_LIBS} Threads::Threads)
   target_link_libraries(quorvel_re2 INTERFACE quorvel_grpc_static)
   message(STATUS "gRPC, protobuf, abseil, upb, RE2 and c-ares: static archives")
 else()

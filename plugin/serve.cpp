@@ -4,6 +4,7 @@
 #include "plugin/tls.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -43,6 +44,10 @@ constexpr int kMaxMessageBytes = 256 << 20;
 constexpr int kMinPollers = 2;
 constexpr int kMaxPollers = 16;
 constexpr int kMaxThreads = 256;
+// glibc gives each thread that meets contention an arena of its own, and gRPC's pools run ~40
+// threads, each arena keeping its pages: about 3 MiB of a 500-resource apply's peak. Two arenas
+// are enough for the host's ten calls at a time.
+constexpr int kMallocArenas = 2;
 // Time in-flight calls get to finish once the host asked us to stop.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 
@@ -212,6 +217,7 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
 }  // namespace
 
 int Serve(std::unique_ptr<grpc::Service> provider) {
+  mallopt(M_ARENA_MAX, kMallocArenas);  // before any thread starts
   const HandshakeEnv env = readHandshake([](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
