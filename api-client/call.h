@@ -139,10 +139,13 @@ Values queryOf(const O* opts) {
 
 // ---- the call template ----
 
+// Media types compare without regard to letter case.
+bool contentTypeNames(std::string_view contentType, std::string_view mediaType);
+
 template <class T>
 error decodeBody(T& v, std::string_view body, std::string_view contentType) {
-  if (contentType.find("application/xml") != std::string_view::npos) return decodeXml(body, v);
-  if (contentType.find("application/json") != std::string_view::npos) return decodeJson(body, v);
+  if (contentTypeNames(contentType, "application/xml")) return decodeXml(body, v);
+  if (contentTypeNames(contentType, "application/json")) return decodeJson(body, v);
   return error::New("undefined response type");
 }
 
@@ -177,6 +180,11 @@ Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathPa
                   const RequestBody* body, const Values& query);
 // The GenericSwaggerError of a reply with status 300 or above.
 error statusError(const Endpoint& ep, const Response& resp);
+// The error of a reply below 300 whose body does not decode: its status, why, and the start of
+// the body (string values of a JSON body masked, as they may hold credentials).
+error undecodableReply(const Response& resp, const error& why);
+// True for a reply below 300 that carries no content by definition (204, 205).
+bool noContent(const Response& resp);
 
 template <class T>
 Result<T> callEndpoint(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path,
@@ -192,9 +200,14 @@ Result<T> callEndpoint(APIClient& c, const Endpoint& ep, ContextArg ctx, const P
     r.err = statusError(ep, *x.resp);
     return r;
   }
-  // A reply below 300 that does not decode still counts as success; the result holds what
-  // decoded and the response notes why the rest did not.
-  x.resp->DecodeError = decodeBody(r.value, x.resp->Body, x.resp->Header.Get("Content-Type"));
+  // A reply below 300 must hold the result: an empty or partly decoded record taken for the
+  // object would reach the state and drive later requests.
+  if (noContent(*x.resp)) return r;
+  if (error e = decodeBody(r.value, x.resp->Body, x.resp->Header.Get("Content-Type"))) {
+    x.resp->DecodeError = e;
+    r.value = T{};
+    r.err = undecodableReply(*x.resp, e);
+  }
   return r;
 }
 

@@ -343,6 +343,62 @@ error statusError(const Endpoint& ep, const Response& resp) {
   return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status));
 }
 
+bool contentTypeNames(std::string_view contentType, std::string_view mediaType) {
+  return containsNoCase(contentType, mediaType);
+}
+
+bool noContent(const Response& resp) { return resp.StatusCode == 204 || resp.StatusCode == 205; }
+
+namespace {
+
+// String values of a JSON text replaced by "****"; member names and structure kept.
+std::string maskJsonStrings(std::string_view s) {
+  std::string out;
+  std::vector<char> open;  // '{' or '['
+  bool expectKey = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      size_t end = i + 1;
+      while (end < s.size() && s[end] != '"') end += s[end] == '\\' ? 2 : 1;
+      bool key = !open.empty() && open.back() == '{' && expectKey;
+      out += key ? std::string(s.substr(i, std::min(end + 1, s.size()) - i)) : std::string("\"****\"");
+      i = end;
+      continue;
+    }
+    if (c == '{' || c == '[') open.push_back(c);
+    if ((c == '}' || c == ']') && !open.empty()) open.pop_back();
+    if (c == '{' || c == ',') expectKey = true;
+    if (c == ':' || c == '[') expectKey = false;
+    out += c;
+  }
+  return out;
+}
+
+std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
+  constexpr size_t kMax = 100;
+  size_t b = body.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return "(empty body)";
+  body = body.substr(b, body.find_last_not_of(" \t\r\n") - b + 1);
+  std::string text = contentTypeNames(contentType, "json") || body[0] == '{' || body[0] == '['
+                         ? maskJsonStrings(body)
+                         : std::string(body);
+  bool cut = text.size() > kMax;
+  if (cut) {
+    size_t n = kMax;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // not inside a character
+    text.resize(n);
+  }
+  return goQuote(text) + (cut ? "..." : "");
+}
+
+}  // namespace
+
+error undecodableReply(const Response& resp, const error& why) {
+  return error::New(resp.Status + " reply does not decode (" + why.Error() +
+                    "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type")));
+}
+
 NoResult callEndpointNoResult(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path,
                               const RequestBody* body, const Values& query) {
   Exchange x = exchange(c, ep, ctx, path, body, query);

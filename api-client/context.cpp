@@ -1,6 +1,14 @@
 #include "context.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace qvapi {
+namespace {
+// Every cancellation wakes every sleeper, which then checks its own context: cancelling is rare.
+std::mutex cancelMutex;
+std::condition_variable cancelled;
+}  // namespace
 
 struct Context::Node {
   std::shared_ptr<const Node> parent;
@@ -30,13 +38,26 @@ std::pair<Context, std::function<void()>> Context::WithCancel() const {
   flag->parent = cancel_;
   Context c = *this;
   c.cancel_ = flag;
-  return {c, [flag] { flag->cancelled.store(true); }};
+  return {c, [flag] {
+            flag->cancelled.store(true);
+            std::lock_guard<std::mutex> lock(cancelMutex);
+            cancelled.notify_all();
+          }};
 }
 
 bool Context::Cancelled() const {
   for (const CancelFlag* f = cancel_.get(); f; f = f->parent.get())
     if (f->cancelled.load()) return true;
   return false;
+}
+
+}  // namespace qvapi
+
+namespace qvapi {
+
+bool Context::SleepFor(std::chrono::milliseconds d) const {
+  std::unique_lock<std::mutex> lock(cancelMutex);
+  return !cancelled.wait_for(lock, d, [this] { return Cancelled(); });
 }
 
 }  // namespace qvapi

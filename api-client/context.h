@@ -5,6 +5,7 @@
 
 #include <any>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,8 @@ class Context {
   // A derived context and the function that cancels it (and every context derived from it).
   std::pair<Context, std::function<void()>> WithCancel() const;
   bool Cancelled() const;
+  // Waits for the duration; returns false at once when the context is (or gets) cancelled.
+  bool SleepFor(std::chrono::milliseconds d) const;
 
  private:
   struct Node;

@@ -3,38 +3,85 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <tuple>
 #include <cstdlib>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include "gofmt.h"
 #include "logger.h"
 #include "record.h"
 
 namespace qvapi {
 namespace {
 
-std::string reasonPhrase(int code) {
+// Every registered status code, for status lines that carry no reason phrase (HTTP/2 never does).
+const char* reasonPhrase(int code) {
   switch (code) {
+    case 100: return "Continue";
+    case 101: return "Switching Protocols";
+    case 102: return "Processing";
+    case 103: return "Early Hints";
     case 200: return "OK";
     case 201: return "Created";
     case 202: return "Accepted";
+    case 203: return "Non-Authoritative Information";
     case 204: return "No Content";
+    case 205: return "Reset Content";
+    case 206: return "Partial Content";
+    case 207: return "Multi-Status";
+    case 208: return "Already Reported";
+    case 226: return "IM Used";
+    case 300: return "Multiple Choices";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 303: return "See Other";
     case 304: return "Not Modified";
+    case 305: return "Use Proxy";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 401: return "Unauthorized";
+    case 402: return "Payment Required";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 406: return "Not Acceptable";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
     case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "Length Required";
+    case 412: return "Precondition Failed";
+    case 413: return "Request Entity Too Large";
+    case 414: return "Request URI Too Long";
+    case 415: return "Unsupported Media Type";
+    case 416: return "Requested Range Not Satisfiable";
+    case 417: return "Expectation Failed";
+    case 418: return "I'm a teapot";
+    case 421: return "Misdirected Request";
     case 422: return "Unprocessable Entity";
+    case 423: return "Locked";
+    case 424: return "Failed Dependency";
+    case 425: return "Too Early";
+    case 426: return "Upgrade Required";
+    case 428: return "Precondition Required";
     case 429: return "Too Many Requests";
-    case 500: return "Internal Server error";
+    case 431: return "Request Header Fields Too Large";
+    case 451: return "Unavailable For Legal Reasons";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
     case 504: return "Gateway Timeout";
+    case 505: return "HTTP Version Not Supported";
+    case 506: return "Variant Also Negotiates";
+    case 507: return "Insufficient Storage";
+    case 508: return "Loop Detected";
+    case 510: return "Not Extended";
+    case 511: return "Network Authentication Required";
     default: return "";
   }
 }
@@ -44,9 +91,18 @@ void globalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// One hop of one request: the reply as it arrives, and what the callbacks decided.
 struct Exchange {
   std::shared_ptr<Response> resp = std::make_shared<Response>();
   const Context* ctx = nullptr;
+  const std::string* body = nullptr;
+  size_t sent = 0;  // bytes of the body handed to libcurl
+  bool mayResend = false;
+  bool resendRefused = false;
+  std::chrono::steady_clock::duration stallTimeout{};
+  std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+  curl_off_t lastBytes = -1;
+  bool stalled = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
@@ -64,13 +120,14 @@ std::string trim(std::string s) {
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
   Response& r = *static_cast<Exchange*>(user)->resp;
   std::string line = trim(std::string(data, size * n));
-  if (line.rfind("HTTP/", 0) == 0) {  // a new status line: an earlier reply was interim or redirected
+  if (line.rfind("HTTP/", 0) == 0) {  // a new status line: an earlier reply was interim
     r.Header = Headers();
     size_t sp = line.find(' ');
     r.Proto = line.substr(0, sp);
     std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
     r.StatusCode = std::atoi(rest.c_str());
-    std::string reason = rest.size() > 4 ? rest.substr(4) : reasonPhrase(r.StatusCode);
+    std::string reason = rest.size() > 4 ? trim(rest.substr(4)) : "";
+    if (reason.empty()) reason = reasonPhrase(r.StatusCode);
     r.Status = std::to_string(r.StatusCode) + (reason.empty() ? "" : " " + reason);
   } else if (size_t colon = line.find(':'); colon != std::string::npos) {
     r.Header.Add(line.substr(0, colon), trim(line.substr(colon + 1)));
@@ -78,9 +135,41 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const Context* ctx = static_cast<Exchange*>(user)->ctx;
-  return ctx && ctx->Cancelled() ? 1 : 0;
+// The body goes out through a read callback, so that libcurl has to ask before it sends it a
+// second time (it does so by itself when a reused connection turns out dead).
+size_t onRead(char* buf, size_t size, size_t n, void* user) {
+  Exchange& x = *static_cast<Exchange*>(user);
+  size_t len = std::min(size * n, x.body->size() - x.sent);
+  std::memcpy(buf, x.body->data() + x.sent, len);
+  x.sent += len;
+  return len;
+}
+
+int onSeek(void* user, curl_off_t offset, int origin) {
+  Exchange& x = *static_cast<Exchange*>(user);
+  if (!x.mayResend) {
+    x.resendRefused = true;
+    return CURL_SEEKFUNC_FAIL;
+  }
+  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > x.body->size()) return CURL_SEEKFUNC_FAIL;
+  x.sent = static_cast<size_t>(offset);
+  return CURL_SEEKFUNC_OK;
+}
+
+// Called about once a second even while nothing moves: ends the exchange when the context is
+// cancelled or when no byte has gone either way for the stall timeout.
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  Exchange& x = *static_cast<Exchange*>(user);
+  if (x.ctx && x.ctx->Cancelled()) return 1;
+  auto now = std::chrono::steady_clock::now();
+  if (dlnow + ulnow != x.lastBytes) {
+    x.lastBytes = dlnow + ulnow;
+    x.lastProgress = now;
+  } else if (x.stallTimeout.count() > 0 && now - x.lastProgress >= x.stallTimeout) {
+    x.stalled = true;
+    return 1;
+  }
+  return 0;
 }
 
 // Failures after which the service may not have seen the request at all, or a retry may help.
@@ -177,21 +266,30 @@ struct HTTPClient::Pool {
   }
 };
 
-HTTPClient::HTTPClient(RetryPolicy policy) : policy_(std::move(policy)), pool_(std::make_unique<Pool>()) { globalInit(); }
+HTTPClient::HTTPClient(RetryPolicy policy, Timeouts timeouts)
+    : policy_(std::move(policy)), timeouts_(timeouts), pool_(std::make_unique<Pool>()) {
+  globalInit();
+}
 HTTPClient::~HTTPClient() = default;
 
 std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req, bool& transient) {
   transient = false;
+  std::string what = req.Method + " " + redactURL(req.URL);
+  if (req.Ctx && req.Ctx->Cancelled()) return {nullptr, error::New(what + ": context canceled")};
   CURL* h = pool_->take();
   if (!h) return {nullptr, error::New("cannot create an HTTP handle")};
+  bool reads = req.Method == "GET" || req.Method == "HEAD";
   Exchange x;
   x.ctx = req.Ctx ? &*req.Ctx : nullptr;
+  x.stallTimeout = timeouts_.Stall;
+  x.mayResend = reads;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, req.URL.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // Do follows redirects by its own rules
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.Connect.count()));
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   // libcurl reads only the lower-case http_proxy for plain HTTP; honour the upper-case one too.
@@ -209,8 +307,17 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   else curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
   if (req.Method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   if (req.Body) {
+    x.body = &*req.Body;
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.Body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.Body->data());
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
+    curl_easy_setopt(h, CURLOPT_READDATA, &x);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, onSeek);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &x);
+  } else if (!reads) {
+    // Without a body there is nothing libcurl must rewind, so it would resend a write on a
+    // fresh connection unasked; a write without a body never rides on a reused one instead.
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
   }
   curl_slist* list = nullptr;
   bool userAgentDone = false;
@@ -232,14 +339,114 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
 
   CURLcode rc = curl_easy_perform(h);
   curl_slist_free_all(list);
+  curl_off_t connectedAfter = 0, tookUs = 0;
+  curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+  curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &tookUs);
   pool_->give(h);
-  if (rc != CURLE_OK) {
-    if (rc == CURLE_ABORTED_BY_CALLBACK) return {nullptr, error::New(req.Method + " " + redactURL(req.URL) + ": context canceled")};
-    transient = transientCurlError(rc);
-    std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-    return {nullptr, error::New(req.Method + " " + redactURL(req.URL) + ": " + detail)};
+  if (rc == CURLE_OK) return {x.resp, {}};
+  // A reply cut short still tells its status and headers: a 404 whose body broke off still
+  // means gone.
+  std::shared_ptr<Response> partial = x.resp->StatusCode >= 200 ? x.resp : nullptr;
+  std::string reading = partial ? " reading the " + partial->Status + " reply:" : "";
+  if (rc == CURLE_ABORTED_BY_CALLBACK && x.stalled) {
+    transient = true;
+    return {partial, error::New(what + ":" + reading + " no data from the service for " +
+                                formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.Stall)))};
   }
-  return {x.resp, {}};
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return {partial, error::New(what + ": context canceled")};
+  if (x.resendRefused)
+    return {partial, error::New(what + ": the connection closed before any reply; a " + req.Method +
+                                " is not sent again, so it may or may not have been applied")};
+  transient = transientCurlError(rc);
+  std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  // libcurl words a connect timeout in several ways depending on where it struck.
+  if ((rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT) && connectedAfter == 0 &&
+      tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Connect).count() * 9 / 10)
+    return {nullptr, error::New(what + ": no connection within " + formatPause(timeouts_.Connect) + " (" + detail + ")")};
+  return {partial, error::New(what + ":" + reading + " " + detail)};
+}
+
+namespace {
+
+struct ParsedURL {
+  std::string scheme, host, port;
+  std::string origin() const { return scheme + "://" + host + ":" + port; }
+};
+
+std::optional<ParsedURL> parseAbsolute(CURLU* u) {
+  ParsedURL p;
+  for (auto [part, into, flags] : {std::tuple{CURLUPART_SCHEME, &p.scheme, 0u}, std::tuple{CURLUPART_HOST, &p.host, 0u},
+                                   std::tuple{CURLUPART_PORT, &p.port, static_cast<unsigned>(CURLU_DEFAULT_PORT)}}) {
+    char* v = nullptr;
+    if (curl_url_get(u, part, &v, flags) != CURLUE_OK) return std::nullopt;
+    *into = v;
+    curl_free(v);
+  }
+  std::transform(p.scheme.begin(), p.scheme.end(), p.scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(p.host.begin(), p.host.end(), p.host.begin(), [](unsigned char c) { return std::tolower(c); });
+  return p;
+}
+
+bool redirects(int code) { return code == 301 || code == 302 || code == 303 || code == 307 || code == 308; }
+
+}  // namespace
+
+std::pair<Request, error> redirectTarget(const Request& from, const Response& resp) {
+  std::string location = resp.Header.Get("Location");
+  std::string what = from.Method + " " + redactURL(from.URL);
+  if (!redirects(resp.StatusCode) || location.empty()) return {from, error::New(what + ": " + resp.Status + " is no redirect")};
+  std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, from.URL.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
+    return {from, error::New(what + ": cannot parse the request URL")};
+  auto before = parseAbsolute(u.get());
+  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
+    return {from, error::New(what + ": " + resp.Status + " names a Location that is not a URL")};
+  auto after = parseAbsolute(u.get());
+  char* next = nullptr;
+  if (!before || !after || curl_url_get(u.get(), CURLUPART_URL, &next, 0) != CURLUE_OK)
+    return {from, error::New(what + ": " + resp.Status + " names a Location that is not a URL")};
+  Request to = from;
+  to.URL = next;
+  curl_free(next);
+  if (after->scheme != "http" && after->scheme != "https")
+    return {from, error::New(what + ": " + resp.Status + " redirects to an unsupported scheme " + goQuote(after->scheme))};
+  if (before->scheme == "https" && after->scheme == "http")
+    return {from, error::New(what + ": " + resp.Status + " redirects from https to http (" + redactURL(to.URL) +
+                             "); not followed")};
+  bool sameOrigin = before->origin() == after->origin();
+  int code = resp.StatusCode;
+  if (code == 301 || code == 302 || code == 303) {
+    if (from.Method != "GET" && from.Method != "HEAD") {  // as browsers and Go's client do
+      to.Method = "GET";
+      to.Body.reset();
+      to.Header.Del("Content-Type");
+    }
+  } else if (!sameOrigin && (from.Method != "GET" || from.Body)) {  // 307 or 308: method and body stay
+    return {from, error::New(what + ": " + resp.Status + " redirects to another origin (" + redactURL(to.URL) +
+                             "); a " + from.Method + " is re-sent only to the same origin")};
+  }
+  if (!sameOrigin) {  // credentials and the Host override belong to the first origin
+    to.Header.Del("Authorization");
+    to.Header.Del("Cookie");
+    to.Host.clear();
+  }
+  return {to, {}};
+}
+
+std::pair<std::shared_ptr<Response>, error> HTTPClient::follow(const Request& req, bool& transient) {
+  constexpr int kMaxRedirects = 10;
+  Request cur = req;
+  for (int hops = 0;; ++hops) {
+    auto [resp, err] = once(cur, transient);
+    if (err || !resp || !redirects(resp->StatusCode) || resp->Header.Get("Location").empty()) return {resp, err};
+    if (hops == kMaxRedirects)
+      return {resp, error::New(req.Method + " " + redactURL(req.URL) + ": stopped after 10 redirects")};
+    auto [next, why] = redirectTarget(cur, *resp);
+    if (why) return {resp, why};
+    logPrintf("[DEBUG] %s %s: %s; following to %s %s", cur.Method.c_str(), redactURL(cur.URL).c_str(),
+              resp->Status.c_str(), next.Method.c_str(), redactURL(next.URL).c_str());
+    cur = std::move(next);
+  }
 }
 
 std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
@@ -247,29 +454,36 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
   milliseconds waited{0};
   for (int retry = 0;; ++retry) {
     bool transient = false;
-    auto [resp, err] = once(req, transient);
+    auto [resp, err] = follow(req, transient);
     bool idempotent = req.Method == "GET";
-    std::string why;
+    std::string subject = req.Method + " " + redactURL(req.URL);
+    std::string why;  // "<method> <url>: <what happened>"
     std::optional<milliseconds> asked;
-    if (resp && resp->StatusCode == 429) {
-      why = resp->Status;
-      asked = parseRetryAfter(resp->Header.Get("Retry-After"));
-    } else if (idempotent && resp && (resp->StatusCode == 502 || resp->StatusCode == 503 || resp->StatusCode == 504)) {
-      why = resp->Status;
-      asked = parseRetryAfter(resp->Header.Get("Retry-After"));
-    } else if (idempotent && !resp && transient) {
+    if (err) {
+      if (!idempotent || !transient) return {resp, err};
       why = err.Error();
+    } else if (resp->StatusCode == 429 ||
+               (idempotent && (resp->StatusCode == 500 || resp->StatusCode == 502 || resp->StatusCode == 503 ||
+                               resp->StatusCode == 504))) {
+      why = subject + ": " + resp->Status;
+      asked = parseRetryAfter(resp->Header.Get("Retry-After"));
     } else {
       return {resp, err};
     }
     milliseconds backoff = std::min(policy_.MaxDelay, policy_.BaseDelay * (int64_t{1} << std::min(retry, 20)));
     milliseconds pause = asked ? *asked : milliseconds(static_cast<int64_t>(static_cast<double>(backoff.count()) * jitter()));
-    milliseconds bound = resp ? policy_.MaxTotalWait : std::min(policy_.MaxTotalWait, policy_.MaxTransportFailureWait);
+    milliseconds bound = err ? std::min(policy_.MaxTotalWait, policy_.MaxTransportFailureWait) : policy_.MaxTotalWait;
     if (waited + pause > bound || (req.Ctx && req.Ctx->Cancelled())) return {resp, err};
-    logPrintf("[DEBUG] %s %s: %s; retrying in %s (retry %d)", req.Method.c_str(), redactURL(req.URL).c_str(),
-              why.c_str(), formatPause(pause).c_str(), retry + 1);
-    if (policy_.Sleep) policy_.Sleep(pause);
-    else std::this_thread::sleep_for(pause);
+    logPrintf("[DEBUG] %s; retrying in %s (retry %d)", why.c_str(), formatPause(pause).c_str(), retry + 1);
+    if (policy_.Sleep) {
+      policy_.Sleep(pause);
+    } else if (req.Ctx) {
+      if (!req.Ctx->SleepFor(pause))
+        return {nullptr, error::New(subject + ": context canceled while waiting to retry (" +
+                                    (resp ? resp->Status : std::string("after a transport failure")) + ")")};
+    } else {
+      std::this_thread::sleep_for(pause);
+    }
     waited += pause;
   }
 }

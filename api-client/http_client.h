@@ -1,6 +1,10 @@
-// HTTPClient: the libcurl transport (TLS verified, <= 10 redirects, proxies from the environment,
-// pooled connections, safe for concurrent use). It retries 429 for every method, and transport
-// failures and 502/503/504 for GET only, within a bounded total wait.
+// HTTPClient: the libcurl transport (TLS verified, proxies from the environment, pooled
+// connections, safe for concurrent use). It retries 429 for every method, and transport failures,
+// stalls and 500/502/503/504 for GET only, within a bounded total wait; a write is never sent twice.
+// Redirects (at most 10): never from https to http; 301/302/303 turn a write into a GET without
+// body; 307/308 keep method and body, and a write follows them only within its origin;
+// credentials never go to another origin. Cancelling the request's context ends the exchange
+// and any retry wait.
 #pragma once
 
 #include <chrono>
@@ -46,7 +50,7 @@ struct Response {
   std::string Status;  // "404 Not Found"
   std::string Proto;   // "HTTP/1.1"
   Headers Header;
-  std::string Body;  // read whole
+  std::string Body;  // read whole (as far as it came, when the error says the read broke off)
   error DecodeError;  // set when a reply below 300 did not decode into the operation's result
 };
 
@@ -59,9 +63,15 @@ struct RetryPolicy {
   std::function<void(std::chrono::milliseconds)> Sleep;  // empty: really sleep
 };
 
+struct Timeouts {
+  std::chrono::milliseconds Connect = std::chrono::seconds(10);
+  // No byte received or sent for this long ends the exchange (a GET is then retried).
+  std::chrono::milliseconds Stall = std::chrono::seconds(60);
+};
+
 class HTTPClient {
  public:
-  explicit HTTPClient(RetryPolicy policy = {});
+  explicit HTTPClient(RetryPolicy policy = {}, Timeouts timeouts = {});
   virtual ~HTTPClient();
   HTTPClient(const HTTPClient&) = delete;
   HTTPClient& operator=(const HTTPClient&) = delete;
@@ -72,9 +82,15 @@ class HTTPClient {
  private:
   struct Pool;
   std::pair<std::shared_ptr<Response>, error> once(const Request& req, bool& transient);
+  std::pair<std::shared_ptr<Response>, error> follow(const Request& req, bool& transient);
   RetryPolicy policy_;
+  Timeouts timeouts_;
   std::unique_ptr<Pool> pool_;
 };
+
+// The next hop after a redirect reply with a Location, by the rules above, or the error that
+// says why it is not followed.
+std::pair<Request, error> redirectTarget(const Request& from, const Response& reply);
 
 // The pause a Retry-After value asks for (delta seconds or an HTTP date), if it names one.
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value);

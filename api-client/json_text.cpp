@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace qvapi {
 namespace {
@@ -64,6 +65,29 @@ std::string shortestOf(double v, int bits, std::chars_format fmt) {
 }
 
 }  // namespace
+
+std::optional<std::string> replaceInvalidUtf8(std::string_view s) {
+  std::string out;
+  size_t i = 0;
+  for (size_t n; i < s.size(); i += n) {
+    n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : utf8Length(s, i);
+    if (n == 0) break;
+  }
+  if (i == s.size()) return std::nullopt;  // the common case: nothing to replace
+  out.reserve(s.size() + 8);
+  out.append(s.substr(0, i));
+  while (i < s.size()) {
+    size_t n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : utf8Length(s, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
 
 void appendJsonString(std::string& out, std::string_view s) {
   out += '"';

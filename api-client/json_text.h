@@ -3,12 +3,17 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace qvapi {
 
 using Any = nlohmann::json;  // a generic JSON tree; null stands for an absent value
+
+// The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD, or nothing
+// when the text is valid already.
+std::optional<std::string> replaceInvalidUtf8(std::string_view s);
 
 void appendJsonString(std::string& out, std::string_view s);
 // Shortest text that reads back as the same value (bits 32 or 64), exponent form only below

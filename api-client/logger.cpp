@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <vector>
 
@@ -18,19 +17,12 @@ LogSink& sinkRef() {
   return s;
 }
 
-std::string timePrefix() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &tm);
-  return buf;
-}
-
 }  // namespace
 
+// No date of our own in front: the host files a plug-in's line by the level tag it starts with
+// (anything else counts as DEBUG), so a date first would hide every warning under TF_LOG=WARN.
 void logLine(const std::string& message) {
-  std::string line = timePrefix() + message;
+  std::string line = message;
   if (!line.empty() && line.back() == '\n') line.pop_back();
   std::lock_guard<std::mutex> lock(logMutex());
   if (sinkRef()) {

@@ -116,18 +116,15 @@ TEST(Machinery, GoFormatting) {
   EXPECT_EQ(Sprintf("%v %v", 0.000012, 1234567.0), "1.2e-05 1.234567e+06");
 }
 
-TEST(Machinery, LoggerLinesCarryTheTimePrefix) {
+TEST(Machinery, LoggerLinesStartWithTheLevelTag) {
   std::vector<std::string> lines;
   setLogSink([&](const std::string& l) { lines.push_back(l); });
   logPrintf("[WARN] object %s is gone", "p");
   logLine("[DEBUG] plain\n");
   setLogSink({});
   ASSERT_EQ(lines.size(), 2u);
-  ASSERT_GE(lines[0].size(), 20u);
-  EXPECT_EQ(lines[0][4], '/');
-  EXPECT_EQ(lines[0][13], ':');
-  EXPECT_EQ(lines[0].substr(20), "[WARN] object p is gone");
-  EXPECT_EQ(lines[1].substr(20), "[DEBUG] plain");
+  EXPECT_EQ(lines[0], "[WARN] object p is gone");
+  EXPECT_EQ(lines[1], "[DEBUG] plain");
 }
 
 }  // namespace

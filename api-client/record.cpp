@@ -71,17 +71,34 @@ bool equalFoldAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+// The parser's message without its exception tag and without the text it last read, which may
+// be part of a credential.
+std::string parseErrorText(std::string msg) {
+  if (msg.rfind("[json.exception.", 0) == 0)
+    if (size_t end = msg.find("] "); end != std::string::npos) msg.erase(0, end + 2);
+  if (size_t at = msg.find("; last read: '"); at != std::string::npos) {
+    size_t end = msg.find("'; expected ", at + 14);
+    msg.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return msg;
+}
+}  // namespace
+
 error parseJsonDocument(std::string_view body, JsonIn& out) {
   auto limitDepth = [](int depth, JsonIn::parse_event_t, JsonIn&) {
     if (depth > kMaxJsonDepth) throw TooDeep{};
     return true;
   };
+  // A stray invalid byte inside a string reads as U+FFFD rather than failing the whole reply.
+  std::optional<std::string> repaired = replaceInvalidUtf8(body);
+  if (repaired) body = *repaired;
   try {
     out = JsonIn::parse(body.begin(), body.end(), limitDepth);
   } catch (const TooDeep&) {
     return error::New("json: document nested too deeply");
   } catch (const std::exception& e) {
-    return error::New(e.what());
+    return error::New(parseErrorText(e.what()));
   }
   return {};
 }

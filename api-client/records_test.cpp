@@ -165,7 +165,7 @@ TEST(RecordDecode, WrongTypesLeaveFieldsEmptyAndReportAtEnd) {
 }
 
 TEST(RecordDecode, MalformedDocumentsFillNothing) {
-  const char* bodies[] = {"", "{\"key\":\"a\"", "{\"key\":\"a\"} trailing", "not json", "{\"key\":\"\xFF\"}",
+  const char* bodies[] = {"", "{\"key\":\"a\"", "{\"key\":\"a\"} trailing", "not json",
                           "[1,2", "{\"key\":\"a\",}"};
   for (const char* b : bodies) {
     Project p;
@@ -177,6 +177,25 @@ TEST(RecordDecode, MalformedDocumentsFillNothing) {
   EXPECT_TRUE(decodeJson("{\"value\":" + deep, v));
   Project p;
   EXPECT_TRUE(decodeJson("[{\"key\":\"a\"}]", p));  // the wrong shape at the top
+}
+
+TEST(RecordDecode, InvalidUtf8InsideStringsReadsAsReplacementCharacter) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string body, wantKey, wantName;
+  } cases[] = {
+      {"{\"key\":\"\xFF\",\"name\":\"ok\"}", fffd, "ok"},
+      {"{\"key\":\"caf\xC3\",\"name\":\"\xC3\xA9t\xE9\"}", "caf" + fffd, "\xC3\xA9t" + fffd},
+      {"{\"key\":\"\xC0\xAF\xED\xA0\x80\"}", fffd + fffd + fffd + fffd + fffd, ""},  // overlong, surrogate
+  };
+  for (const auto& c : cases) {
+    Project p;
+    EXPECT_FALSE(decodeJson(c.body, p)) << c.body;
+    EXPECT_EQ(p.Key, c.wantKey) << c.body;
+    EXPECT_EQ(p.Name, c.wantName) << c.body;
+  }
+  Project p;
+  EXPECT_TRUE(decodeJson("{\"key\":\"a\"}\xFF", p));  // outside a string it is still malformed
 }
 
 TEST(RecordDecode, NumbersAndMetrics) {

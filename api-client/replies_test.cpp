@@ -21,9 +21,7 @@ TEST(Replies, StatusAndContentTypeHandling) {
   } cases[] = {
       {"200 json", {200, projectJson, "application/json"}, "web", 200, ""},
       {"200 json with charset", {200, projectJson, "application/json; charset=utf-8"}, "web", 200, ""},
-      {"200 other letter case is not decoded", {200, projectJson, "Application/JSON"}, "", 200, ""},
-      {"200 text/plain", {200, projectJson, "text/plain"}, "", 200, ""},
-      {"200 truncated json", {200, R"({"key":"web","na)", "application/json"}, "", 200, ""},
+      {"200 media type in other letter case", {200, projectJson, "Application/JSON"}, "web", 200, ""},
       {"200 xml", {200, "<Project><Key>web</Key></Project>", "application/xml"}, "web", 200, ""},
       {"204 empty", {204, "", ""}, "", 204, ""},
       {"404", {404, R"({"message":"no"})", "application/json"}, "", 404, "404 Not Found"},
@@ -43,11 +41,57 @@ TEST(Replies, StatusAndContentTypeHandling) {
       EXPECT_FALSE(g->Model().has_value()) << c.name;
     }
   }
-  server.enqueue({200, R"({"key":"web","name":7})", "application/json"});
-  auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "web");
-  EXPECT_FALSE(err);
-  EXPECT_EQ(p.Key, "web");  // decoded as far as it went
-  EXPECT_TRUE(resp->DecodeError);
+}
+
+// A success status whose body is not the object must not pass for an empty object: that empty
+// record would reach the state and drive later requests.
+TEST(Replies, SuccessWhoseBodyDoesNotDecodeIsAnError) {
+  RecordingServer server;
+  auto client = qvtest::clientFor(server);
+  const std::string longPage = "<html><body>" + std::string(200, 'x') + "</body></html>";
+  struct Case {
+    const char* name;
+    CannedReply reply;
+    std::string wantError;  // exact, or the start of it when it ends in '*'
+  } cases[] = {
+      {"maintenance page", {200, "<html>maintenance</html>", "text/html"},
+       R"(200 OK reply does not decode (undefined response type): "<html>maintenance</html>")"},
+      {"json under text/plain", {200, R"({"key":"web"})", "text/plain"},
+       R"(200 OK reply does not decode (undefined response type): "{\"key\":\"****\"}")"},
+      {"empty json", {200, "", "application/json"}, "200 OK reply does not decode (*"},
+      {"truncated json", {200, R"({"key":"web","na)", "application/json"}, "200 OK reply does not decode (*"},
+      {"wrong type of a field", {201, R"({"key":"web","name":7})", "application/json"}, "201 Created reply does not decode (*"},
+      {"long page cut short", {200, longPage, "text/html"}, "200 OK reply does not decode (undefined response type): \"<html><body>xxx*"},
+  };
+  for (const auto& c : cases) {
+    server.enqueue(c.reply);
+    auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "web");
+    ASSERT_TRUE(resp) << c.name;
+    EXPECT_EQ(resp->StatusCode, c.reply.status) << c.name;
+    EXPECT_EQ(p.Key, "") << c.name;  // nothing half-decoded is handed on
+    ASSERT_TRUE(err) << c.name;
+    EXPECT_EQ(err.As<GenericSwaggerError>(), nullptr) << c.name;
+    if (c.wantError.back() == '*') EXPECT_EQ(err.Error().rfind(c.wantError.substr(0, c.wantError.size() - 1), 0), 0u) << err.Error();
+    else EXPECT_EQ(err.Error(), c.wantError) << c.name;
+    EXPECT_LT(err.Error().size(), 400u) << c.name;
+  }
+  server.enqueue({200, longPage, "text/html"});
+  auto cut = client->ProjectsApi.GetProject(nullptr, "web");
+  EXPECT_EQ(cut.err.Error().substr(cut.err.Error().size() - 5), "x\"...") << cut.err.Error();
+
+  // Values of a JSON body may be credentials: the excerpt keeps member names only.
+  server.enqueue({200, R"({"key":"prod","apiKey":"sdk-secret-1234","mobileKey":"mob-secret-99","tags":["a\"b"],"defaultTtl":5,"na)",
+                  "application/json"});
+  auto env = client->EnvironmentsApi.GetEnvironment(nullptr, "p", "prod");
+  EXPECT_NE(env.err.Error().find(R"({\"key\":\"****\",\"apiKey\":\"****\",\"mobileKey\":\"****\",\"tags\":[\"****\"],\"defaultTtl\":5)"),
+            std::string::npos)
+      << env.err.Error();
+  EXPECT_EQ(env.err.Error().find("secret"), std::string::npos) << env.err.Error();
+  server.enqueue({200, R"({"key":"prod","apiKey":"sdk-secret-12)", "application/json"});  // cut inside the value
+  env = client->EnvironmentsApi.GetEnvironment(nullptr, "p", "prod");
+  EXPECT_NE(env.err.Error().find("missing closing quote"), std::string::npos) << env.err.Error();
+  EXPECT_EQ(env.err.Error().find("secret"), std::string::npos) << env.err.Error();
+  EXPECT_EQ(env.err.Error().find("json.exception"), std::string::npos) << env.err.Error();
 }
 
 TEST(Replies, DeclaredErrorModels) {

@@ -115,7 +115,7 @@ TEST(Transport, GatewayErrorsRetriedForGetOnly) {
     std::function<int(APIClient&)> call;  // returns the final status
     size_t wantRequests;
   } cases[] = {
-      {"GET", [](APIClient& c) { return c.ProjectsApi.GetProject(nullptr, "p").resp->StatusCode; }, 4},
+      {"GET", [](APIClient& c) { return c.ProjectsApi.GetProject(nullptr, "p").resp->StatusCode; }, 5},
       {"POST", [](APIClient& c) { return c.ProjectsApi.PostProject(nullptr, ProjectBody{}).resp->StatusCode; }, 1},
       {"PATCH", [](APIClient& c) { return c.ProjectsApi.PatchProject(nullptr, "p", std::nullopt).resp->StatusCode; }, 1},
       {"DELETE", [](APIClient& c) { return c.ProjectsApi.DeleteProject(nullptr, "p").resp->StatusCode; }, 1},
@@ -126,6 +126,7 @@ TEST(Transport, GatewayErrorsRetriedForGetOnly) {
     server.enqueue({503, "", ""});
     server.enqueue({502, "", ""});
     server.enqueue({504, "", ""});
+    server.enqueue({500, "", ""});
     server.enqueue({200, "{}"});
     int status = c.call(*client);
     EXPECT_EQ(server.requests().size(), c.wantRequests) << c.name;
@@ -138,7 +139,7 @@ TEST(Transport, OtherStatusesAreNeverRetriedHere) {
   RecordingServer server;
   auto pauses = std::make_shared<PauseLog>();
   auto client = qvtest::clientFor(server, qvtest::recordingPolicy(pauses));
-  for (int status : {409, 500, 400, 404, 301}) {
+  for (int status : {409, 501, 400, 404, 301}) {
     server.clear();
     server.setDefault({status, "", ""});
     client->ProjectsApi.GetProject(nullptr, "p");
@@ -188,9 +189,15 @@ TEST(Transport, SequentialRequestsShareOneConnection) {
   auto client = qvtest::clientFor(server);
   for (int i = 0; i < 5; ++i) client->ProjectsApi.GetProject(nullptr, "p");
   client->ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"});
-  client->ProjectsApi.DeleteProject(nullptr, "k");
-  EXPECT_EQ(server.requests().size(), 7u);
+  client->ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{});
+  client->ProjectsApi.GetProject(nullptr, "k");
+  EXPECT_EQ(server.requests().size(), 8u);
   EXPECT_EQ(server.connections(), 1u);
+  // A write without a body has nothing libcurl must rewind, so it would resend it on its own
+  // after a dead reused connection: such a write takes a fresh connection.
+  client->ProjectsApi.DeleteProject(nullptr, "k");
+  client->ProjectsApi.GetProject(nullptr, "k");
+  EXPECT_EQ(server.connections(), 2u);
 }
 
 TEST(Transport, ConcurrentRequestsFromManyThreads) {

@@ -42,7 +42,12 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
       // Optional blocks report their minimum through our own validation message.
       nb->set_min_items(s.required ? s.minItems : 0);
       nb->set_max_items(s.maxItems);
-      blockToProto(s.elemResource->schema, nb->mutable_block());
+      auto* inner = nb->mutable_block();
+      // The host reads a nested block's description and deprecation from the block itself.
+      inner->set_description(!s.description.empty() ? s.description : s.elemResource->description);
+      inner->set_description_kind(tfplugin5::PLAIN);
+      inner->set_deprecated(!s.deprecated.empty());
+      blockToProto(s.elemResource->schema, inner);
       continue;
     }
     auto* a = block->add_attributes();
@@ -169,6 +174,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
   }
 
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
+    server_.stop();
     return grpc::Status::OK;
   }
 

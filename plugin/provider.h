@@ -1,7 +1,8 @@
 // Provider: the whole provider as provider code declares it: its own attributes, its resource
-// types and data sources by name, and the configure hook that builds the session.
+// types and data sources by name, the configure hook that builds the session, and the stop hook.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -11,11 +12,15 @@
 
 namespace plugin {
 
+// The host's Stop: end requests in flight and retry waits soon. Meta is empty before configure.
+using StopFunc = std::function<void(const Meta& meta)>;
+
 struct Provider {
   SchemaMap schema;
   std::map<std::string, Resource> resourcesMap;
   std::map<std::string, Resource> dataSourcesMap;
   ConfigureFunc configureFunc;
+  StopFunc stopFunc;
 };
 
 }  // namespace plugin

@@ -70,6 +70,10 @@ Meta ProviderServer::meta() const {
   return meta_;
 }
 
+void ProviderServer::stop() const {
+  if (provider_.stopFunc) provider_.stopFunc(meta());
+}
+
 std::optional<Meta> ProviderServer::configuredMeta(const char* call, Diagnostics& diags) const {
   std::shared_lock lock(metaMutex_);
   if (configured_ || !provider_.configureFunc) return meta_;

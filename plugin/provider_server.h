@@ -31,6 +31,8 @@ class ProviderServer {
 
   Diagnostics prepareProviderConfig(const DynamicValue& config) const;
   Diagnostics configure(const DynamicValue& config);
+  // The host's Stop: hands the configured meta to the provider's stop hook, if it has one.
+  void stop() const;
   Diagnostics validateResourceConfig(const std::string& type, const DynamicValue& config) const;
   Diagnostics validateDataSourceConfig(const std::string& type, const DynamicValue& config) const;
 

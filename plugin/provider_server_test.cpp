@@ -169,5 +169,18 @@ TEST(ProviderServerConfigure, AnExceptionFromProviderCodeIsAnErrorDiagnostic) {
   }
 }
 
+TEST(ProviderServerStop, HandsTheSessionToTheStopHook) {
+  std::vector<std::string> seen;
+  Provider p = sessionProvider(std::string("session"));
+  p.stopFunc = [&seen](const Meta& m) { seen.push_back(m.has_value() ? std::any_cast<std::string>(m) : "<none>"); };
+  Server s(std::move(p));
+  s.server.stop();
+  EXPECT_TRUE(s.server.configure(s.wire(Value::object({}))).empty());
+  s.server.stop();
+  EXPECT_EQ(seen, (std::vector<std::string>{"<none>", "session"}));
+  Server withoutHook(sessionProvider(std::string("session")));
+  withoutHook.server.stop();  // nothing to call
+}
+
 }  // namespace
 }  // namespace plugin

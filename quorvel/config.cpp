@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "api-client/logger.h"
 #include "plugin/diagnostics.h"
 
 namespace quorvel {
@@ -50,15 +51,25 @@ std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& t
   cfg->AddDefaultHeader("QV-API-Version", "20160426");
   cfg->UserAgent = std::string("quorvel-terraform-provider/") + kVersion;
 
-  qvapi::Context ctx = qvapi::Context::Background().WithValue(qvapi::ContextAPIKey, qvapi::APIKey{token, ""});
-  if (oauth) ctx = qvapi::Context::Background().WithValue(qvapi::ContextAccessToken, token);
+  // Cancellable, so that the host's Stop ends what is in flight instead of waiting it out.
+  auto [base, cancel] = qvapi::Context::Background().WithCancel();
+  qvapi::Context ctx = base.WithValue(qvapi::ContextAPIKey, qvapi::APIKey{token, ""});
+  if (oauth) ctx = base.WithValue(qvapi::ContextAccessToken, token);
 
   auto client = std::make_shared<Client>();
   client->apiKey = token;
   client->apiHost = apiHost;
   client->qv = qvapi::NewAPIClient(cfg);
   client->ctx = std::move(ctx);
+  client->cancel = std::move(cancel);
   return {client, std::nullopt};
+}
+
+void providerStop(const plugin::Meta& meta) {
+  if (!meta.has_value()) return;
+  const Client& c = clientOf(meta);
+  qvapi::logLine("[DEBUG] stop requested: cancelling requests in flight and retry waits");
+  if (c.cancel) c.cancel();
 }
 
 const Client& clientOf(const plugin::Meta& meta) {

@@ -2,6 +2,7 @@
 // carries the credential. Built once by configure, read-only afterwards.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,7 +19,8 @@ struct Client {
   std::string apiKey;
   std::string apiHost;
   std::shared_ptr<qvapi::APIClient> qv;
-  qvapi::Context ctx;
+  qvapi::Context ctx;           // cancelled by cancel(): requests in flight and retry waits end
+  std::function<void()> cancel;
 };
 
 // The service address as requests use it: trailing slashes trimmed; an error naming `api_host`
@@ -28,6 +30,8 @@ std::pair<std::string, plugin::Error> checkApiHost(std::string host);
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d);
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
                                                             bool oauth);
+// The host's Stop: cancels the session's context (nothing to do before configure).
+void providerStop(const plugin::Meta& meta);
 // The session a lifecycle function was handed.
 const Client& clientOf(const plugin::Meta& meta);
 

@@ -58,7 +58,7 @@ int randomRetryPauseMillis() {
   return 200 + std::uniform_int_distribution<int>(0, 299)(r.gen);
 }
 
-void randomRetrySleep() {
+void randomRetrySleep(const qvapi::Context* ctx) {
   std::chrono::milliseconds pause(randomRetryPauseMillis());
   RetrySleeper s;
   {
@@ -66,6 +66,7 @@ void randomRetrySleep() {
     s = sleeper;
   }
   if (s) s(pause);
+  else if (ctx) ctx->SleepFor(pause);
   else std::this_thread::sleep_for(pause);
 }
 

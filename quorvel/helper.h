@@ -65,8 +65,9 @@ struct UpdateResult {
 };
 using UpdateCall = std::function<UpdateResult()>;
 
-// Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock.
-void randomRetrySleep();
+// Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock;
+// with a context, the pause ends early when it is cancelled.
+void randomRetrySleep(const qvapi::Context* ctx = nullptr);
 int randomRetryPauseMillis();
 // Test hook: replaces the pause (an empty function restores real sleeping); returns the old one.
 using RetrySleeper = std::function<void(std::chrono::milliseconds)>;
@@ -74,16 +75,21 @@ RetrySleeper setRetrySleeper(RetrySleeper sleeper);
 
 // Performs the call, then repeats it (at most 5 times, pausing before each) while the last
 // reply had status 409. Returns the last results unchanged. Works for UpdateResult and for the
-// REST client's own results.
+// REST client's own results. Pass the call's context so that cancelling it ends a pause (the
+// next attempt then fails at once without a request).
 template <class F>
-auto repeatUntilNoConflict(F&& call) -> std::decay_t<std::invoke_result_t<F&>> {
+auto repeatUntilNoConflict(F&& call, const qvapi::Context* ctx = nullptr) -> std::decay_t<std::invoke_result_t<F&>> {
   auto result = call();
   for (int retries = 0; result.resp && result.resp->StatusCode == 409 && retries < 5; ++retries) {
     qvapi::logPrintf("[DEBUG] received a 409 conflict. retrying");
-    randomRetrySleep();
+    randomRetrySleep(ctx);
     result = call();
   }
   return result;
+}
+template <class F>
+auto repeatUntilNoConflict(F&& call, const qvapi::Context& ctx) -> std::decay_t<std::invoke_result_t<F&>> {
+  return repeatUntilNoConflict(std::forward<F>(call), &ctx);
 }
 UpdateResult repeatUntilNoConflict(const UpdateCall& call);
 

@@ -49,7 +49,7 @@ class ConflictRetry : public ::testing::Test {
  protected:
   void SetUp() override {
     setRetrySleeper([this](std::chrono::milliseconds d) { rec_.pauses.push_back(d); });
-    qvapi::setLogSink([this](const std::string& l) { rec_.lines.push_back(l.substr(20)); });
+    qvapi::setLogSink([this](const std::string& l) { rec_.lines.push_back(l); });
   }
   void TearDown() override {
     setRetrySleeper({});
@@ -130,6 +130,29 @@ TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
   EXPECT_FALSE(err);
   EXPECT_EQ(http->seen().size(), 3u);
   EXPECT_EQ(rec_.pauses.size(), 2u);
+}
+
+// The host's Stop cancels the session's context: a conflict pause then ends at once, and the
+// next attempt fails without waiting.
+TEST(RetrySleep, CancelledContextEndsTheConflictPause) {
+  auto [ctx, cancel] = qvapi::Context::Background().WithCancel();
+  int calls = 0;
+  auto start = std::chrono::steady_clock::now();
+  UpdateResult r = repeatUntilNoConflict(
+      [&, cancel = cancel]() -> UpdateResult {
+        ++calls;
+        if (ctx.Cancelled()) return {{}, nullptr, qvapi::error::New("PATCH /x: context canceled")};
+        cancel();  // Stop arrives while the service answers 409
+        auto resp = std::make_shared<qvapi::Response>();
+        resp->StatusCode = 409;
+        return {{}, resp, {}};
+      },
+      ctx);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(r.resp, nullptr);
+  EXPECT_EQ(r.err.Error(), "PATCH /x: context canceled");
+  EXPECT_LT(took, 200ms);  // shorter than any uncancelled pause
 }
 
 TEST(RetrySleep, PausesComeFromOneSharedSource) {
@@ -220,7 +243,7 @@ TEST(Helper, StringSliceToInterfaceSlice) {
 // 409 on create names the import command.
 TEST(Helper, DeleteGoneAndImportHintOnlyForTheirStatus) {
   std::vector<std::string> lines;
-  qvapi::setLogSink([&](const std::string& l) { lines.push_back(l.substr(20)); });
+  qvapi::setLogSink([&](const std::string& l) { lines.push_back(l); });
   auto reply = [](int status) {
     auto r = std::make_shared<qvapi::Response>();
     r->StatusCode = status;

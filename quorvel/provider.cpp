@@ -1,8 +1,11 @@
 #include "quorvel/provider.h"
 
 #include "quorvel/config.h"
+#include "quorvel/resource_quorvel_custom_role.h"
 #include "quorvel/resource_quorvel_environment.h"
+#include "quorvel/resource_quorvel_feature_flag.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/resource_quorvel_webhook.h"
 #include "quorvel/data_source_team_member.h"
 
 namespace quorvel {
@@ -28,7 +31,11 @@ plugin::Provider Provider() {
   p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
   p.resourcesMap["quorvel_project"] = resourceProject();
   p.resourcesMap["quorvel_environment"] = resourceEnvironment();
+  p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
+  p.resourcesMap["quorvel_custom_role"] = resourceCustomRole();
+  p.resourcesMap["quorvel_webhook"] = resourceWebhook();
   p.configureFunc = providerConfigure;
+  p.stopFunc = providerStop;
   return p;
 }
 

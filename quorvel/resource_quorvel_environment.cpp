@@ -72,7 +72,7 @@ plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::M
       patchReplace("/confirmChanges", d.getBool("confirm_changes")),
   };
   auto result = repeatUntilNoConflict(
-      [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, key, patch); });
+      [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, key, patch); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update environment with key %q for project: %q: %s", key, projectKey,
                           handleQvapiErr(result.err));

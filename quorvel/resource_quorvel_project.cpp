@@ -37,7 +37,7 @@ plugin::Error patchNestedEnvironments(plugin::ResourceData& d, const Client& c, 
         patchReplace("/confirmChanges", env.get("confirm_changes").asBool()),
     };
     auto result = repeatUntilNoConflict(
-        [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, envKey, patch); });
+        [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, envKey, patch); }, c.ctx);
     if (result.err) {
       return qvapi::Sprintf("failed to update environment with key %q for project: %q: %+v", envKey, projectKey,
                             result.err);
@@ -123,7 +123,7 @@ plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta&
       patchReplace("/name", d.getString("name")),
       patchReplace("/tags", stringsFromResourceData(d, "tags")),
   };
-  auto result = repeatUntilNoConflict([&] { return c.qv->ProjectsApi.PatchProject(c.ctx, key, patch); });
+  auto result = repeatUntilNoConflict([&] { return c.qv->ProjectsApi.PatchProject(c.ctx, key, patch); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update project with key %q: %s", key, handleQvapiErr(result.err));
   }

@@ -24,15 +24,32 @@ scenario.json:
        "faults": [{...}],                posted to /__emulator/faults before the step
        "api": [{"method": "DELETE", "path": "/api/v2/...", "body": {...}}],   sent to the emulator (with
                                          the token) before the step and its faults: changes made outside
-       "out": ["text", ...], "not_out": [...],   checked against stdout+stderr
+       "out": ["text", ...], "not_out": [...],   checked against stdout+stderr; an entry may be
+                                         {"tofu": "text", "terraform": "text"} where the hosts word it apart
        "out_count": {"text": n},         how often a text appears in the output
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
-                 {"path": ..., "length": n}],    emulator state (or fixture store) after the step
-       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n}],
+                 {"path": ..., "length": n}],    emulator state (or fixture store) after the step;
+                                         a pointer step "[key=value]" picks the list element whose
+                                         member key equals value
+       "requests": [{"method": "PATCH", "path_prefix": "/api/v2/...", "count": n,
+                     "body_has": [...], "body_lacks": [...]}],   texts in the raw body of each match
+       "request_order": ["GET /api/v2/projects/p", "POST /api/v2/flags/p", ...],   the step's requests
+                                         as "METHOD path", exactly, in arrival order, leaving out
+       "request_ignore": "^GET ",        those that match this regular expression
+       "request_bodies": [{"request": "PATCH /api/v2/flags/p/f", "path": "/json/pointer", "equals": v}],
+                                         the parsed body of the first such request of the step
+                                         ("select": {"/pointer": v} picks among requests by body)
+       "interrupt": {"method": "POST", "path_prefix": "/api/v2/...", "within": s}
+                                         SIGINT to the host once the emulator has seen that request;
+                                         the host must then end within s seconds
        "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
+       "capture": {"NAME": "/json/pointer"}   emulator state values kept as ${NAME} for later steps
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
+
+The host is OpenTofu (--tofu or $TOFU) unless --host or $E2E_HOST names another binary; its kind
+("tofu" or "terraform") comes from --host-kind or $E2E_HOST_KIND, else from its version line.
 Exit code 77 means the host is not available (skipped, loudly).
 """
 import argparse
@@ -40,6 +57,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -66,6 +84,22 @@ def subst(value, env):
     return value
 
 
+def for_host(texts, kind):
+    """Texts to check, each entry either a text or a {host kind: text} choice."""
+    return [t[kind] if isinstance(t, dict) else t for t in texts if not isinstance(t, dict) or kind in t]
+
+
+def host_kind(binary):
+    env = dict(os.environ, TF_CLI_CONFIG_FILE=os.devnull, CHECKPOINT_DISABLE="1")
+    out = subprocess.run([binary, "version"], capture_output=True, text=True, timeout=60, env=env).stdout
+    for line in out.splitlines():
+        if line.startswith("OpenTofu v"):
+            return "tofu"
+        if line.startswith("Terraform v"):
+            return "terraform"
+    fail("cannot tell the kind of host %s from %r" % (binary, out[:80]))
+
+
 def pointer(doc, path):
     """Resolves a JSON pointer; returns (found, value)."""
     if path in ("", "/"):
@@ -73,7 +107,13 @@ def pointer(doc, path):
     cur = doc
     for raw in path.lstrip("/").split("/"):
         part = raw.replace("~1", "/").replace("~0", "~")
-        if isinstance(cur, dict) and part in cur:
+        sel = re.fullmatch(r"\[(\w+)=(.*)\]", part)
+        if sel and isinstance(cur, list):
+            hits = [e for e in cur if isinstance(e, dict) and str(e.get(sel.group(1))) == sel.group(2)]
+            if not hits:
+                return False, None
+            cur = hits[0]
+        elif isinstance(cur, dict) and part in cur:
             cur = cur[part]
         elif isinstance(cur, list) and part.isdigit() and int(part) < len(cur):
             cur = cur[int(part)]
@@ -126,6 +166,53 @@ def check_state(doc, checks, where):
             fail("%s: %s has %d entries, expected %d" % (where, c["path"], len(value), c["length"]))
 
 
+def check_request_order(emulator, step, values, where):
+    got = emulator.call("GET", "/__emulator/requests")["requests"]
+    seen = ["%s %s" % (q["method"], q["path"]) for q in got]
+    if "request_order" in step:
+        ignore = re.compile(step["request_ignore"]) if step.get("request_ignore") else None
+        order = [r for r in seen if not (ignore and ignore.search(r))]
+        if order != subst(step["request_order"], values):
+            fail("%s: requests were %s, expected %s" % (where, json.dumps(order), json.dumps(step["request_order"])))
+    for b in subst(step.get("request_bodies", []), values):
+        match = [q for q, r in zip(got, seen) if r == b["request"] and
+                 all(pointer(q.get("json"), k) == (True, v) for k, v in b.get("select", {}).items())]
+        if not match:
+            fail("%s: no request %s among %s" % (where, b["request"], json.dumps(seen)))
+        check_state(match[0].get("json"), [b], "%s: body of %s" % (where, b["request"]))
+
+
+def seen_requests(emulator):
+    got = emulator.call("GET", "/__emulator/requests")
+    return got.get("requests", got) if isinstance(got, dict) else got
+
+
+def run_interrupted(cmd, work, env, emulator, spec, where):
+    """Runs the host, sends it SIGINT (the user's Ctrl-C) once the emulator has seen the request,
+    and fails unless the host then ends within the given time."""
+    emulator.call("DELETE", "/__emulator/requests")
+    proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    deadline = time.time() + 120
+    while not any(q.get("method") == spec["method"] and q.get("path", "").startswith(spec["path_prefix"])
+                  for q in seen_requests(emulator)):
+        if proc.poll() is not None or time.time() > deadline:
+            proc.kill()
+            out, err = proc.communicate()
+            fail("%s: the host never sent %s %s\n%s" % (where, spec["method"], spec["path_prefix"], out + err))
+        time.sleep(0.1)
+    time.sleep(0.5)  # the request is in the provider's hands now
+    interrupted = time.time()
+    proc.send_signal(signal.SIGINT)
+    try:
+        out, err = proc.communicate(timeout=spec["within"])
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        fail("%s: the host was still running %ds after the interrupt\n%s" % (where, spec["within"], out + err))
+    print("    interrupt ended the host after %.1fs" % (time.time() - interrupted))
+    return subprocess.CompletedProcess(cmd, proc.returncode, out, err)
+
+
 def run_scenario(args, scenario_dir):
     spec = json.load(open(os.path.join(scenario_dir, "scenario.json")))
     provider = spec.get("provider", "quorvel")
@@ -174,7 +261,7 @@ def run_scenario(args, scenario_dir):
                               {"Authorization": TOKEN, "QV-API-Version": "20160426"})
             for fault in step.get("faults", []):
                 emulator.call("POST", "/__emulator/faults", subst(fault, values))
-            if emulator and step.get("requests"):
+            if emulator and (step.get("requests") or "request_order" in step or step.get("request_bodies")):
                 emulator.call("DELETE", "/__emulator/requests")
             env = dict(base_env)
             env.update(subst(step.get("env", {}), values))
@@ -182,23 +269,26 @@ def run_scenario(args, scenario_dir):
                 env.pop(name, None)
             if os.path.exists(env["TF_LOG_PATH"]):
                 os.remove(env["TF_LOG_PATH"])
-            cmd = [args.tofu] + subst(step["run"], values)
+            cmd = [args.host] + subst(step["run"], values)
             if "-no-color" not in cmd and step["run"][0] not in ("output", "state", "version", "providers"):
                 cmd.append("-no-color")
             start = time.time()
-            proc = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
+            if step.get("interrupt"):
+                proc = run_interrupted(cmd, work, env, emulator, step["interrupt"], where)
+            else:
+                proc = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
             output = proc.stdout + proc.stderr
             print("--- %s: %s -> rc %d (%.1fs)" % (where, " ".join(step["run"]), proc.returncode, time.time() - start))
             log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
             if proc.returncode != step.get("rc", 0):
                 fail("%s: exit code %d, expected %d\n%s" % (where, proc.returncode, step.get("rc", 0), output))
-            for text in subst(step.get("out", []), values):
+            for text in for_host(subst(step.get("out", []), values), args.host_kind):
                 if text not in output:
                     fail("%s: output lacks %r\n%s" % (where, text, output))
             for text, n in subst(step.get("out_count", {}), values).items():
                 if output.count(text) != n:
                     fail("%s: output holds %r %d times, expected %d\n%s" % (where, text, output.count(text), n, output))
-            for text in subst(step.get("not_out", []), values):
+            for text in for_host(subst(step.get("not_out", []), values), args.host_kind):
                 if text in output:
                     fail("%s: output holds %r\n%s" % (where, text, output))
             for text in subst(step.get("log", []), values):
@@ -213,12 +303,20 @@ def run_scenario(args, scenario_dir):
                 else:
                     doc = json.load(open(values["STORE"])) if os.path.exists(values["STORE"]) else {}
                 check_state(doc, subst(step["state"], values), where)
-            for r in step.get("requests", []):
-                got = emulator.call("GET", "/__emulator/requests")
-                got = got.get("requests", got) if isinstance(got, dict) else got
-                n = sum(1 for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"]))
-                if n != r["count"]:
-                    fail("%s: %d %s requests under %s, expected %d" % (where, n, r["method"], r["path_prefix"], r["count"]))
+            for r in subst(step.get("requests", []), values):
+                got = seen_requests(emulator)
+                matched = [q for q in got if q.get("method") == r["method"] and q.get("path", "").startswith(r["path_prefix"])]
+                if len(matched) != r["count"]:
+                    fail("%s: %d %s requests under %s, expected %d" % (where, len(matched), r["method"], r["path_prefix"], r["count"]))
+                for q in matched:
+                    for text in subst(r.get("body_has", []), values):
+                        if text not in q.get("body", ""):
+                            fail("%s: %s %s body lacks %r: %s" % (where, r["method"], q["path"], text, q.get("body")))
+                    for text in subst(r.get("body_lacks", []), values):
+                        if text in q.get("body", ""):
+                            fail("%s: %s %s body holds %r: %s" % (where, r["method"], q["path"], text, q.get("body")))
+            if "request_order" in step or step.get("request_bodies"):
+                check_request_order(emulator, step, values, where)
             for name, want in step.get("files", {}).items():
                 path = os.path.join(work, name)
                 text = open(path).read() if os.path.exists(path) else fail("%s: no file %s" % (where, name))
@@ -228,6 +326,13 @@ def run_scenario(args, scenario_dir):
                 for t in subst(want.get("lacks", []), values):
                     if t in text:
                         fail("%s: %s holds %r\n%s" % (where, name, t, text))
+            if step.get("capture"):
+                doc = emulator.call("GET", "/__emulator/state")
+                for name, path in step["capture"].items():
+                    found, value = pointer(doc, path)
+                    if not found:
+                        fail("%s: cannot capture %s from %s" % (where, name, path))
+                    values[name] = str(value)
         print("PASS: " + os.path.basename(scenario_dir.rstrip("/")))
     finally:
         if emulator:
@@ -240,16 +345,21 @@ def run_scenario(args, scenario_dir):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--tofu", default=os.environ.get("TOFU", ""))
+    p.add_argument("--tofu", default=os.environ.get("TOFU", ""), help="the OpenTofu host")
+    p.add_argument("--host", default=os.environ.get("E2E_HOST", ""), help="the host binary (default: --tofu)")
+    p.add_argument("--host-kind", default=os.environ.get("E2E_HOST_KIND", ""), choices=["", "tofu", "terraform"])
     p.add_argument("--provider-dir", required=True)
     p.add_argument("--fixture-dir", required=True)
     p.add_argument("--emulator", default="")
     p.add_argument("scenarios", nargs="+")
     args = p.parse_args()
-    if not args.tofu or not os.access(args.tofu, os.X_OK):
-        print("=" * 70 + "\nSKIPPED: no OpenTofu host (run scripts/install-opentofu.sh and pass TOFU)\n" + "=" * 70,
-              file=sys.stderr)
+    args.host = args.host or args.tofu
+    if not args.host or not os.access(args.host, os.X_OK):
+        print("=" * 70 + "\nSKIPPED: no host (run scripts/install-opentofu.sh and pass TOFU, or name one in E2E_HOST)\n"
+              + "=" * 70, file=sys.stderr)
         sys.exit(77)
+    args.host_kind = args.host_kind or host_kind(args.host)
+    print("host: %s (%s)" % (args.host, args.host_kind))
     for s in args.scenarios:
         run_scenario(args, s)
 

@@ -1,0 +1,1 @@
+terraform import quorvel_custom_role.example example-role

@@ -1,0 +1,1 @@
+terraform import quorvel_feature_flag.checkout example-project/new-checkout

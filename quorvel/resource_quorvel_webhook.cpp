@@ -1,0 +1,139 @@
+#include "quorvel/resource_quorvel_webhook.h"
+
+#include <vector>
+
+#include "api-client/gofmt.h"
+#include "api-client/logger.h"
+#include "quorvel/helper.h"
+#include "quorvel/policy_statements_helper.h"
+#include "quorvel/tags_helper.h"
+
+namespace quorvel {
+
+using plugin::Schema;
+using plugin::ValueType;
+
+// The secret travels only in request bodies and the state: no log line or message below holds
+// it, nor any record that carries it.
+
+plugin::Resource resourceWebhook() {
+  plugin::Resource r;
+  r.description = "A webhook of the Quorvel account.";
+  r.schema["url"] =
+      Schema{.type = ValueType::String, .required = true, .description = "The URL the webhook posts events to."};
+  r.schema["secret"] = Schema{.type = ValueType::String,
+                              .optional = true,
+                              .sensitive = true,
+                              .description = "The secret that signs the webhook's payloads; leave it out for an "
+                                             "unsigned webhook. Signing is chosen when the webhook is created."};
+  r.schema["enabled"] =
+      Schema{.type = ValueType::Bool, .required = true, .description = "Whether the webhook is on."};
+  r.schema["name"] = Schema{.type = ValueType::String, .optional = true, .description = "The webhook name."};
+  Schema statements = policyStatementsSchema();
+  statements.description =
+      "Policy statements that select the resources whose changes the webhook reports. Statements are sent only "
+      "when at least one is configured: removing them all leaves the service's statements as they are.";
+  r.schema["policy_statements"] = statements;
+  Schema tags = tagsSchema();
+  tags.description = "Tags of the webhook.";
+  r.schema["tags"] = tags;
+  r.create = resourceWebhookCreate;
+  r.read = resourceWebhookRead;
+  r.update = resourceWebhookUpdate;
+  r.del = resourceWebhookDelete;
+  r.exists = resourceWebhookExists;
+  r.importer = plugin::importStatePassthrough();
+  return r;
+}
+
+plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string name = d.getString("name");
+  auto [statements, statementsErr] = policyStatementsFromResourceData(d);
+  if (statementsErr) return statementsErr;
+
+  qvapi::WebhookBody body;
+  body.Url = d.getString("url");
+  body.Secret = d.getString("secret");
+  body.Sign = !body.Secret.empty();
+  body.On = d.getBool("enabled");
+  body.Name = name;
+  body.Statements = std::move(statements);
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] creating webhook with name %q", name));
+  auto [webhook, resp, err] = c.qv->WebhooksApi.PostWebhook(c.ctx, body);
+  if (err) return qvapi::Sprintf("failed to create webhook with name %q: %s", name, handleQvapiErr(err));
+  d.setId(webhook.Id);
+  // The tags travel in the follow-up patch only; the update reads the webhook back.
+  if (resourceWebhookUpdate(d, meta)) {
+    return qvapi::Sprintf("error updating after webhook creation. Webhook name: %q", name);
+  }
+  return std::nullopt;
+}
+
+plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  auto [webhook, resp, err] = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
+  if (isStatusNotFound(resp)) {
+    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find webhook with id %q, removing from state", id));
+    d.setId("");
+    return std::nullopt;
+  }
+  if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
+
+  (void)d.set("url", webhook.Url);
+  (void)d.set("secret", webhook.Secret);
+  (void)d.set("enabled", webhook.On);
+  (void)d.set("name", webhook.Name);
+  if (auto setErr = d.set("policy_statements", policyStatementsToResourceData(webhook.Statements))) {
+    return qvapi::Sprintf("failed to set policy_statements on webhook with id %q: %v", id, *setErr);
+  }
+  if (auto setErr = d.set("tags", webhook.Tags)) {
+    return qvapi::Sprintf("failed to set tags on webhook with id %q: %v", id, *setErr);
+  }
+  return std::nullopt;
+}
+
+plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  std::vector<qvapi::PatchOperation> patch = {
+      patchReplace("/url", d.getString("url")),
+      patchReplace("/secret", d.getString("secret")),
+      patchReplace("/on", d.getBool("enabled")),
+      patchReplace("/name", d.getString("name")),
+      patchReplace("/tags", stringsFromResourceData(d, "tags")),
+  };
+  auto [statements, statementsErr] = policyStatementsFromResourceData(d);
+  if (statementsErr) return statementsErr;
+  // Without statements the service keeps the ones it has.
+  if (!statements.empty()) patch.push_back(patchReplace("/statements", statements));
+
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] updating webhook with id %q", id));
+  auto result = repeatUntilNoConflict([&] { return c.qv->WebhooksApi.PatchWebhook(c.ctx, id, patch); });
+  if (result.err) return qvapi::Sprintf("failed to update webhook with id %q: %s", id, handleQvapiErr(result.err));
+  return resourceWebhookRead(d, meta);
+}
+
+plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting webhook with id %q", id));
+  auto [resp, err] = c.qv->WebhooksApi.DeleteWebhook(c.ctx, id);
+  if (deleteGone(resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
+  if (err) return qvapi::Sprintf("failed to delete webhook with id %q: %s", id, handleQvapiErr(err));
+  return std::nullopt;
+}
+
+std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta) {
+  return webhookExists(d.id(), clientOf(meta));
+}
+
+std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c) {
+  auto [webhook, resp, err] = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
+  if (isStatusNotFound(resp)) return {false, std::nullopt};
+  if (err) return {false, qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err))};
+  return {true, std::nullopt};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,4 @@
+import {
+  to = quorvel_custom_role.r
+  id = "flag-editor"
+}

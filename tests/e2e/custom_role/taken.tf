@@ -1,0 +1,5 @@
+# The service already holds a role with this key.
+resource "quorvel_custom_role" "taken" {
+  key  = "taken"
+  name = "Taken"
+}

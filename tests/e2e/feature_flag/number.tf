@@ -1,0 +1,22 @@
+resource "quorvel_feature_flag" "number" {
+  project_key    = "shop"
+  key            = "discount"
+  name           = "Discount"
+  variation_type = "number"
+  tags           = ["pricing"]
+
+  variations {
+    name  = "none"
+    value = "0"
+  }
+  variations {
+    name  = "some"
+    value = "1.5"
+  }
+
+  custom_properties {
+    key   = "finance"
+    name  = "Finance code"
+    value = ["F-9"]
+  }
+}

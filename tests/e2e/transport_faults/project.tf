@@ -1,0 +1,5 @@
+resource "quorvel_project" "p" {
+  key  = "shop"
+  name = "Shop"
+  tags = ["team-a"]
+}

@@ -1,0 +1,9 @@
+resource "quorvel_webhook" "broken" {
+  url     = "https://hooks.example.com/broken"
+  enabled = true
+
+  policy_statements {
+    resources = ["proj/*"]
+    effect    = "allow"
+  }
+}
