@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <google/protobuf/empty.pb.h>
-#include <grpcpp/health_check_service_interface.h>
+#include "health.grpc.pb.h"
 #include <grpcpp/impl/codegen/proto_utils.h>
 #include <grpcpp/impl/rpc_service_method.h>
 #include <grpcpp/resource_quota.h>
@@ -156,6 +156,18 @@ class Controller final : public grpc::Service {
   StopPipe& stop_;
 };
 
+// The host's launcher asks for the "plugin" service. gRPC's own health service is built on the
+// callback API, which on this poller costs a pool of extra threads (half the cores) per start.
+class Health final : public grpc::health::v1::Health::Service {
+  grpc::Status Check(grpc::ServerContext*, const grpc::health::v1::HealthCheckRequest* request,
+                     grpc::health::v1::HealthCheckResponse* response) override {
+    if (!request->service().empty() && request->service() != "plugin")
+      return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown service");
+    response->set_status(grpc::health::v1::HealthCheckResponse::SERVING);
+    return grpc::Status::OK;
+  }
+};
+
 // With a host certificate: mutual TLS that trusts only that certificate, and the handshake's
 // certificate field filled in. Without one: plain connections and an empty field.
 struct Transport {
@@ -182,7 +194,7 @@ void PrintHandshake(const std::string& socket, const std::string& cert) {
 int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir,
                   StopPipe& stop) {
   Controller controller(stop);
-  grpc::EnableDefaultHealthCheckService(true);
+  Health health;
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
@@ -195,17 +207,12 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
   builder.SetResourceQuota(quota);
   builder.RegisterService(&provider);
   builder.RegisterService(&controller);
+  builder.RegisterService(&health);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server) {
     LogError("cannot listen on " + dir.socket());
     return 1;
   }
-  grpc::HealthCheckServiceInterface* health = server->GetHealthCheckService();
-  if (health == nullptr) {
-    LogError("the gRPC health service is not available");
-    return 1;
-  }
-  health->SetServingStatus("plugin", true);
   PrintHandshake(dir.socket(), transport.handshake_cert);
 
   stop.Wait();
