@@ -1,6 +1,6 @@
-#include "api_audit_log.h"
+#include "api-client/api_audit_log.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

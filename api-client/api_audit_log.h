@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "call.h"
-#include "records_metrics.h"
+#include "api-client/call.h"
+#include "api-client/records_metrics.h"
 
 namespace qvapi {
 

@@ -1,6 +1,6 @@
-#include "api_custom_roles.h"
+#include "api-client/api_custom_roles.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

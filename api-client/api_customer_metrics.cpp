@@ -1,6 +1,6 @@
-#include "api_customer_metrics.h"
+#include "api-client/api_customer_metrics.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

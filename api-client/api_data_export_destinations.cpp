@@ -1,6 +1,6 @@
-#include "api_data_export_destinations.h"
+#include "api-client/api_data_export_destinations.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

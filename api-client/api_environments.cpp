@@ -1,6 +1,6 @@
-#include "api_environments.h"
+#include "api-client/api_environments.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

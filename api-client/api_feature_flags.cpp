@@ -1,6 +1,6 @@
-#include "api_feature_flags.h"
+#include "api-client/api_feature_flags.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

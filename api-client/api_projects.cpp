@@ -1,6 +1,6 @@
-#include "api_projects.h"
+#include "api-client/api_projects.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

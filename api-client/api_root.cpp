@@ -1,6 +1,6 @@
-#include "api_root.h"
+#include "api-client/api_root.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

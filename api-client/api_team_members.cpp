@@ -1,6 +1,6 @@
-#include "api_team_members.h"
+#include "api-client/api_team_members.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

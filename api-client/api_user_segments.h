@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "call.h"
-#include "records.h"
+#include "api-client/call.h"
+#include "api-client/records.h"
 
 namespace qvapi {
 

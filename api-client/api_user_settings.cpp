@@ -1,6 +1,6 @@
-#include "api_user_settings.h"
+#include "api-client/api_user_settings.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

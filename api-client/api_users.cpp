@@ -1,6 +1,6 @@
-#include "api_users.h"
+#include "api-client/api_users.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

@@ -1,6 +1,6 @@
-#include "api_webhooks.h"
+#include "api-client/api_webhooks.h"
 
-#include "client.h"
+#include "api-client/client.h"
 
 namespace qvapi {
 

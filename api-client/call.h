@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "context.h"
-#include "error.h"
-#include "http_client.h"
-#include "json_text.h"
-#include "record.h"
+#include "api-client/context.h"
+#include "api-client/error.h"
+#include "api-client/http_client.h"
+#include "api-client/json_text.h"
+#include "api-client/record.h"
 
 namespace qvapi {
 

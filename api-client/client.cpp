@@ -1,4 +1,4 @@
-#include "client.h"
+#include "api-client/client.h"
 
 #include <openssl/evp.h>
 
@@ -7,9 +7,9 @@
 #include <charconv>
 #include <sstream>
 
-#include "gofmt.h"
-#include "multipart.h"
-#include "sniff.h"
+#include "api-client/gofmt.h"
+#include "api-client/multipart.h"
+#include "api-client/sniff.h"
 
 namespace qvapi {
 namespace {

@@ -5,21 +5,21 @@
 #include <memory>
 #include <string>
 
-#include "api_audit_log.h"
-#include "api_custom_roles.h"
-#include "api_customer_metrics.h"
-#include "api_data_export_destinations.h"
-#include "api_environments.h"
-#include "api_feature_flags.h"
-#include "api_projects.h"
-#include "api_root.h"
-#include "api_team_members.h"
-#include "api_user_segments.h"
-#include "api_user_settings.h"
-#include "api_users.h"
-#include "api_webhooks.h"
-#include "call.h"
-#include "configuration.h"
+#include "api-client/api_audit_log.h"
+#include "api-client/api_custom_roles.h"
+#include "api-client/api_customer_metrics.h"
+#include "api-client/api_data_export_destinations.h"
+#include "api-client/api_environments.h"
+#include "api-client/api_feature_flags.h"
+#include "api-client/api_projects.h"
+#include "api-client/api_root.h"
+#include "api-client/api_team_members.h"
+#include "api-client/api_user_segments.h"
+#include "api-client/api_user_settings.h"
+#include "api-client/api_users.h"
+#include "api-client/api_webhooks.h"
+#include "api-client/call.h"
+#include "api-client/configuration.h"
 
 namespace qvapi {
 

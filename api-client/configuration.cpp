@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "api-client/configuration.h"
 
 namespace qvapi {
 

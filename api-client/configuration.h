@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "http_client.h"
+#include "api-client/http_client.h"
 
 namespace qvapi {
 

@@ -1,4 +1,4 @@
-#include "context.h"
+#include "api-client/context.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "error.h"
+#include "api-client/error.h"
 
 namespace qvapi {
 

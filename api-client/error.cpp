@@ -1,4 +1,4 @@
-#include "error.h"
+#include "api-client/error.h"
 
 namespace qvapi {
 namespace {

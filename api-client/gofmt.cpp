@@ -1,4 +1,4 @@
-#include "gofmt.h"
+#include "api-client/gofmt.h"
 
 namespace qvapi {
 namespace {

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "error.h"
-#include "record.h"
+#include "api-client/error.h"
+#include "api-client/record.h"
 
 namespace qvapi {
 

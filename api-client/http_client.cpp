@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "api-client/http_client.h"
 
 #include <curl/curl.h>
 
@@ -10,9 +10,9 @@
 #include <random>
 #include <thread>
 
-#include "gofmt.h"
-#include "logger.h"
-#include "record.h"
+#include "api-client/gofmt.h"
+#include "api-client/logger.h"
+#include "api-client/record.h"
 
 namespace qvapi {
 namespace {

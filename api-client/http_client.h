@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "context.h"
-#include "error.h"
+#include "api-client/context.h"
+#include "api-client/error.h"
 
 namespace qvapi {
 

@@ -1,4 +1,4 @@
-#include "logger.h"
+#include "api-client/logger.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "gofmt.h"
-#include "logger.h"
-#include "sniff.h"
-#include "test_support.h"
+#include "api-client/gofmt.h"
+#include "api-client/logger.h"
+#include "api-client/sniff.h"
+#include "api-client/test_support.h"
 
 namespace qvapi {
 namespace {

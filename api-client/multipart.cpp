@@ -1,4 +1,4 @@
-#include "multipart.h"
+#include "api-client/multipart.h"
 
 #include <openssl/rand.h>
 

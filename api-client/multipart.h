@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "error.h"
+#include "api-client/error.h"
 
 namespace qvapi {
 

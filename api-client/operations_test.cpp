@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "test_support.h"
+#include "api-client/test_support.h"
 
 namespace qvapi {
 namespace {

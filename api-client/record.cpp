@@ -1,4 +1,4 @@
-#include "record.h"
+#include "api-client/record.h"
 
 #include <charconv>
 

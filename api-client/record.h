@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "error.h"
-#include "json_text.h"
-#include "xml.h"
+#include "api-client/error.h"
+#include "api-client/json_text.h"
+#include "api-client/xml.h"
 
 namespace qvapi {
 

@@ -1,4 +1,4 @@
-#include "records.h"
+#include "api-client/records.h"
 
 namespace qvapi {
 

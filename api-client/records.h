@@ -2,7 +2,7 @@
 // destinations and patches. Each is declared once by its field list; record.h does the rest.
 #pragma once
 
-#include "record.h"
+#include "api-client/record.h"
 
 namespace qvapi {
 

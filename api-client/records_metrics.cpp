@@ -1,4 +1,4 @@
-#include "records_metrics.h"
+#include "api-client/records_metrics.h"
 
 namespace qvapi {
 

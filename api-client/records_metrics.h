@@ -2,7 +2,7 @@
 // by field lists like records.h.
 #pragma once
 
-#include "records.h"
+#include "api-client/records.h"
 
 namespace qvapi {
 

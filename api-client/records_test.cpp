@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "records.h"
-#include "records_metrics.h"
+#include "api-client/records.h"
+#include "api-client/records_metrics.h"
 
 namespace qvapi {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "api-client/test_support.h"
 
 namespace qvapi {
 namespace {

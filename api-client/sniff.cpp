@@ -1,4 +1,4 @@
-#include "sniff.h"
+#include "api-client/sniff.h"
 
 #include <cctype>
 #include <vector>

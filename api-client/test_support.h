@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include "client.h"
-#include "recording_server.h"
+#include "api-client/client.h"
+#include "api-client/recording_server.h"
 
 namespace qvtest {
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "logger.h"
-#include "test_support.h"
+#include "api-client/logger.h"
+#include "api-client/test_support.h"
 
 namespace qvapi {
 namespace {

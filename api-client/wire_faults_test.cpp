@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "raw_server.h"
-#include "test_support.h"
+#include "api-client/raw_server.h"
+#include "api-client/test_support.h"
 
 namespace qvapi {
 namespace {

@@ -1,4 +1,4 @@
-#include "xml.h"
+#include "api-client/xml.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 
 #include <httplib.h>
 
-#include "server.h"
+#include "emulator/server.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // The test controls under /__emulator/: the request log, injected faults, the whole state and
 // the connection count. They answer only on loopback and need no token.
-#include "server.h"
+#include "emulator/server.h"
 
-#include "json_text.h"
+#include "emulator/json_text.h"
 
 #include <httplib.h>
 

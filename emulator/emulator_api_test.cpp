@@ -1,5 +1,5 @@
 // The service behaviour: objects, defaults, keys, conflicts, JSON Patch semantics and paging.
-#include "test_support.h"
+#include "emulator/test_support.h"
 
 #include <gtest/gtest.h>
 

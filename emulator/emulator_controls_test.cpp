@@ -1,6 +1,6 @@
 // Authentication, bad input, the test controls (request log, faults, state, connections)
 // and the binary's start-up line and clean stop.
-#include "test_support.h"
+#include "emulator/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Hostile input gets a clear 400 or 413 at once and leaves the emulator serving: bodies nested
 // far too deep, patches that grow an object without bound, chunked bodies over the limit, and
 // failed writes that must leave the state exactly as it was.
-#include "json_text.h"
-#include "patch.h"
-#include "test_support.h"
+#include "emulator/json_text.h"
+#include "emulator/patch.h"
+#include "emulator/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // (after a create and when a state document is loaded), in its own source file.
 #pragma once
 
-#include "common.h"
-#include "router.h"
-#include "store.h"
+#include "emulator/common.h"
+#include "emulator/router.h"
+#include "emulator/store.h"
 
 #include <string>
 

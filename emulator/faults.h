@@ -2,7 +2,7 @@
 // given status, headers and body, or wait first, or drop the connection. Thread-safe.
 #pragma once
 
-#include "common.h"
+#include "emulator/common.h"
 
 #include <mutex>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "fields.h"
+#include "emulator/fields.h"
 
 #include <algorithm>
 #include <cmath>

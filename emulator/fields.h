@@ -2,7 +2,7 @@
 // may set them. Used to reject unknown or mistyped members and to complete stored objects.
 #pragma once
 
-#include "common.h"
+#include "emulator/common.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "json_text.h"
+#include "emulator/json_text.h"
 
 namespace emulator {
 

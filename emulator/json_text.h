@@ -3,7 +3,7 @@
 // thread's stack; such text is refused before it is parsed.
 #pragma once
 
-#include "common.h"
+#include "emulator/common.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 // quorvel-emulator: serves a local, in-memory stand-in of the service's REST API until it gets
 // SIGTERM or SIGINT. Prints "listening on http://HOST:PORT" as its first line.
-#include "json_text.h"
-#include "server.h"
+#include "emulator/json_text.h"
+#include "emulator/server.h"
 
 #include <csignal>
 #include <cstdio>

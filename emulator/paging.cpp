@@ -1,4 +1,4 @@
-#include "paging.h"
+#include "emulator/paging.h"
 
 #include <cctype>
 #include <charconv>

@@ -2,8 +2,8 @@
 // "offset", and "_links.next" points at the following page while one remains.
 #pragma once
 
-#include "common.h"
-#include "router.h"
+#include "emulator/common.h"
+#include "emulator/router.h"
 
 namespace emulator {
 

@@ -1,4 +1,4 @@
-#include "patch.h"
+#include "emulator/patch.h"
 
 #include <algorithm>
 #include <string>

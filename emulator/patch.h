@@ -4,8 +4,8 @@
 // each operation, so a few self-copies cannot build gigabytes.
 #pragma once
 
-#include "common.h"
-#include "json_text.h"
+#include "emulator/common.h"
+#include "emulator/json_text.h"
 
 #include <cstddef>
 

@@ -1,6 +1,6 @@
-#include "request_log.h"
+#include "emulator/request_log.h"
 
-#include "json_text.h"
+#include "emulator/json_text.h"
 
 #include <strings.h>
 

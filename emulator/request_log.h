@@ -2,7 +2,7 @@
 // masked. Thread-safe.
 #pragma once
 
-#include "common.h"
+#include "emulator/common.h"
 
 #include <httplib.h>
 

@@ -1,6 +1,6 @@
-#include "router.h"
+#include "emulator/router.h"
 
-#include "json_text.h"
+#include "emulator/json_text.h"
 
 namespace emulator {
 

@@ -2,7 +2,7 @@
 // one "{}" per path segment, and hands the handler the percent-decoded segments it captured.
 #pragma once
 
-#include "common.h"
+#include "emulator/common.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
-#include "server.h"
+#include "emulator/server.h"
 
-#include "families.h"
+#include "emulator/families.h"
 
 #include <httplib.h>
 

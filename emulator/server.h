@@ -2,10 +2,10 @@
 // and stops on request. main() and the tests both drive it through this interface.
 #pragma once
 
-#include "faults.h"
-#include "request_log.h"
-#include "router.h"
-#include "store.h"
+#include "emulator/faults.h"
+#include "emulator/request_log.h"
+#include "emulator/router.h"
+#include "emulator/store.h"
 
 #include <atomic>
 #include <memory>

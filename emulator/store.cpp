@@ -1,6 +1,6 @@
-#include "store.h"
+#include "emulator/store.h"
 
-#include "families.h"
+#include "emulator/families.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // service-assigned values. Callers hold lock() while they read or change data().
 #pragma once
 
-#include "common.h"
+#include "emulator/common.h"
 
 #include <cstdint>
 #include <mutex>

@@ -2,7 +2,7 @@
 // requests the way the provider does (token, version header, JSON content type).
 #pragma once
 
-#include "server.h"
+#include "emulator/server.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
-#include "families.h"
-#include "fields.h"
-#include "paging.h"
-#include "patch.h"
+#include "emulator/families.h"
+#include "emulator/fields.h"
+#include "emulator/paging.h"
+#include "emulator/patch.h"
 
 namespace emulator {
 namespace {

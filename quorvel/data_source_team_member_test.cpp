@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_server.h"
+#include "api-client/recording_server.h"
 
 namespace quorvel {
 namespace {

@@ -2,10 +2,14 @@
 
 #include "quorvel/config.h"
 #include "quorvel/resource_quorvel_custom_role.h"
+#include "quorvel/resource_quorvel_destination.h"
 #include "quorvel/resource_quorvel_environment.h"
 #include "quorvel/resource_quorvel_feature_flag.h"
+#include "quorvel/resource_quorvel_feature_flag_environment.h"
 #include "quorvel/resource_quorvel_project.h"
+#include "quorvel/resource_quorvel_team_member.h"
 #include "quorvel/resource_quorvel_webhook.h"
+#include "quorvel/resource_quorvel_segment.h"
 #include "quorvel/data_source_team_member.h"
 
 namespace quorvel {
@@ -34,6 +38,10 @@ plugin::Provider Provider() {
   p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
   p.resourcesMap["quorvel_custom_role"] = resourceCustomRole();
   p.resourcesMap["quorvel_webhook"] = resourceWebhook();
+  p.resourcesMap["quorvel_feature_flag_environment"] = resourceFeatureFlagEnvironment();
+  p.resourcesMap["quorvel_segment"] = resourceSegment();
+  p.resourcesMap["quorvel_team_member"] = resourceTeamMember();
+  p.resourcesMap["quorvel_destination"] = resourceDestination();
   p.configureFunc = providerConfigure;
   p.stopFunc = providerStop;
   return p;

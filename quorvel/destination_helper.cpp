@@ -1,0 +1,117 @@
+#include "quorvel/destination_helper.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "api-client/gofmt.h"
+
+namespace quorvel {
+
+namespace {
+
+struct KeyPair {
+  const char* config;
+  const char* wire;
+};
+
+// The kinds whose config object holds a fixed set of keys; google-pubsub passes its map through.
+const std::vector<KeyPair>* keysOf(const std::string& kind) {
+  static const std::vector<KeyPair> kinesis = {{"region", "region"}, {"role_arn", "roleArn"}, {"stream_name", "streamName"}};
+  static const std::vector<KeyPair> segment = {{"write_key", "writeKey"}};
+  static const std::vector<KeyPair> mparticle = {
+      {"api_key", "apiKey"}, {"secret", "secret"}, {"user_identity", "userIdentity"}, {"environment", "environment"}};
+  if (kind == "kinesis") return &kinesis;
+  if (kind == "segment") return &segment;
+  if (kind == "mparticle") return &mparticle;
+  return nullptr;
+}
+
+qvapi::Any objectOf(const ConfigMap& m) {
+  qvapi::Any out = qvapi::Any::object();
+  for (const auto& [k, v] : m) out[k] = v;
+  return out;
+}
+
+// A reply value as the text kept in the map: texts as they are, anything else as its JSON.
+std::string textOf(const qvapi::Any& v) {
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_null()) return "";
+  return v.dump();
+}
+
+}  // namespace
+
+ConfigMap configMapOf(const plugin::Value& config) {
+  ConfigMap out;
+  if (config.kind() != plugin::Value::Kind::Map && config.kind() != plugin::Value::Kind::Object) return out;
+  for (const auto& [k, v] : config.asMap()) out[k] = v.asString();
+  return out;
+}
+
+std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plugin::ResourceData& d) {
+  const std::string kind = d.getString("kind");
+  const ConfigMap config = configMapOf(d.get("config"));
+  if (kind == "google-pubsub") return {objectOf(config), std::nullopt};
+  const auto* keys = keysOf(kind);
+  if (keys == nullptr) {
+    return {objectOf(config), qvapi::Sprintf("%q is not one of the supported destination kinds", kind)};
+  }
+  // A key the kind does not use is never sent nor read back, so it would show as a change on every
+  // plan: refuse it, naming only the keys (values may be credentials).
+  for (const auto& [name, value] : config) {
+    bool known = false;
+    for (const auto& k : *keys) known = known || name == k.config;
+    if (!known) {
+      std::string allowed;
+      for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
+      return {qvapi::Any::object(),
+              qvapi::Sprintf("config key %q is not used by %s destinations; their keys are %s", name, kind, allowed)};
+    }
+  }
+  qvapi::Any out = qvapi::Any::object();
+  for (const auto& k : *keys) {
+    auto it = config.find(k.config);
+    out[k.wire] = it == config.end() ? qvapi::Any() : qvapi::Any(it->second);
+  }
+  return {out, std::nullopt};
+}
+
+ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& config) {
+  static const qvapi::Any empty = qvapi::Any::object();
+  const qvapi::Any& object = config.is_object() ? config : empty;
+  ConfigMap out;
+  if (kind == "google-pubsub") {
+    for (const auto& [k, v] : object.items()) out[k] = textOf(v);
+    return out;
+  }
+  const auto* keys = keysOf(kind);
+  if (keys == nullptr) return out;
+  for (const auto& k : *keys) {
+    auto it = object.find(k.wire);
+    out[k.config] = it == object.end() ? "" : textOf(*it);
+  }
+  return out;
+}
+
+ConfigMap preserveObfuscatedConfigAttributes(const ConfigMap& prior, ConfigMap fromReply) {
+  for (const char* key : {"api_key", "secret", "write_key"}) {
+    auto have = fromReply.find(key);
+    auto was = prior.find(key);
+    if (have != fromReply.end() && was != prior.end()) have->second = was->second;
+  }
+  return fromReply;
+}
+
+std::tuple<std::string, std::string, std::string, plugin::Error> destinationImportIDtoKeys(const std::string& id) {
+  if (std::count(id.begin(), id.end(), '/') != 2) {
+    return {"", "", "",
+            qvapi::Sprintf("found unexpected destination import id format: %q expected format: "
+                           "'project_key/env_key/destination_id'",
+                           id)};
+  }
+  const auto first = id.find('/');
+  const auto second = id.find('/', first + 1);
+  return {id.substr(0, first), id.substr(first + 1, second - first - 1), id.substr(second + 1), std::nullopt};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,32 @@
+// The `config` map of a destination: snake-case configuration keys to and from the service's
+// camel-case config object per kind, credentials kept from local state, and the ID split.
+#pragma once
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include "api-client/json_text.h"
+#include "plugin/resource_data.h"
+
+namespace quorvel {
+
+using ConfigMap = std::map<std::string, std::string>;
+
+// The wire config object for the configured kind. kinesis, segment and mparticle send exactly
+// their own keys (null when not configured) and refuse any other key; google-pubsub sends the map
+// unchanged.
+std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plugin::ResourceData& d);
+// The configuration keys of a reply's config object, by kind; a non-object reads as empty.
+ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& config);
+// `fromReply` with the credential keys it shares with `prior` taken from `prior`: the service
+// returns credentials obscured.
+ConfigMap preserveObfuscatedConfigAttributes(const ConfigMap& prior, ConfigMap fromReply);
+// A `config` attribute value as a map of texts (unset: empty).
+ConfigMap configMapOf(const plugin::Value& config);
+
+// "project_key/env_key/destination_id", split at exactly two slashes.
+std::tuple<std::string, std::string, std::string, plugin::Error> destinationImportIDtoKeys(const std::string& id);
+
+}  // namespace quorvel

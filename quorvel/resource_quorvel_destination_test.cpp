@@ -1,0 +1,160 @@
+#include "quorvel/resource_quorvel_destination.h"
+
+#include <gtest/gtest.h>
+
+#include "api-client/logger.h"
+#include "api-client/recording_server.h"
+#include "quorvel/config.h"
+
+namespace quorvel {
+namespace {
+
+using plugin::Value;
+
+Value configOf(const std::map<std::string, std::string>& m) {
+  Value::Fields f;
+  for (const auto& [k, v] : m) f[k] = Value::string(v);
+  return Value::map(f);
+}
+
+const std::map<std::string, std::string> kMparticle = {
+    {"api_key", "mp-key-0123456789"}, {"secret", "mp-secret-0123456789"}, {"user_identity", "customer_id"},
+    {"environment", "production"}};
+const char* kMparticleReply =
+    R"({"_id":"d1","name":"mp","kind":"mparticle","on":true,"config":{"apiKey":"*************6789",)"
+    R"("secret":"****************6789","userIdentity":"customer_id","environment":"production"}})";
+
+class DestinationLifecycle : public ::testing::Test {
+ protected:
+  DestinationLifecycle() : schema_(plugin::withImplicitId(resourceDestination().schema)) {
+    meta_ = std::shared_ptr<const Client>(newClient("tok", server_.baseURL(), false).first);
+    qvapi::setLogSink([this](const std::string& l) { log_ += l + "\n"; });
+  }
+  ~DestinationLifecycle() override { qvapi::setLogSink({}); }
+  plugin::ResourceData data(Value prior, Value planned) { return plugin::ResourceData(&schema_, prior, planned); }
+  Value mparticle(bool enabled) {
+    return Value::object({{"project_key", Value::string("shop")},
+                          {"env_key", Value::string("prod")},
+                          {"name", Value::string("mp")},
+                          {"kind", Value::string("mparticle")},
+                          {"enabled", Value::boolean(enabled)},
+                          {"config", configOf(kMparticle)}});
+  }
+
+  qvtest::RecordingServer server_;
+  plugin::SchemaMap schema_;
+  plugin::Meta meta_;
+  std::string log_;
+};
+
+TEST_F(DestinationLifecycle, CreateLeavesOutAFalseOnAndKeepsConfiguredCredentials) {
+  server_.enqueue({201, kMparticleReply});
+  server_.enqueue({200, kMparticleReply});
+  auto d = data(Value::null(), mparticle(false));
+  ASSERT_FALSE(resourceDestinationCreate(d, meta_));
+  auto reqs = server_.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].method, "POST");
+  EXPECT_EQ(reqs[0].target, "/api/v2/destinations/shop/prod");
+  EXPECT_EQ(reqs[0].body,
+            R"({"name":"mp","kind":"mparticle","config":{"apiKey":"mp-key-0123456789","environment":"production",)"
+            R"("secret":"mp-secret-0123456789","userIdentity":"customer_id"}})"
+            "\n");
+  EXPECT_EQ(reqs[1].target, "/api/v2/destinations/shop/prod/d1");
+  EXPECT_EQ(d.id(), "shop/prod/d1");
+  EXPECT_EQ(d.get("config"), configOf(kMparticle));
+  EXPECT_TRUE(d.getBool("enabled"));
+  EXPECT_EQ(log_.find("mp-key-0123456789"), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("mp-secret-0123456789"), std::string::npos) << log_;
+}
+
+TEST_F(DestinationLifecycle, UpdateSendsTheFourReplacementsInOrder) {
+  server_.enqueue({200, kMparticleReply});
+  server_.enqueue({200, kMparticleReply});
+  Value prior = mparticle(true);
+  prior.setField("id", Value::string("shop/prod/d1"));
+  Value planned = prior;
+  planned.setField("enabled", Value::boolean(false));
+  planned.setField("tags", Value::strings({"x"}));
+  auto d = data(prior, planned);
+  ASSERT_FALSE(resourceDestinationUpdate(d, meta_));
+  auto reqs = server_.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].method, "PATCH");
+  EXPECT_EQ(reqs[0].target, "/api/v2/destinations/shop/prod/d1");
+  EXPECT_EQ(reqs[0].body,
+            R"([{"op":"replace","path":"/name","value":"mp"},{"op":"replace","path":"/kind","value":"mparticle"},)"
+            R"({"op":"replace","path":"/on","value":false},{"op":"replace","path":"/config","value":{"apiKey":)"
+            R"("mp-key-0123456789","environment":"production","secret":"mp-secret-0123456789","userIdentity":)"
+            R"("customer_id"}}])"
+            "\n");
+  EXPECT_EQ(d.get("config"), configOf(kMparticle));
+  EXPECT_EQ(d.get("tags").asStrings(), std::vector<std::string>{"x"});
+}
+
+TEST_F(DestinationLifecycle, ImportSetsTheKeysAndTheReadKeepsTheObscuredCredentials) {
+  server_.enqueue({200, kMparticleReply});
+  auto d = data(Value::null(), Value::object({{"id", Value::string("shop/prod/d1")}}));
+  ASSERT_FALSE(resourceDestinationImport(d, meta_));
+  EXPECT_EQ(d.getString("project_key"), "shop");
+  EXPECT_EQ(d.getString("env_key"), "prod");
+  ASSERT_FALSE(resourceDestinationRead(d, meta_));
+  EXPECT_EQ(server_.requests().at(0).target, "/api/v2/destinations/shop/prod/d1");
+  EXPECT_EQ(d.get("config").get("api_key").asString(), "*************6789");
+  EXPECT_EQ(d.get("config").get("user_identity").asString(), "customer_id");
+  EXPECT_EQ(d.getString("kind"), "mparticle");
+}
+
+TEST_F(DestinationLifecycle, AMalformedIdStopsEveryFunctionBeforeAnyRequest) {
+  Value prior = mparticle(true);
+  prior.setField("id", Value::string("shop/d1"));
+  const std::string want =
+      "found unexpected destination import id format: \"shop/d1\" expected format: "
+      "'project_key/env_key/destination_id'";
+  auto d = data(prior, prior);
+  EXPECT_EQ(resourceDestinationRead(d, meta_).value_or(""), want);
+  EXPECT_EQ(resourceDestinationUpdate(d, meta_).value_or(""), want);
+  EXPECT_EQ(resourceDestinationDelete(d, meta_).value_or(""), want);
+  EXPECT_EQ(resourceDestinationExists(d, meta_).second.value_or(""), want);
+  EXPECT_EQ(resourceDestinationImport(d, meta_).value_or(""), want);
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(DestinationLifecycle, GoneDestinationLeavesTheStateAndDeletingItSucceeds) {
+  server_.setDefault({404, R"({"code":"not_found","message":"destination not found"})"});
+  Value prior = mparticle(true);
+  prior.setField("id", Value::string("shop/prod/d1"));
+  auto d = data(prior, prior);
+  ASSERT_FALSE(resourceDestinationRead(d, meta_));
+  EXPECT_EQ(d.id(), "");
+  EXPECT_NE(log_.find("[WARN] failed to find destination with id: \"d1\" in project \"shop\", environment: \"prod\", "
+                      "removing from state"),
+            std::string::npos)
+      << log_;
+  auto gone = data(prior, prior);
+  EXPECT_FALSE(resourceDestinationDelete(gone, meta_));
+  EXPECT_NE(log_.find("[WARN] destination with id \"d1\""), std::string::npos) << log_;
+  auto [exists, err] = resourceDestinationExists(gone, meta_);
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(err);
+}
+
+TEST_F(DestinationLifecycle, ServiceErrorsNameTheDestinationNotItsCredentials) {
+  server_.setDefault({400, R"({"code":"invalid_request","message":"config.environment is required"})"});
+  auto d = data(Value::null(), mparticle(true));
+  auto err = resourceDestinationCreate(d, meta_);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err,
+            "failed to create destination with project key \"shop\" and env key \"prod\": 400 Bad Request: "
+            "{\"code\":\"invalid_request\",\"message\":\"config.environment is required\"}");
+  EXPECT_EQ(d.id(), "");
+  Value prior = mparticle(true);
+  prior.setField("id", Value::string("shop/prod/d1"));
+  auto u = data(prior, prior);
+  EXPECT_EQ(resourceDestinationUpdate(u, meta_).value_or(""),
+            "failed to update destination with id \"d1\": 400 Bad Request: "
+            "{\"code\":\"invalid_request\",\"message\":\"config.environment is required\"}");
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+// The `quorvel_team_member` resource: one invited member of the account with a built-in role and
+// custom roles. The ID is the member's _id; import passes it through and the refresh fills the rest.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "plugin/schema.h"
+#include "quorvel/config.h"
+
+namespace quorvel {
+
+plugin::Resource resourceTeamMember();
+
+plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
+
+std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c);
+// Valid for exactly "reader", "writer" or "admin".
+plugin::ValidateResult validateTeamMemberRole(const plugin::Value& value, const std::string& path);
+
+}  // namespace quorvel

@@ -1,0 +1,56 @@
+#include "quorvel/segment_rule_helper.h"
+
+#include "plugin/resource.h"
+#include "quorvel/clause_helper.h"
+#include "quorvel/validation_helper.h"
+
+namespace quorvel {
+
+using plugin::Schema;
+using plugin::Value;
+using plugin::ValueType;
+
+Schema segmentRulesSchema() {
+  plugin::SchemaMap element = {
+      {"clauses", clauseSchema()},
+      {"weight", Schema{.type = ValueType::Int, .optional = true,
+                        .description = "The share of matching users included, in thousandths of a percent "
+                                       "(1 to 100000); unset includes all of them",
+                        .validateFunc = intRangeRule(1, 100000)}},
+      {"bucket_by", Schema{.type = ValueType::String, .optional = true,
+                           .description = "The user attribute that places users into the weighted share",
+                           .validateFunc = validateKey()}},
+  };
+  return Schema{.type = ValueType::List, .optional = true,
+                .description = "The segment's targeting rules, in order",
+                .elemResource = plugin::blockOf(std::move(element))};
+}
+
+std::vector<qvapi::UserSegmentRule> segmentRulesFromResourceData(const plugin::ResourceData& d,
+                                                                const std::string& key) {
+  std::vector<qvapi::UserSegmentRule> rules;
+  for (const auto& element : d.getList(key)) rules.push_back(segmentRuleFromResourceData(element));
+  return rules;
+}
+
+qvapi::UserSegmentRule segmentRuleFromResourceData(const Value& element) {
+  qvapi::UserSegmentRule r;
+  for (const auto& c : element.get("clauses").asList()) r.Clauses.push_back(clauseFromResourceData(c));
+  r.Weight = static_cast<int32_t>(element.get("weight").asInt());
+  r.BucketBy = element.get("bucket_by").asString();
+  return r;
+}
+
+Value segmentRulesToResourceData(const std::vector<qvapi::UserSegmentRule>& rules) {
+  Value::List out;
+  for (const auto& r : rules) {
+    out.push_back(Value::object({
+        {"clauses", clausesToResourceData(r.Clauses)},
+        {"weight", Value::integer(r.Weight)},
+        {"bucket_by", Value::string(r.BucketBy)},
+    }));
+  }
+  return Value::list(std::move(out));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,4 @@
+import {
+  to = quorvel_destination.kinesis
+  id = "shop/prod/${KINESIS_ID}"
+}

@@ -1,0 +1,4 @@
+import {
+  to = quorvel_destination.segment
+  id = "shop/prod/${SEGMENT_ID}"
+}

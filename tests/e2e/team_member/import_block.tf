@@ -1,0 +1,4 @@
+import {
+  to = quorvel_team_member.grace
+  id = "${GRACE_ID}"
+}
