@@ -138,7 +138,8 @@ resource "%(resource)s" "p" {
 
 
 def flag_config(provider, n, url):
-    """One project and n boolean flags in it (ours only: the peer has no flag resource)."""
+    """One project and environment, n boolean flags and the targeting of each in that environment
+    (ours only: the peer has no flag resource)."""
     return """terraform {
   required_providers {
     quorvel = { source = "quorvel/quorvel" }
@@ -151,6 +152,12 @@ provider "quorvel" {
 resource "quorvel_project" "p" {
   key  = "bench-flags"
   name = "Bench flags"
+}
+resource "quorvel_environment" "e" {
+  project_key = quorvel_project.p.key
+  key         = "staging"
+  name        = "Staging"
+  color       = "ff00ff"
 }
 resource "quorvel_feature_flag" "f" {
   count          = %(n)d
@@ -166,6 +173,29 @@ resource "quorvel_feature_flag" "f" {
   variations {
     name  = "Off"
     value = "false"
+  }
+}
+resource "quorvel_feature_flag_environment" "t" {
+  count             = %(n)d
+  flag_id           = quorvel_feature_flag.f[count.index].id
+  env_key           = quorvel_environment.e.key
+  targeting_enabled = true
+  off_variation     = 1
+  user_targets {
+    values = ["user-${count.index}"]
+  }
+  user_targets {}
+  rules {
+    clauses {
+      attribute = "country"
+      op        = "in"
+      values    = ["de", "fr"]
+      negate    = false
+    }
+    variation = 0
+  }
+  flag_fallthrough {
+    variation = 1
   }
 }
 """ % {"token": TOKEN, "url": url, "n": n}
@@ -386,7 +416,7 @@ def main():
         n = sizes[-1]
         for step in ("apply", "plan", "destroy"):
             x = medians(results[("ours", "flags " + step, n)])
-            rows.append(["quorvel_feature_flag %s %d: wall s / CPU s / RSS MiB" % (step, n),
+            rows.append(["%d flags with targeting, %s: wall s / CPU s / RSS MiB" % (n, step),
                          "%.2f / %.2f / %.1f" % (x["wall"], x["cpu"], x["rss"] / 1024)]
                         + (["-", "-"] if args.peer else []))
     if args.peer:
