@@ -137,6 +137,88 @@ resource "%(resource)s" "p" {
        "resource": provider.resource, "n": n}
 
 
+def flag_config(provider, n, url):
+    """One project and environment, n boolean flags and the targeting of each in that environment
+    (ours only: the peer has no flag resource)."""
+    return """terraform {
+  required_providers {
+    quorvel = { source = "quorvel/quorvel" }
+  }
+}
+provider "quorvel" {
+  access_token = "%(token)s"
+  api_host     = "%(url)s"
+}
+resource "quorvel_project" "p" {
+  key  = "bench-flags"
+  name = "Bench flags"
+}
+resource "quorvel_environment" "e" {
+  project_key = quorvel_project.p.key
+  key         = "staging"
+  name        = "Staging"
+  color       = "ff00ff"
+}
+resource "quorvel_feature_flag" "f" {
+  count          = %(n)d
+  project_key    = quorvel_project.p.key
+  key            = "flag-${count.index}"
+  name           = "Flag ${count.index}"
+  variation_type = "boolean"
+  tags           = ["bench"]
+  variations {
+    name  = "On"
+    value = "true"
+  }
+  variations {
+    name  = "Off"
+    value = "false"
+  }
+}
+resource "quorvel_feature_flag_environment" "t" {
+  count             = %(n)d
+  flag_id           = quorvel_feature_flag.f[count.index].id
+  env_key           = quorvel_environment.e.key
+  targeting_enabled = true
+  off_variation     = 1
+  user_targets {
+    values = ["user-${count.index}"]
+  }
+  user_targets {}
+  rules {
+    clauses {
+      attribute = "country"
+      op        = "in"
+      values    = ["de", "fr"]
+      negate    = false
+    }
+    variation = 0
+  }
+  flag_fallthrough {
+    variation = 1
+  }
+}
+""" % {"token": TOKEN, "url": url, "n": n}
+
+
+def flag_lifecycle(args, provider, n, results):
+    """apply, plan and destroy of n flags against a fresh emulator, as "flags <step>" rows."""
+    emu = Emulator(args.emulator)
+    try:
+        work, env = workspace(args.work, provider, flag_config(provider, n, emu.url))
+        par = "-parallelism=%d" % args.parallelism
+        provider.measure_with("meter")
+        provider.take_meter()
+        for step, cmd in (("apply", ["apply", "-auto-approve", par]), ("plan", ["plan", "-detailed-exitcode", par]),
+                          ("destroy", ["destroy", "-auto-approve", par])):
+            wall = host(args.tofu, cmd, work, env)
+            cpu, rss, _ = provider.take_meter()
+            results.setdefault((provider.label, "flags " + step, n), []).append({"wall": wall, "cpu": cpu, "rss": rss})
+        shutil.rmtree(work, ignore_errors=True)
+    finally:
+        emu.stop()
+
+
 def null_config(provider, n):
     return """terraform {
   required_providers {
@@ -245,6 +327,8 @@ def main():
     ap.add_argument("--parallelism", type=int, default=10)
     ap.add_argument("--handshakes", type=int, default=15)
     ap.add_argument("--no-threads", action="store_true", help="skip the traced plans that count threads")
+    ap.add_argument("--no-flags", dest="flags", action="store_false",
+                    help="skip the flag rows (ours only; the peer has no flag resource)")
     ap.add_argument("--repeat", type=int, default=3,
                     help="interleaved rounds; the table shows medians")
     ap.add_argument("--micro", nargs="*", default=[],
@@ -280,6 +364,8 @@ def main():
                     print("host_bench: round %d/%d, %s, %d projects" % (r + 1, args.repeat, p.label, n),
                           file=sys.stderr, flush=True)
                     lifecycle(args, p, n, results, count_threads=r == 0 and not args.no_threads)
+            if args.flags:
+                flag_lifecycle(args, providers[0], sizes[-1], results)
             if args.peer:
                 null_lifecycle(args, providers[1], sizes[-1], results)
     finally:
@@ -326,6 +412,13 @@ def main():
         a = [medians(results[(l, "apply", n)]) for l in labels]
         row("apply %d: plug-in CPU per resource (ms)" % n, [x["cpu"] * 1000 / n for x in a], "%.2f")
         row("plan %d: threads the plug-in created" % n, [results.get((l, "threads", n)) for l in labels], "%d")
+    if args.flags:
+        n = sizes[-1]
+        for step in ("apply", "plan", "destroy"):
+            x = medians(results[("ours", "flags " + step, n)])
+            rows.append(["%d flags with targeting, %s: wall s / CPU s / RSS MiB" % (n, step),
+                         "%.2f / %.2f / %.1f" % (x["wall"], x["cpu"], x["rss"] / 1024)]
+                        + (["-", "-"] if args.peer else []))
     if args.peer:
         n = sizes[-1]
         for step in ("apply", "plan"):

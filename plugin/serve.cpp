@@ -4,12 +4,13 @@
 #include "plugin/tls.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <google/protobuf/empty.pb.h>
-#include <grpcpp/health_check_service_interface.h>
+#include "health.grpc.pb.h"
 #include <grpcpp/impl/codegen/proto_utils.h>
 #include <grpcpp/impl/rpc_service_method.h>
 #include <grpcpp/resource_quota.h>
@@ -43,6 +44,10 @@ constexpr int kMaxMessageBytes = 256 << 20;
 constexpr int kMinPollers = 2;
 constexpr int kMaxPollers = 16;
 constexpr int kMaxThreads = 256;
+// glibc gives each thread that meets contention an arena of its own, and gRPC's pools run ~40
+// threads, each arena keeping its pages: about 3 MiB of a 500-resource apply's peak. Two arenas
+// are enough for the host's ten calls at a time.
+constexpr int kMallocArenas = 2;
 // Time in-flight calls get to finish once the host asked us to stop.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 
@@ -151,6 +156,18 @@ class Controller final : public grpc::Service {
   StopPipe& stop_;
 };
 
+// The host's launcher asks for the "plugin" service. gRPC's own health service is built on the
+// callback API, which on this poller costs a pool of extra threads (half the cores) per start.
+class Health final : public grpc::health::v1::Health::Service {
+  grpc::Status Check(grpc::ServerContext*, const grpc::health::v1::HealthCheckRequest* request,
+                     grpc::health::v1::HealthCheckResponse* response) override {
+    if (!request->service().empty() && request->service() != "plugin")
+      return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown service");
+    response->set_status(grpc::health::v1::HealthCheckResponse::SERVING);
+    return grpc::Status::OK;
+  }
+};
+
 // With a host certificate: mutual TLS that trusts only that certificate, and the handshake's
 // certificate field filled in. Without one: plain connections and an empty field.
 struct Transport {
@@ -177,7 +194,7 @@ void PrintHandshake(const std::string& socket, const std::string& cert) {
 int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir,
                   StopPipe& stop) {
   Controller controller(stop);
-  grpc::EnableDefaultHealthCheckService(true);
+  Health health;
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
@@ -190,17 +207,12 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
   builder.SetResourceQuota(quota);
   builder.RegisterService(&provider);
   builder.RegisterService(&controller);
+  builder.RegisterService(&health);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server) {
     LogError("cannot listen on " + dir.socket());
     return 1;
   }
-  grpc::HealthCheckServiceInterface* health = server->GetHealthCheckService();
-  if (health == nullptr) {
-    LogError("the gRPC health service is not available");
-    return 1;
-  }
-  health->SetServingStatus("plugin", true);
   PrintHandshake(dir.socket(), transport.handshake_cert);
 
   stop.Wait();
@@ -212,6 +224,7 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
 }  // namespace
 
 int Serve(std::unique_ptr<grpc::Service> provider) {
+  mallopt(M_ARENA_MAX, kMallocArenas);  // before any thread starts
   const HandshakeEnv env = readHandshake([](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");

@@ -116,11 +116,12 @@ class ProtocolTest : public ::testing::Test {
   }
 
   static grpc::Status CheckHealth(const std::shared_ptr<grpc::Channel>& channel,
-                                  grpc::health::v1::HealthCheckResponse* response) {
+                                  grpc::health::v1::HealthCheckResponse* response,
+                                  const std::string& service = "plugin") {
     grpc::ClientContext context;
     SetDeadline(context);
     grpc::health::v1::HealthCheckRequest request;
-    request.set_service("plugin");
+    request.set_service(service);
     return grpc::health::v1::Health::NewStub(channel)->Check(&context, request, response);
   }
 
@@ -140,6 +141,8 @@ class ProtocolTest : public ::testing::Test {
     status = CheckHealth(channel, &health);
     EXPECT_TRUE(status.ok()) << status.error_message();
     EXPECT_EQ(health.status(), grpc::health::v1::HealthCheckResponse::SERVING);
+    status = CheckHealth(channel, &health, "no.such.Service");
+    EXPECT_EQ(status.error_code(), grpc::StatusCode::NOT_FOUND) << status.error_message();
   }
 
   // Shutdown through the controller, as the host ends every provider process.
