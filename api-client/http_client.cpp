@@ -326,7 +326,10 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   } else if (!reads) {
     // Without a body there is nothing libcurl must rewind, so it would resend a write on a
     // fresh connection unasked; a write without a body never rides on a reused one instead.
+    // That connection is closed after its reply: kept idle in the cache, one per DELETE, they
+    // would hold the service's workers (a destroy of 500 opened 509 and took 74 s).
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   }
   curl_slist* list = nullptr;
   bool userAgentDone = false;

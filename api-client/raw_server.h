@@ -76,6 +76,13 @@ class RawServer {
     std::lock_guard<std::mutex> lock(mu_);
     return seen_;
   }
+  // Connections neither side has closed yet.
+  int openConnections() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    int n = 0;
+    for (int fd : fds_) n += fd >= 0 ? 1 : 0;
+    return n;
+  }
 
  private:
   void acceptLoop() {

@@ -65,6 +65,22 @@ TEST(WireFaults, WritesWhoseConnectionDropsAreNeverSentTwice) {
   EXPECT_EQ(server.requests().size(), 3u);  // a GET is sent again
 }
 
+// Each DELETE takes a fresh connection (it has no body to guard a resend); that connection must
+// be closed after its reply, or a destroy of hundreds leaves as many idle connections open.
+TEST(WireFaults, ABodilessWriteClosesItsOwnConnection) {
+  RawServer server;
+  auto client = clientAt(server.baseURL(), noRealPauses());
+  ASSERT_FALSE(client->ProjectsApi.GetProject(nullptr, "k").err);
+  for (int i = 0; i < 3; ++i) ASSERT_FALSE(client->ProjectsApi.DeleteProject(nullptr, "k").err);
+  for (int i = 0; i < 100 && server.openConnections() > 1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(server.openConnections(), 1);  // the GET's, kept for reuse
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[3].connection, 4);  // every DELETE on its own connection
+  ASSERT_FALSE(client->ProjectsApi.GetProject(nullptr, "k").err);
+  EXPECT_EQ(server.requests().back().connection, 1);
+}
+
 TEST(WireFaults, WriteOnReusedConnectionSaysItWasNotResent) {
   RawServer server;
   auto client = clientAt(server.baseURL(), noRealPauses());
