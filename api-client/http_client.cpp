@@ -390,7 +390,11 @@ std::optional<ParsedURL> parseAbsolute(CURLU* u) {
   for (auto [part, into, flags] : {std::tuple{CURLUPART_SCHEME, &p.scheme, 0u}, std::tuple{CURLUPART_HOST, &p.host, 0u},
                                    std::tuple{CURLUPART_PORT, &p.port, static_cast<unsigned>(CURLU_DEFAULT_PORT)}}) {
     char* v = nullptr;
-    if (curl_url_get(u, part, &v, flags) != CURLUE_OK) return std::nullopt;
+    // A scheme without a known default port has none; the caller refuses such schemes anyway.
+    if (curl_url_get(u, part, &v, flags) != CURLUE_OK) {
+      if (part == CURLUPART_PORT) continue;
+      return std::nullopt;
+    }
     *into = v;
     curl_free(v);
   }
@@ -411,7 +415,8 @@ std::pair<Request, error> redirectTarget(const Request& from, const Response& re
   if (!u || curl_url_set(u.get(), CURLUPART_URL, from.URL.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
     return {from, error::New(what + ": cannot parse the request URL")};
   auto before = parseAbsolute(u.get());
-  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
+  // A scheme this libcurl does not speak still parses, so that the reply is refused for its scheme.
+  if (curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_PATH_AS_IS | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
     return {from, error::New(what + ": " + resp.Status + " names a Location that is not a URL")};
   auto after = parseAbsolute(u.get());
   char* next = nullptr;

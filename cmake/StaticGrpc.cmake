@@ -42,7 +42,7 @@ if(QUORVEL_STATIC_GRPC)
   # the shared libraries they need go in the group too, or --as-needed drops them when a consumer
   # named them earlier on its own link line.
   target_link_libraries(quorvel_grpc_static INTERFACE
-    "$<LINK_GROUP:RESCAN,${_quorvel_archives},${OPENSSL_SSL_LIBRARY},${OPENSSL_CRYPTO_LIBRARY},${ZLIB_LIBRARY}>"
+    "$<LINK_GROUP:RESCAN,${_quorvel_archives},${QUORVEL_SSL_LINK},${QUORVEL_CRYPTO_LINK},${QUORVEL_ZLIB_LINK}>"
     ${CMAKE_DL_LIBS} Threads::Threads)
   target_link_libraries(quorvel_re2 INTERFACE quorvel_grpc_static)
   message(STATUS "gRPC, protobuf, abseil, upb, RE2 and c-ares: static archives")

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include <re2/re2.h>
 
@@ -26,13 +28,23 @@ std::string lower(std::string s) {
   return s;
 }
 
+// Compiled on first use and shared by every rule of the same expression: the provider's schemas
+// are built at every start, and compiling their patterns there took a quarter of the start's work.
+const RE2& compiled(const std::string& expression) {
+  static std::mutex mu;
+  static std::map<std::string, std::unique_ptr<const RE2>> cache;
+  std::lock_guard<std::mutex> lock(mu);
+  auto& re = cache[expression];
+  if (!re) re = std::make_unique<const RE2>(expression);
+  return *re;
+}
+
 }  // namespace
 
 plugin::ValidateFunc patternRule(const std::string& expression, const std::string& message) {
-  auto re = std::make_shared<const RE2>(expression);
-  return [re, expression, message](const plugin::Value& v, const std::string& path) {
+  return [expression, message](const plugin::Value& v, const std::string& path) {
     if (!isString(v)) return fail("expected type of " + path + " to be string");
-    if (RE2::PartialMatch(v.asString(), *re)) return plugin::ValidateResult{};
+    if (RE2::PartialMatch(v.asString(), compiled(expression))) return plugin::ValidateResult{};
     if (!message.empty()) return fail("invalid value for " + path + " (" + message + ")");
     return fail("expected value of " + path + " to match regular expression " + plugin::quote(expression));
   };

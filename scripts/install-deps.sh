@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential dpkg-dev xz-utils debian-archive-keyring cmake ninja-build pkg-config git ca-certificates
   libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
   libssl-dev libcurl4-openssl-dev nlohmann-json3-dev libre2-dev
   libmsgpack-cxx-dev zlib1g-dev libcpp-httplib-dev libgtest-dev libgmock-dev

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds a static libcurl that speaks only HTTP and HTTPS (OpenSSL, zlib) from Debian's own source
+# of the libcurl version installed here, with Debian's patches applied, and prints its prefix.
+#
+# Why: Debian's libcurl4 links 26 more shared libraries (gnutls through librtmp, krb5, ldap, ssh2,
+# nghttp2, psl ...) for protocols the provider never speaks. The host starts the plug-in several
+# times per command, and loading and initialising those costs about 7 ms a start and 3 MiB of
+# resident memory. Safe to run again: the build is cached per Debian version.
+#   scripts/install-curl.sh            prints the prefix (include/, lib/libcurl.a) on stdout
+set -euo pipefail
+
+log() { echo "install-curl: $*" >&2; }
+
+version=$(dpkg-query -W -f='${Version}' libcurl4-openssl-dev 2>/dev/null) ||
+  { log "libcurl4-openssl-dev is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/terraform-provider-quorvel/curl-$version
+prefix=$cache/prefix
+if [[ -f $prefix/lib/libcurl.a && -f $prefix/.complete ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+rm -rf "$cache"
+mkdir -p "$cache/apt/lists/partial" "$cache/apt/cache/archives/partial" "$cache/apt/parts"
+# A private apt state that knows only Debian's source indices, so nothing of the system's apt
+# configuration changes; apt checks the source files against the signed indices.
+codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+cat >"$cache/apt/parts/debian-src.sources" <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $codename $codename-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: $codename-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+apt_opts=(-q -o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$cache/apt/parts"
+  -o "Dir::State::Lists=$cache/apt/lists" -o "Dir::Cache=$cache/apt/cache"
+  -o "APT::Sandbox::User=$(id -un)")
+log "fetching Debian's source of curl $version"
+{ apt-get "${apt_opts[@]}" update && (cd "$cache" && apt-get "${apt_opts[@]}" source "curl=$version"); } \
+  >"$cache/fetch.log" 2>&1 || { tail -n 30 "$cache/fetch.log" >&2; exit 1; }
+src=$(find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'curl-*' | head -n1)
+[[ -n $src && -f $src/CMakeLists.txt ]] || { log "no curl source tree under $cache"; exit 1; }
+
+log "building a static libcurl for HTTP and HTTPS"
+cmake -S "$src" -B "$cache/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+  -DHTTP_ONLY=ON -DCURL_USE_OPENSSL=ON -DCURL_ZLIB=ON -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF \
+  -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON \
+  -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_WEBSOCKETS=OFF \
+  -DCURL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt -DCURL_CA_PATH=/etc/ssl/certs >"$cache/configure.log" 2>&1 ||
+  { tail -n 30 "$cache/configure.log" >&2; exit 1; }
+ninja -C "$cache/build" install >"$cache/build.log" 2>&1 || { tail -n 30 "$cache/build.log" >&2; exit 1; }
+[[ -f $prefix/lib/libcurl.a ]] || { log "the build installed no lib/libcurl.a"; exit 1; }
+rm -rf "$cache/build" "$cache/apt" "$src" "$cache"/curl_*
+touch "$prefix/.complete"
+echo "$prefix"
