@@ -1,6 +1,10 @@
 #include "plugin/grpc_provider.h"
 
+#include <mutex>
+#include <optional>
+
 #include "plugin/provider_server.h"
+#include "plugin/serve.h"
 #include "tfplugin5.grpc.pb.h"
 
 namespace plugin {
@@ -71,19 +75,21 @@ void schemaToProto(const SchemaMap& schema, int64_t version, const std::string& 
   blockToProto(schema, block);
 }
 
-class GrpcProvider final : public tfplugin5::Provider::Service {
+class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesAfterHandshake {
  public:
-  explicit GrpcProvider(Provider p) : server_(std::move(p)) {}
+  explicit GrpcProvider(std::function<Provider()> factory) : factory_(std::move(factory)) {}
+
+  void prepare() override { server(); }
 
   grpc::Status GetSchema(grpc::ServerContext*, const tfplugin5::GetProviderSchema::Request*,
                          tfplugin5::GetProviderSchema::Response* resp) override {
-    schemaToProto(server_.provider().schema, 0, "", resp->mutable_provider());
-    for (const auto& [name, schema] : server_.resourceSchemas()) {
-      const auto& r = server_.provider().resourcesMap.at(name);
+    schemaToProto(server().provider().schema, 0, "", resp->mutable_provider());
+    for (const auto& [name, schema] : server().resourceSchemas()) {
+      const auto& r = server().provider().resourcesMap.at(name);
       schemaToProto(schema, r.schemaVersion, r.description, &(*resp->mutable_resource_schemas())[name]);
     }
-    for (const auto& [name, schema] : server_.dataSourceSchemas()) {
-      const auto& r = server_.provider().dataSourcesMap.at(name);
+    for (const auto& [name, schema] : server().dataSourceSchemas()) {
+      const auto& r = server().provider().dataSourcesMap.at(name);
       schemaToProto(schema, r.schemaVersion, r.description, &(*resp->mutable_data_source_schemas())[name]);
     }
     resp->mutable_provider_meta()->mutable_block();
@@ -92,25 +98,25 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
 
   grpc::Status PrepareProviderConfig(grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* req,
                                      tfplugin5::PrepareProviderConfig::Response* resp) override {
-    toProto(server_.prepareProviderConfig(fromProto(req->config())), resp->mutable_diagnostics());
+    toProto(server().prepareProviderConfig(fromProto(req->config())), resp->mutable_diagnostics());
     return grpc::Status::OK;
   }
 
   grpc::Status ValidateResourceTypeConfig(grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
                                           tfplugin5::ValidateResourceTypeConfig::Response* resp) override {
-    toProto(server_.validateResourceConfig(req->type_name(), fromProto(req->config())), resp->mutable_diagnostics());
+    toProto(server().validateResourceConfig(req->type_name(), fromProto(req->config())), resp->mutable_diagnostics());
     return grpc::Status::OK;
   }
 
   grpc::Status ValidateDataSourceConfig(grpc::ServerContext*, const tfplugin5::ValidateDataSourceConfig::Request* req,
                                         tfplugin5::ValidateDataSourceConfig::Response* resp) override {
-    toProto(server_.validateDataSourceConfig(req->type_name(), fromProto(req->config())), resp->mutable_diagnostics());
+    toProto(server().validateDataSourceConfig(req->type_name(), fromProto(req->config())), resp->mutable_diagnostics());
     return grpc::Status::OK;
   }
 
   grpc::Status UpgradeResourceState(grpc::ServerContext*, const tfplugin5::UpgradeResourceState::Request* req,
                                     tfplugin5::UpgradeResourceState::Response* resp) override {
-    auto res = server_.upgradeResourceState(req->type_name(), req->version(), req->raw_state().json());
+    auto res = server().upgradeResourceState(req->type_name(), req->version(), req->raw_state().json());
     resp->mutable_upgraded_state()->set_msgpack(res.state);
     toProto(res.diags, resp->mutable_diagnostics());
     return grpc::Status::OK;
@@ -118,13 +124,13 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
 
   grpc::Status Configure(grpc::ServerContext*, const tfplugin5::Configure::Request* req,
                          tfplugin5::Configure::Response* resp) override {
-    toProto(server_.configure(fromProto(req->config())), resp->mutable_diagnostics());
+    toProto(server().configure(fromProto(req->config())), resp->mutable_diagnostics());
     return grpc::Status::OK;
   }
 
   grpc::Status ReadResource(grpc::ServerContext*, const tfplugin5::ReadResource::Request* req,
                             tfplugin5::ReadResource::Response* resp) override {
-    auto res = server_.readResource(req->type_name(), fromProto(req->current_state()));
+    auto res = server().readResource(req->type_name(), fromProto(req->current_state()));
     resp->mutable_new_state()->set_msgpack(res.state);
     resp->set_private_(req->private_());
     toProto(res.diags, resp->mutable_diagnostics());
@@ -133,7 +139,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
 
   grpc::Status PlanResourceChange(grpc::ServerContext*, const tfplugin5::PlanResourceChange::Request* req,
                                   tfplugin5::PlanResourceChange::Response* resp) override {
-    auto res = server_.planResourceChange(req->type_name(), fromProto(req->prior_state()),
+    auto res = server().planResourceChange(req->type_name(), fromProto(req->prior_state()),
                                           fromProto(req->proposed_new_state()), fromProto(req->config()));
     resp->mutable_planned_state()->set_msgpack(res.planned);
     for (const auto& path : res.requiresReplace) toProto(path, resp->add_requires_replace());
@@ -145,7 +151,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
 
   grpc::Status ApplyResourceChange(grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
                                    tfplugin5::ApplyResourceChange::Response* resp) override {
-    auto res = server_.applyResourceChange(req->type_name(), fromProto(req->prior_state()),
+    auto res = server().applyResourceChange(req->type_name(), fromProto(req->prior_state()),
                                            fromProto(req->planned_state()), fromProto(req->config()));
     resp->mutable_new_state()->set_msgpack(res.state);
     resp->set_legacy_type_system(true);
@@ -155,7 +161,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
 
   grpc::Status ImportResourceState(grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
                                    tfplugin5::ImportResourceState::Response* resp) override {
-    auto res = server_.importResourceState(req->type_name(), req->id());
+    auto res = server().importResourceState(req->type_name(), req->id());
     for (const auto& state : res.states) {
       auto* r = resp->add_imported_resources();
       r->set_type_name(req->type_name());
@@ -167,25 +173,33 @@ class GrpcProvider final : public tfplugin5::Provider::Service {
 
   grpc::Status ReadDataSource(grpc::ServerContext*, const tfplugin5::ReadDataSource::Request* req,
                               tfplugin5::ReadDataSource::Response* resp) override {
-    auto res = server_.readDataSource(req->type_name(), fromProto(req->config()));
+    auto res = server().readDataSource(req->type_name(), fromProto(req->config()));
     resp->mutable_state()->set_msgpack(res.state);
     toProto(res.diags, resp->mutable_diagnostics());
     return grpc::Status::OK;
   }
 
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
-    server_.stop();
+    server().stop();
     return grpc::Status::OK;
   }
 
  private:
-  ProviderServer server_;
+  // Built once, by whichever comes first: prepare() right after the handshake line, or a call.
+  ProviderServer& server() {
+    std::call_once(built_, [this] { server_.emplace(factory_()); });
+    return *server_;
+  }
+
+  std::function<Provider()> factory_;
+  std::once_flag built_;
+  std::optional<ProviderServer> server_;
 };
 
 }  // namespace
 
 std::unique_ptr<grpc::Service> newGrpcProvider(const std::function<Provider()>& factory) {
-  return std::make_unique<GrpcProvider>(factory());
+  return std::make_unique<GrpcProvider>(factory);
 }
 
 }  // namespace plugin

@@ -214,6 +214,7 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
     return 1;
   }
   PrintHandshake(dir.socket(), transport.handshake_cert);
+  if (auto* p = dynamic_cast<PreparesAfterHandshake*>(&provider)) p->prepare();
 
   stop.Wait();
   server->Shutdown(std::chrono::system_clock::now() + kDrainTime);

@@ -8,6 +8,14 @@
 
 namespace plugin {
 
+// A service with work to do before its first call (building the provider's schemas), which
+// Serve lets it do after the handshake line, while the host connects.
+class PreparesAfterHandshake {
+ public:
+  virtual ~PreparesAfterHandshake() = default;
+  virtual void prepare() = 0;
+};
+
 // Serves `provider` (a tfplugin5.Provider implementation) and returns the process exit code.
 // Blocks until the host calls Shutdown, SIGTERM arrives, or a fatal error; SIGINT is ignored.
 int Serve(std::unique_ptr<grpc::Service> provider);
