@@ -11,7 +11,7 @@ set -euo pipefail
 
 log() { echo "install-curl: $*" >&2; }
 
-version=$(dpkg-query -W -f='${Version}' libcurl4-openssl-dev 2>/dev/null) ||
+version=$(dpkg-query -W -f='${source:Version}' libcurl4-openssl-dev 2>/dev/null) ||
   { log "libcurl4-openssl-dev is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/terraform-provider-quorvel/curl-$version
 prefix=$cache/prefix

@@ -129,10 +129,14 @@ func resourceProject() *schema.Resource {
 	}}
 	return &schema.Resource{
 		Schema: map[string]*schema.Schema{
-			"key":          {Type: schema.TypeString, Required: true, ForceNew: true},
-			"name":         {Type: schema.TypeString, Required: true},
-			"tags":         {Type: schema.TypeSet, Optional: true, Elem: &schema.Schema{Type: schema.TypeString}},
-			"environments": {Type: schema.TypeList, Computed: true, Elem: envElem},
+			"key":  {Type: schema.TypeString, Required: true, ForceNew: true},
+			"name": {Type: schema.TypeString, Required: true},
+			"tags": {Type: schema.TypeSet, Optional: true, Elem: &schema.Schema{Type: schema.TypeString}},
+			// Optional as well, so that the SDK declares a block and the host hears that the keys
+			// inside are sensitive (a computed-only list becomes one plain attribute, and the keys
+			// would show in plans). Ours marks them, and the host's cost of carrying the marks
+			// belongs in a fair comparison.
+			"environments": {Type: schema.TypeList, Optional: true, Computed: true, Elem: envElem},
 		},
 		CreateContext: projectCreate,
 		ReadContext:   projectRead,
