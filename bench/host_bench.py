@@ -139,8 +139,11 @@ resource "%(resource)s" "p" {
 
 def flag_config(provider, n, url):
     """One project and environment, n boolean flags and the targeting of each in that environment
-    (ours only: the peer has no flag resource)."""
-    return """terraform {
+    (ours only: the peer has no flag resource). Returns the root module and the files of a module
+    that holds one flag and its targeting: with both at the root, each of the n targetings would
+    name quorvel_feature_flag.f[count.index], and the host evaluates the whole n-element tuple for
+    every reference (500 flags: 127 s of host CPU beside 3.7 s in the plug-in)."""
+    root = """terraform {
   required_providers {
     quorvel = { source = "quorvel/quorvel" }
   }
@@ -159,11 +162,26 @@ resource "quorvel_environment" "e" {
   name        = "Staging"
   color       = "ff00ff"
 }
+module "flag" {
+  source      = "./flag"
+  count       = %(n)d
+  index       = count.index
+  project_key = quorvel_project.p.key
+  env_key     = quorvel_environment.e.key
+}
+""" % {"token": TOKEN, "url": url, "n": n}
+    module = """terraform {
+  required_providers {
+    quorvel = { source = "quorvel/quorvel" }
+  }
+}
+variable "index" { type = number }
+variable "project_key" { type = string }
+variable "env_key" { type = string }
 resource "quorvel_feature_flag" "f" {
-  count          = %(n)d
-  project_key    = quorvel_project.p.key
-  key            = "flag-${count.index}"
-  name           = "Flag ${count.index}"
+  project_key    = var.project_key
+  key            = "flag-${var.index}"
+  name           = "Flag ${var.index}"
   variation_type = "boolean"
   tags           = ["bench"]
   variations {
@@ -176,13 +194,12 @@ resource "quorvel_feature_flag" "f" {
   }
 }
 resource "quorvel_feature_flag_environment" "t" {
-  count             = %(n)d
-  flag_id           = quorvel_feature_flag.f[count.index].id
-  env_key           = quorvel_environment.e.key
+  flag_id           = quorvel_feature_flag.f.id
+  env_key           = var.env_key
   targeting_enabled = true
   off_variation     = 1
   user_targets {
-    values = ["user-${count.index}"]
+    values = ["user-${var.index}"]
   }
   user_targets {}
   rules {
@@ -198,14 +215,18 @@ resource "quorvel_feature_flag_environment" "t" {
     variation = 1
   }
 }
-""" % {"token": TOKEN, "url": url, "n": n}
+"""
+    return root, {"flag/main.tf": module}
 
 
 def flag_lifecycle(args, provider, n, results):
     """apply, plan and destroy of n flags against a fresh emulator, as "flags <step>" rows."""
     emu = Emulator(args.emulator)
     try:
-        work, env = workspace(args.work, provider, flag_config(provider, n, emu.url))
+        body, files = flag_config(provider, n, emu.url)
+        work, env = workspace(args.work, provider, body, files)
+        subprocess.run([args.tofu, "get", "-no-color"], cwd=work, env=env, check=True,
+                       stdout=subprocess.DEVNULL)  # the local module; providers come from the overrides
         par = "-parallelism=%d" % args.parallelism
         provider.measure_with("meter")
         provider.take_meter()
@@ -243,10 +264,13 @@ def host(tofu, args, workdir, env, expect=(0,)):
     return elapsed
 
 
-def workspace(root, provider, body):
+def workspace(root, provider, body, files=None):
     work = tempfile.mkdtemp(prefix="run-", dir=root)
-    with open(os.path.join(work, "main.tf"), "w") as f:
-        f.write(body)
+    for name, text in dict(files or {}, **{"main.tf": body}).items():
+        path = os.path.join(work, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
     rc = os.path.join(work, "dev.tfrc")
     with open(rc, "w") as f:
         f.write('provider_installation {\n  dev_overrides { "quorvel/%s" = "%s" }\n  direct {}\n}\n'
