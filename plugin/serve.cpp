@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <google/protobuf/empty.pb.h>
+#include "launcher.pb.h"
 #include "health.grpc.pb.h"
 #include <grpcpp/impl/codegen/proto_utils.h>
 #include <grpcpp/impl/rpc_service_method.h>
@@ -139,7 +139,7 @@ class SocketDir {
 class Controller final : public grpc::Service {
  public:
   explicit Controller(StopPipe& stop) : stop_(stop) {
-    using Empty = google::protobuf::Empty;
+    using Empty = launcher::Empty;
     AddMethod(new grpc::internal::RpcServiceMethod(
         "/plugin.GRPCController/Shutdown", grpc::internal::RpcMethod::NORMAL_RPC,
         new grpc::internal::RpcMethodHandler<Controller, Empty, Empty>(
