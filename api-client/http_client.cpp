@@ -323,11 +323,11 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
     curl_easy_setopt(h, CURLOPT_READDATA, &x);
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, onSeek);
     curl_easy_setopt(h, CURLOPT_SEEKDATA, &x);
-  } else if (!reads) {
+  } else if (!reads && req.Method != "DELETE") {
     // Without a body there is nothing libcurl must rewind, so it would resend a write on a
     // fresh connection unasked; a write without a body never rides on a reused one instead.
-    // That connection is closed after its reply: kept idle in the cache, one per DELETE, they
-    // would hold the service's workers (a destroy of 500 opened 509 and took 74 s).
+    // That connection is closed after its reply, or idle ones would hold the service's workers.
+    // A DELETE may be sent again: it is idempotent, and a repeat that meets 404 means gone.
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   }

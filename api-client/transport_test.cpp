@@ -194,10 +194,11 @@ TEST(Transport, SequentialRequestsShareOneConnection) {
   EXPECT_EQ(server.requests().size(), 8u);
   EXPECT_EQ(server.connections(), 1u);
   // A write without a body has nothing libcurl must rewind, so it would resend it on its own
-  // after a dead reused connection: such a write takes a fresh connection.
+  // after a dead reused connection: such a write takes a fresh connection. A DELETE may be
+  // resent (it is idempotent) and stays on the pooled one.
   client->ProjectsApi.DeleteProject(nullptr, "k");
-  client->ProjectsApi.GetProject(nullptr, "k");
-  EXPECT_EQ(server.connections(), 2u);
+  EXPECT_EQ(server.connections(), 1u);
+  EXPECT_EQ(server.requests().back().method, "DELETE");
 }
 
 TEST(Transport, ConcurrentRequestsFromManyThreads) {

@@ -38,7 +38,6 @@ TEST(WireFaults, WritesWhoseConnectionDropsAreNeverSentTwice) {
   } cases[] = {
       {"POST", [](APIClient& c) { auto r = c.ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"}); return std::pair{r.resp, r.err}; }},
       {"PATCH", [](APIClient& c) { auto r = c.ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{{"replace", "/name", "x"}}); return std::pair{r.resp, r.err}; }},
-      {"DELETE", [](APIClient& c) { auto r = c.ProjectsApi.DeleteProject(nullptr, "k"); return std::pair{r.resp, r.err}; }},
   };
   for (const auto& c : cases) {
     RawServer server;
@@ -63,20 +62,41 @@ TEST(WireFaults, WritesWhoseConnectionDropsAreNeverSentTwice) {
   EXPECT_FALSE(err) << err.Error();
   EXPECT_EQ(p.Key, "k");
   EXPECT_EQ(server.requests().size(), 3u);  // a GET is sent again
+
+  // So is a DELETE: it is idempotent (a repeat that finds the object gone gets 404, which the
+  // resources take as deleted).
+  RawServer again;
+  auto deleting = clientAt(again.baseURL(), noRealPauses());
+  ASSERT_FALSE(deleting->ProjectsApi.GetProject(nullptr, "k").err);
+  again.enqueue(RawServer::drop());
+  again.enqueue(RawServer::reply("HTTP/1.1 204 No Content\r\n\r\n"));
+  auto gone = deleting->ProjectsApi.DeleteProject(nullptr, "k");
+  EXPECT_FALSE(gone.err) << gone.err.Error();
+  auto seen = again.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].method, "DELETE");
 }
 
-// Each DELETE takes a fresh connection (it has no body to guard a resend); that connection must
-// be closed after its reply, or a destroy of hundreds leaves as many idle connections open.
+// A write without a body (there is nothing to refuse a resend with) takes a connection of its
+// own and closes it after the reply, or hundreds of them would stay open and idle; DELETEs
+// ride on the pooled connections, so a destroy of hundreds opens no more than its parallelism.
 TEST(WireFaults, ABodilessWriteClosesItsOwnConnection) {
   RawServer server;
   auto client = clientAt(server.baseURL(), noRealPauses());
   ASSERT_FALSE(client->ProjectsApi.GetProject(nullptr, "k").err);
   for (int i = 0; i < 3; ++i) ASSERT_FALSE(client->ProjectsApi.DeleteProject(nullptr, "k").err);
+  HTTPClient http(noRealPauses());
+  for (int i = 0; i < 2; ++i) {
+    Request bodiless{.Method = "POST", .URL = server.baseURL() + "/api/v2/projects/k/reset"};
+    ASSERT_FALSE(http.Do(bodiless).second);
+  }
   for (int i = 0; i < 100 && server.openConnections() > 1; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(server.openConnections(), 1);  // the GET's, kept for reuse
+  EXPECT_EQ(server.openConnections(), 1);  // the pooled one, kept for reuse
   auto seen = server.requests();
-  ASSERT_EQ(seen.size(), 4u);
-  EXPECT_EQ(seen[3].connection, 4);  // every DELETE on its own connection
+  ASSERT_EQ(seen.size(), 6u);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(seen[i].connection, 1) << seen[i].method;
+  EXPECT_EQ(seen[4].connection, 2);  // each bodiless POST on its own connection
+  EXPECT_EQ(seen[5].connection, 3);
   ASSERT_FALSE(client->ProjectsApi.GetProject(nullptr, "k").err);
   EXPECT_EQ(server.requests().back().connection, 1);
 }
