@@ -1,6 +1,7 @@
 // HTTPClient: the libcurl transport (TLS verified, proxies from the environment, pooled
 // connections, safe for concurrent use). It retries 429 for every method, and transport failures,
-// stalls and 500/502/503/504 for GET only, within a bounded total wait; a write is never sent twice.
+// stalls and 500/502/503/504 for GET only, within a bounded total wait; a POST, PATCH or PUT is
+// never sent twice (a DELETE may be: it is idempotent).
 // Redirects (at most 10): never from https to http; 301/302/303 turn a write into a GET without
 // body; 307/308 keep method and body, and a write follows them only within its origin;
 // credentials never go to another origin. Cancelling the request's context ends the exchange
