@@ -340,6 +340,21 @@ def table(rows):
     return "\n".join(out)
 
 
+def micro_rows(paths, peer):
+    """Table rows of Google Benchmark JSON outputs: one per benchmark, ours only."""
+    rows = []
+    for path in paths:
+        with open(path) as f:
+            for b in json.load(f).get("benchmarks", []):
+                if b.get("run_type", "iteration") != "iteration":
+                    continue
+                cells = ["%s: real time (%s)" % (b["name"], b.get("time_unit", "ns")), "%.1f" % b["real_time"]]
+                if peer:
+                    cells += ["-", "-"]
+                rows.append(cells)
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tofu", required=True)
@@ -406,15 +421,7 @@ def main():
             cells.append("%.2fx" % (a / b) if a is not None and b else "-")
         rows.append(cells)
 
-    for path in args.micro:
-        with open(path) as f:
-            for b in json.load(f).get("benchmarks", []):
-                if b.get("run_type", "iteration") != "iteration":
-                    continue
-                cells = ["%s: real time (%s)" % (b["name"], b.get("time_unit", "ns")), "%.1f" % b["real_time"]]
-                if args.peer:
-                    cells += ["-", "-"]
-                rows.append(cells)
+    rows += micro_rows(args.micro, bool(args.peer))
     def median(samples, measure=None):
         return statistics.median(x[measure] if measure else x for x in samples)
 

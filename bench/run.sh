@@ -12,6 +12,7 @@ mkdir -p "$OUT"
 echo "bench: micro benchmarks" >&2
 "$BUILD/bench/framework_bench" --benchmark_min_time=0.2 --benchmark_format=json >"$OUT/framework.json"
 "$BUILD/bench/emulator_bench" --benchmark_min_time=0.2 --benchmark_format=json >"$OUT/emulator.json"
+"$BUILD/bench/provider_bench" --benchmark_min_time=0.2 --benchmark_format=json >"$OUT/provider.json"
 
 PEER=()
 echo "bench: building the Go-SDK peer" >&2
@@ -24,4 +25,4 @@ fi
 
 python3 "$HERE/host_bench.py" --tofu "$TOFU" --ours "$BUILD/terraform-provider-quorvel" "${PEER[@]}" \
   --emulator "$BUILD/emulator/quorvel-emulator" --meter "$BUILD/bench/plugin_meter" \
-  --micro "$OUT/framework.json" "$OUT/emulator.json"
+  --micro "$OUT/framework.json" "$OUT/emulator.json" "$OUT/provider.json"
