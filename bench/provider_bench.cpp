@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "api-client/logger.h"
 #include "api-client/records.h"
 #include "plugin/codec.h"
 #include "plugin/provider_server.h"
