@@ -200,20 +200,37 @@ void zeroWithoutSign(qvapi::Any& v) {
     for (auto& e : v) zeroWithoutSign(e);
 }
 
-std::pair<std::string, plugin::Error> normalizeJson(std::string_view text) {
-  if (text.empty()) return {"", std::nullopt};
-  auto [tree, err] = parseJson(text);
-  if (err) return {"", err};
+namespace {
+
+std::pair<std::string, plugin::Error> normalTree(qvapi::Any tree) {
   zeroWithoutSign(tree);
   std::string out;
   if (!qvapi::appendJsonAny(out, tree)) return {"", "the value holds a number JSON cannot carry"};
   return {out, std::nullopt};
 }
 
+}  // namespace
+
+std::pair<std::string, plugin::Error> normalizeJson(std::string_view text) {
+  if (text.empty()) return {"", std::nullopt};
+  auto [tree, err] = parseJson(text);
+  if (err) return {"", err};
+  return normalTree(std::move(tree));
+}
+
 std::string normalizeVariationValue(const Value& value) {
   const std::string& text = value.asString();
-  auto [normalized, err] = normalizeJson(text);
-  return err ? text : normalized;
+  if (text.empty()) return text;
+  // Most values are no JSON (every string variation's): the parser is asked not to throw, as
+  // unwinding once per variation on every plan cost more than the rest of the plan.
+  auto parsed = qvapi::JsonIn::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) return text;
+  try {
+    auto [normalized, err] = normalTree(qvapi::toGenericTree(parsed));
+    return err ? text : normalized;
+  } catch (const std::exception&) {
+    return text;
+  }
 }
 
 std::pair<VariationList, plugin::Error> variationsFromResourceData(const plugin::ResourceData& d) {
