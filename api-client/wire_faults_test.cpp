@@ -101,6 +101,25 @@ TEST(WireFaults, ABodilessWriteClosesItsOwnConnection) {
   EXPECT_EQ(server.requests().back().connection, 1);
 }
 
+// HTTP_PROXY (libcurl itself reads only the lower-case name for http) sends requests through the
+// proxy in absolute form; the service's name is never resolved here.
+TEST(WireFaults, ProxyFromTheEnvironment) {
+  RawServer proxy;
+  unsetenv("http_proxy");
+  unsetenv("no_proxy");
+  unsetenv("NO_PROXY");
+  setenv("HTTP_PROXY", proxy.baseURL().c_str(), 1);
+  proxy.enqueue(RawServer::reply(RawServer::ok(R"({"key":"k"})")));
+  auto client = clientAt("http://quorvel.invalid", noRealPauses());
+  auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "k");
+  unsetenv("HTTP_PROXY");
+  EXPECT_FALSE(err) << err.Error();
+  EXPECT_EQ(p.Key, "k");
+  auto seen = proxy.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "http://quorvel.invalid/api/v2/projects/k");
+}
+
 TEST(WireFaults, WriteOnReusedConnectionSaysItWasNotResent) {
   RawServer server;
   auto client = clientAt(server.baseURL(), noRealPauses());
