@@ -2,8 +2,6 @@
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -81,22 +79,6 @@ void AddExtensions(X509* cert) {
   AddExtension(cert, &ctx, NID_subject_key_identifier, "hash");
 }
 
-// The subject public key from the key's point. X509_set_pubkey would send the key through
-// OpenSSL's encoder and back through its decoder, a sixth of the work of a start.
-void SetPublicKey(X509* cert, EVP_PKEY* key) {
-  unsigned char point[65];  // 0x04, then x and y of 32 bytes each: MakeKey's keys are P-256
-  size_t len = 0;
-  Check(EVP_PKEY_get_octet_string_param(key, OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY, point, sizeof point, &len) == 1,
-        "cannot read the public key");
-  auto* bits = static_cast<unsigned char*>(OPENSSL_memdup(point, len));
-  Check(bits != nullptr, "out of memory");
-  if (X509_PUBKEY_set0_param(X509_get_X509_PUBKEY(cert), OBJ_nid2obj(NID_X9_62_id_ecPublicKey), V_ASN1_OBJECT,
-                             OBJ_nid2obj(NID_X9_62_prime256v1), bits, static_cast<int>(len)) != 1) {
-    OPENSSL_free(bits);
-    Check(false, "cannot set the public key");
-  }
-}
-
 X509Ptr MakeCertificate(EVP_PKEY* key) {
   X509Ptr cert(X509_new());
   Check(cert != nullptr, "out of memory");
@@ -105,7 +87,7 @@ X509Ptr MakeCertificate(EVP_PKEY* key) {
   Check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -kBackdateSeconds) != nullptr &&
             X509_gmtime_adj(X509_getm_notAfter(cert.get()), kLifetimeSeconds) != nullptr,
         "cannot set the validity");
-  SetPublicKey(cert.get(), key);
+  Check(X509_set_pubkey(cert.get(), key) == 1, "cannot set the public key");
   SetName(cert.get());
   AddExtensions(cert.get());
   Check(X509_sign(cert.get(), key, EVP_sha256()) > 0, "cannot sign");
