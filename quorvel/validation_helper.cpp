@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -28,23 +27,27 @@ std::string lower(std::string s) {
   return s;
 }
 
-// Compiled on first use and shared by every rule of the same expression: the provider's schemas
-// are built at every start, and compiling their patterns there took a quarter of the start's work.
-const RE2& compiled(const std::string& expression) {
-  static std::mutex mu;
-  static std::map<std::string, std::unique_ptr<const RE2>> cache;
-  std::lock_guard<std::mutex> lock(mu);
-  auto& re = cache[expression];
-  if (!re) re = std::make_unique<const RE2>(expression);
-  return *re;
-}
+// Compiled on the rule's first use: the provider's schemas are built at every start, and
+// compiling their patterns there took a quarter of the start's work.
+struct LazyPattern {
+  std::string expression;
+  std::once_flag once;
+  std::unique_ptr<const RE2> re;
+
+  const RE2& get() {
+    std::call_once(once, [this] { re = std::make_unique<const RE2>(expression); });
+    return *re;
+  }
+};
 
 }  // namespace
 
 plugin::ValidateFunc patternRule(const std::string& expression, const std::string& message) {
-  return [expression, message](const plugin::Value& v, const std::string& path) {
+  auto pattern = std::make_shared<LazyPattern>();
+  pattern->expression = expression;
+  return [pattern, expression, message](const plugin::Value& v, const std::string& path) {
     if (!isString(v)) return fail("expected type of " + path + " to be string");
-    if (RE2::PartialMatch(v.asString(), compiled(expression))) return plugin::ValidateResult{};
+    if (RE2::PartialMatch(v.asString(), pattern->get())) return plugin::ValidateResult{};
     if (!message.empty()) return fail("invalid value for " + path + " (" + message + ")");
     return fail("expected value of " + path + " to match regular expression " + plugin::quote(expression));
   };
