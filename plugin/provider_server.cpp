@@ -268,7 +268,27 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
   Plan plan = plugin::planResourceChange(*t->schema, p, c);
   res.planned = encodeMsgpack(plan.planned, t->type);
   res.requiresReplace = std::move(plan.requiresReplace);
+  if (t->resource->planCheck) planCheck(*t->resource, p, plan.planned, res.diags);
   return res;
+}
+
+void ProviderServer::planCheck(const Resource& r, const Value& prior, const Value& planned, Diagnostics& diags) const {
+  Meta m;
+  {
+    // The host configures before it plans; without a session there is nothing to check against.
+    std::shared_lock lock(metaMutex_);
+    if (!configured_ && provider_.configureFunc) return;
+    m = meta_;
+  }
+  Diagnostics found;
+  if (auto err = guarded("plan check", [&]() -> Error {
+        found = r.planCheck(prior, planned, m);
+        return std::nullopt;
+      })) {
+    diags.push_back(errorDiag(*err));
+    return;
+  }
+  diags.insert(diags.end(), found.begin(), found.end());
 }
 
 ProviderServer::StateResult ProviderServer::applyResourceChange(const std::string& type, const DynamicValue& prior,

@@ -69,6 +69,8 @@ class ProviderServer {
   std::optional<Target> resource(const std::string& type, Diagnostics& diags) const;
   std::optional<Target> dataSource(const std::string& type, Diagnostics& diags) const;
   Meta meta() const;
+  // The resource's own look at a plan; its diagnostics join the plan's.
+  void planCheck(const Resource& r, const Value& prior, const Value& planned, Diagnostics& diags) const;
   // The session for a call that needs the configured provider; an error diagnostic before configure.
   std::optional<Meta> configuredMeta(const char* call, Diagnostics& diags) const;
 

@@ -1,6 +1,7 @@
 #include "plugin/provider_server.h"
 
 #include <map>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,78 @@ TEST(ProviderServerStop, HandsTheSessionToTheStopHook) {
   EXPECT_EQ(seen, (std::vector<std::string>{"<none>", "session"}));
   Server withoutHook(sessionProvider(std::string("session")));
   withoutHook.server.stop();  // nothing to call
+}
+
+
+// A resource whose plan check refuses a `name` of "bad" at its path, warns about "odd", and
+// records what it was given.
+struct PlanCheckSeen {
+  std::vector<std::string> calls;
+};
+
+Provider checkingProvider(PlanCheckSeen& seen) {
+  Provider p = failingProvider();
+  p.resourcesMap["t"].planCheck = [&seen](const Value& prior, const Value& planned, const Meta& meta) {
+    const std::string name = planned.get("name").isUnknown() ? "<unknown>" : planned.get("name").asString();
+    seen.calls.push_back((prior.isNull() ? std::string("create") : "update:" + prior.get("name").asString()) + ":" +
+                         name + ":" + std::any_cast<std::string>(meta));
+    Diagnostics d;
+    if (name == "bad") d.push_back(errorDiag("name is bad", AttributePath{PathStep::attr("name")}));
+    if (name == "odd") d.push_back(warningDiag("name is odd", AttributePath{PathStep::attr("name")}));
+    if (name == "throw") throw std::runtime_error("boom");
+    return d;
+  };
+  p.configureFunc = [](ResourceData&) -> std::pair<Meta, Error> { return {std::string("session"), std::nullopt}; };
+  return p;
+}
+
+TEST(ProviderServerPlanCheck, SeesPriorPlannedAndSessionAndItsDiagnosticsJoinThePlan) {
+  PlanCheckSeen seen;
+  Server s(checkingProvider(seen));
+  Value config = thing("ok", "l");
+  // Before configure there is no session: the check is not run.
+  EXPECT_TRUE(s.server.planResourceChange("t", s.wire(Value::null()), s.wire(config), s.wire(config)).diags.empty());
+  EXPECT_TRUE(seen.calls.empty());
+  ASSERT_TRUE(s.server.configure(s.wire(Value::object({}))).empty());
+
+  struct Case {
+    const char* name;
+    Value prior;
+    Value config;
+    std::string call;
+    std::vector<std::pair<Diagnostic::Severity, std::string>> diags;
+  };
+  const Value unknownName = Value::object(
+      {{"id", Value::null()}, {"name", Value::unknown()}, {"label", Value::null()}});
+  std::vector<Case> cases = {
+      {"create", Value::null(), thing("ok", "l"), "create:ok:session", {}},
+      {"update", thing("old", "l"), thing("bad", "l"), "update:old:bad:session",
+       {{Diagnostic::Severity::Error, "name is bad"}}},
+      {"warning", thing("old", "l"), thing("odd", "l"), "update:old:odd:session",
+       {{Diagnostic::Severity::Warning, "name is odd"}}},
+      {"unknown reaches the check as unknown", Value::null(), unknownName, "create:<unknown>:session", {}},
+      {"exception", thing("old", "l"), thing("throw", "l"), "update:old:throw:session",
+       {{Diagnostic::Severity::Error, "internal error in the provider's plan check function: boom"}}},
+  };
+  for (const auto& c : cases) {
+    seen.calls.clear();
+    auto res = s.server.planResourceChange("t", s.wire(c.prior), s.wire(c.config), s.wire(c.config));
+    EXPECT_EQ(seen.calls, std::vector<std::string>{c.call}) << c.name;
+    ASSERT_EQ(res.diags.size(), c.diags.size()) << c.name;
+    for (size_t i = 0; i < c.diags.size(); ++i) {
+      EXPECT_EQ(res.diags[i].severity, c.diags[i].first) << c.name;
+      EXPECT_EQ(res.diags[i].summary, c.diags[i].second) << c.name;
+    }
+    if (std::string(c.name) == "update") {
+      EXPECT_EQ(res.diags[0].attribute, (AttributePath{PathStep::attr("name")}));
+    }
+    EXPECT_FALSE(res.planned.empty()) << c.name;
+  }
+  // A destroy plans null without asking the check.
+  seen.calls.clear();
+  auto destroy = s.server.planResourceChange("t", s.wire(thing("bad", "l")), s.wire(Value::null()), s.wire(Value::null()));
+  EXPECT_TRUE(destroy.diags.empty());
+  EXPECT_TRUE(seen.calls.empty());
 }
 
 }  // namespace

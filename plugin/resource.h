@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugin/attribute_schema.h"
+#include "plugin/diagnostics.h"
 #include "plugin/lifecycle.h"
 
 namespace plugin {
@@ -19,6 +20,10 @@ struct StateUpgrader {
   std::function<std::pair<Value, Error>(const Value& state, const Meta& meta)> upgrade;
 };
 
+// Looks at a computed plan before the host gets it: the prior state (null on create), the planned
+// values (unknowns included) and the session. Errors refuse the plan; warnings reach the host.
+using PlanCheckFunc = std::function<Diagnostics(const Value& prior, const Value& planned, const Meta& meta)>;
+
 struct Resource {
   SchemaMap schema;
   int64_t schemaVersion = 0;
@@ -30,6 +35,7 @@ struct Resource {
   DeleteFunc del;
   ExistsFunc exists;
   ImportFunc importer;  // empty: the resource cannot be imported
+  PlanCheckFunc planCheck;  // run on every plan that keeps the object (not on destroy)
   std::string description;
 };
 

@@ -1,5 +1,6 @@
 #include "quorvel/fallthrough_helper.h"
 
+#include "api-client/gofmt.h"
 #include "plugin/resource.h"
 #include "quorvel/rollout_helper.h"
 #include "quorvel/validation_helper.h"
@@ -69,6 +70,12 @@ Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough, size
     element["variation"] = Value::integer(fallthrough.Variation);
   }
   return Value::list({Value::object(std::move(element))});
+}
+
+plugin::Diagnostics fallthroughDiagnostics(const Value& fallthrough) {
+  if (fallthrough.isUnknown() || fallthrough.isNull() || fallthrough.asList().empty()) return {};
+  return servedVariationDiagnostics(fallthrough.asList()[0], "flag_fallthrough.0",
+                                    {plugin::PathStep::attr("flag_fallthrough"), plugin::PathStep::at(0)});
 }
 
 }  // namespace quorvel

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "api-client/records.h"
+#include "plugin/diagnostics.h"
 #include "plugin/resource_data.h"
 
 namespace quorvel {
@@ -23,5 +24,7 @@ plugin::Error validateFallThroughResourceData(const plugin::Value& fallthrough);
 // An absent block serves variation 0.
 std::pair<fallthroughModel, plugin::Error> fallthroughFromResourceData(const plugin::ResourceData& d);
 plugin::Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough, size_t variations);
+// What the planned block cannot send, at its path (flag_fallthrough.0.variation); unknowns pass.
+plugin::Diagnostics fallthroughDiagnostics(const plugin::Value& fallthrough);
 
 }  // namespace quorvel

@@ -21,8 +21,7 @@ Schema prerequisitesSchema() {
                            .validateFunc = intAtLeastRule(0)}},
   };
   return Schema{.type = ValueType::List, .optional = true,
-                .description = "Flags that must serve a given variation before this flag's targeting applies; "
-                               "not read back from the service",
+                .description = "Flags that must serve a given variation before this flag's targeting applies",
                 .elemResource = plugin::blockOf(std::move(element))};
 }
 
@@ -38,6 +37,14 @@ qvapi::Prerequisite prerequisiteFromResourceData(const Value& element) {
   p.Variation = static_cast<int32_t>(element.get("variation").asInt());
   qvapi::logLine(qvapi::Sprintf("[DEBUG] %+v\n", p));
   return p;
+}
+
+Value prerequisitesToResourceData(const std::vector<qvapi::Prerequisite>& prerequisites) {
+  Value::List out;
+  for (const auto& p : prerequisites) {
+    out.push_back(Value::object({{"flag_key", Value::string(p.Key)}, {"variation", Value::integer(p.Variation)}}));
+  }
+  return Value::list(std::move(out));
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #include "quorvel/resource_quorvel_feature_flag.h"
 
+#include <optional>
 #include <vector>
 
 #include "api-client/gofmt.h"
@@ -10,6 +11,7 @@
 #include "quorvel/resource_quorvel_project.h"
 #include "quorvel/tags_helper.h"
 #include "quorvel/validation_helper.h"
+#include "quorvel/variation_references.h"
 #include "quorvel/variations_helper.h"
 
 namespace quorvel {
@@ -21,6 +23,55 @@ using plugin::ValueType;
 namespace {
 
 std::string flagId(const std::string& projectKey, const std::string& key) { return projectKey + "/" + key; }
+
+// The variations' values by index; nothing while any of them is unknown.
+std::optional<std::vector<std::string>> variationValues(const Value& variations) {
+  std::vector<std::string> out;
+  if (variations.isUnknown()) return std::nullopt;
+  if (variations.isNull()) return out;
+  for (const auto& element : variations.asList()) {
+    if (element.isUnknown() || element.get("value").isUnknown()) return std::nullopt;
+    out.push_back(element.get("value").asString());
+  }
+  return out;
+}
+
+bool sameText(const Value& a, const Value& b) {
+  return !a.isUnknown() && !b.isUnknown() && a.asString() == b.asString();
+}
+
+// What a change of the variations does to the environments that name them by index. The
+// targeting is fetched only when the values change on a flag that stays the same object.
+plugin::Diagnostics variationChangeCheck(const Value& prior, const Value& planned, const plugin::Meta& meta) {
+  if (prior.isNull()) return {};
+  for (const char* key : {"project_key", "key", "variation_type"})
+    if (!sameText(prior.get(key), planned.get(key))) return {};  // replaced: no targeting survives
+  auto before = variationValues(prior.get("variations"));
+  auto after = variationValues(planned.get("variations"));
+  if (!before || !after || before->empty() || *before == *after) return {};
+  const std::string projectKey = planned.get("project_key").asString();
+  const std::string key = planned.get("key").asString();
+  const Client& c = clientOf(meta);
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] variations of flag %q in project %q change; reading its targeting", key,
+                                projectKey));
+  auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
+  if (isStatusNotFound(resp)) return {};
+  if (err) {
+    return {plugin::errorDiag(qvapi::Sprintf("failed to read the targeting of flag %q in project %q to check the "
+                                             "change of its variations: %s",
+                                             key, projectKey, handleQvapiErr(err)),
+                              plugin::AttributePath{plugin::PathStep::attr("variations")})};
+  }
+  return variationChangeDiagnostics(flagId(projectKey, key), *before, *after, variationReferences(flag));
+}
+
+plugin::Diagnostics featureFlagPlanCheck(const Value& prior, const Value& planned, const plugin::Meta& meta) {
+  plugin::Diagnostics out = variationValueDiagnostics(planned.get("variation_type"), planned.get("variations"));
+  if (plugin::hasError(out)) return out;
+  plugin::Diagnostics change = variationChangeCheck(prior, planned, meta);
+  out.insert(out.end(), change.begin(), change.end());
+  return out;
+}
 
 }  // namespace
 
@@ -70,6 +121,7 @@ plugin::Resource resourceFeatureFlag() {
   r.del = resourceFeatureFlagDelete;
   r.exists = resourceFeatureFlagExists;
   r.importer = resourceFeatureFlagImport;
+  r.planCheck = featureFlagPlanCheck;
   return r;
 }
 

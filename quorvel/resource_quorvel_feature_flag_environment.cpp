@@ -162,16 +162,22 @@ plugin::Resource resourceFeatureFlagEnvironment() {
   r.schema["flag_fallthrough"] = fallthroughSchema();
   r.schema["track_events"] = Schema{.type = ValueType::Bool, .optional = true,
                                     .description = "Whether the service records detailed events for this flag "
-                                                   "in this environment; not read back from the service"};
+                                                   "in this environment"};
   r.schema["off_variation"] = Schema{.type = ValueType::Int, .optional = true,
                                      .description = "The index of the variation served when targeting is off "
-                                                    "(0 is the first); not read back from the service",
+                                                    "(0 is the first)",
                                      .validateFunc = intAtLeastRule(0)};
   r.create = resourceFeatureFlagEnvironmentCreate;
   r.read = resourceFeatureFlagEnvironmentRead;
   r.update = resourceFeatureFlagEnvironmentUpdate;
   r.del = resourceFeatureFlagEnvironmentDelete;
   r.importer = resourceFeatureFlagEnvironmentImport;
+  r.planCheck = [](const Value&, const Value& planned, const plugin::Meta&) {
+    plugin::Diagnostics out = rulesDiagnostics(planned.get("rules"));
+    plugin::Diagnostics fallthrough = fallthroughDiagnostics(planned.get("flag_fallthrough"));
+    out.insert(out.end(), fallthrough.begin(), fallthrough.end());
+    return out;
+  };
   return r;
 }
 
@@ -223,6 +229,10 @@ plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const 
     return qvapi::Sprintf("failed to set rules on flag with key %q: %v", k.flag, *setErr);
   if (auto setErr = d.set("user_targets", targetsToResourceData(config.Targets, variations)))
     return qvapi::Sprintf("failed to set targets on flag with key %q: %v", k.flag, *setErr);
+  (void)d.set("off_variation", static_cast<int64_t>(config.OffVariation));
+  (void)d.set("track_events", config.TrackEvents);
+  if (auto setErr = d.set("prerequisites", prerequisitesToResourceData(config.Prerequisites)))
+    return qvapi::Sprintf("failed to set prerequisites on flag with key %q: %v", k.flag, *setErr);
   if (d.getOk("flag_fallthrough").second && config.Fallthrough_) {
     if (auto setErr = d.set("flag_fallthrough", fallthroughToResourceData(*config.Fallthrough_, variations)))
       return qvapi::Sprintf("failed to set flag fallthrough on flag with key %q: %v", k.flag, *setErr);

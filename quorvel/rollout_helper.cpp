@@ -12,12 +12,50 @@ using plugin::Schema;
 using plugin::Value;
 using plugin::ValueType;
 
+namespace {
+
+plugin::ValidateResult validateWeightsTotal(const Value& weights, const std::string& path) {
+  plugin::ValidateResult r;
+  int64_t total = 0;
+  for (const auto& w : weights.asList()) total += w.asInt();
+  if (!weights.asList().empty() && total != 100000)
+    r.errors.push_back(
+        qvapi::Sprintf("%q: the weights add up to %d; they must add up to 100000 (100 percent)", path, total));
+  return r;
+}
+
+}  // namespace
+
 Schema rolloutSchema() {
   return Schema{.type = ValueType::List,
                 .optional = true,
                 .description = "Percentage rollout: the weight of variation 0, 1, 2 ... in that order, in "
-                               "thousandths of a percent (0 to 100000)",
+                               "thousandths of a percent (0 to 100000); they add up to 100000",
+                .validateFunc = validateWeightsTotal,
                 .elem = plugin::elemOf(Schema{.type = ValueType::Int, .validateFunc = intRangeRule(0, 100000)})};
+}
+
+plugin::Diagnostics servedVariationDiagnostics(const Value& element, const std::string& path,
+                                               const plugin::AttributePath& steps) {
+  plugin::Diagnostics out;
+  if (element.isUnknown() || element.isNull()) return out;
+  const Value& variation = element.get("variation");
+  const Value& weights = element.get("rollout_weights");
+  if (weights.isUnknown()) return out;
+  const bool rollout = !weights.isNull() && !weights.asList().empty();
+  auto at = [&](const char* name) {
+    plugin::AttributePath p = steps;
+    p.push_back(plugin::PathStep::attr(name));
+    return p;
+  };
+  if (rollout && !variation.isNull() && !variation.isUnknown()) {
+    out.push_back(plugin::errorDiag(
+        qvapi::Sprintf("%q: variation and rollout_weights cannot both be set; give variation to serve one "
+                       "variation, or rollout_weights for a percentage rollout",
+                       path + ".variation"),
+        at("variation")));
+  }
+  return out;
 }
 
 qvapi::Rollout rolloutFromResourceData(const Value& weights) {

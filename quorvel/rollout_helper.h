@@ -3,11 +3,17 @@
 #pragma once
 
 #include "api-client/records.h"
+#include "plugin/diagnostics.h"
 #include "plugin/schema.h"
 
 namespace quorvel {
 
+// Configured weights must add up to 100000; an empty list is no rollout.
 plugin::Schema rolloutSchema();
+// One rule or fallthrough element serves either `variation` or `rollout_weights`, not both.
+// `path` names the element (rules.0), `steps` the same. Unknowns pass.
+plugin::Diagnostics servedVariationDiagnostics(const plugin::Value& element, const std::string& path,
+                                               const plugin::AttributePath& steps);
 // Weight i goes to variation i; BucketBy is left empty for the caller.
 qvapi::Rollout rolloutFromResourceData(const plugin::Value& weights);
 // Position v holds the weight of variation v. Indexes past the end lengthen the list with zero

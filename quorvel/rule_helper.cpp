@@ -75,4 +75,17 @@ Value rulesToResourceData(const std::vector<qvapi::Rule>& rules, size_t variatio
   return Value::list(std::move(out));
 }
 
+plugin::Diagnostics rulesDiagnostics(const Value& rules) {
+  plugin::Diagnostics out;
+  if (rules.isUnknown() || rules.isNull()) return out;
+  const auto& list = rules.asList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    auto found = servedVariationDiagnostics(
+        list[i], qvapi::Sprintf("rules.%d", i),
+        {plugin::PathStep::attr("rules"), plugin::PathStep::at(static_cast<int64_t>(i))});
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
+}
+
 }  // namespace quorvel

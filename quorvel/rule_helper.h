@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api-client/records.h"
+#include "plugin/diagnostics.h"
 #include "plugin/resource_data.h"
 
 namespace quorvel {
@@ -24,5 +25,7 @@ plugin::Schema rulesSchema();
 std::pair<std::vector<rule>, plugin::Error> rulesFromResourceData(const plugin::ResourceData& d);
 std::pair<rule, plugin::Error> ruleFromResourceData(const plugin::Value& element);
 plugin::Value rulesToResourceData(const std::vector<qvapi::Rule>& rules, size_t variations);
+// What the planned rules cannot send, each at its path (rules.N.variation); unknowns pass.
+plugin::Diagnostics rulesDiagnostics(const plugin::Value& rules);
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quorvel/clause_helper.h"
+#include "quorvel/fallthrough_helper.h"
 #include "quorvel/rollout_helper.h"
 #include "quorvel/targeting_test_support.h"
 
@@ -102,6 +103,69 @@ TEST(Rollout, NegativeIndexIsSkipped) {
   qvapi::Rollout r;
   r.Variations = {{-1, 5}, {1, 7}};
   EXPECT_EQ(rolloutsToResourceData(r, 3), cfg("[0, 7]"));
+}
+
+
+// What a rule or the fallthrough cannot send is refused at its path; the weights must add up.
+TEST(ServedVariation, BothVariationAndWeightsAreRefusedAtTheirPath) {
+  struct Case {
+    const char* name;
+    Value rules;
+    std::vector<std::string> errors;
+    std::vector<plugin::AttributePath> paths;
+  };
+  using plugin::PathStep;
+  const Case cases[] = {
+      {"variation only", cfg(R"([{"variation": 1}])"), {}, {}},
+      {"weights only", cfg(R"([{"rollout_weights": [60000, 40000]}])"), {}, {}},
+      {"variation 0 with weights",
+       cfg(R"([{"variation": 1}, {"variation": 0, "rollout_weights": [60000, 40000]}])"),
+       {"\"rules.1.variation\": variation and rollout_weights cannot both be set; give variation to serve one "
+        "variation, or rollout_weights for a percentage rollout"},
+       {{PathStep::attr("rules"), PathStep::at(1), PathStep::attr("variation")}}},
+      {"empty weights are no rollout", cfg(R"([{"variation": 2, "rollout_weights": []}])"), {}, {}},
+      {"unknown weights pass",
+       Value::list({Value::object({{"variation", Value::integer(1)}, {"rollout_weights", Value::unknown()}})}), {}, {}},
+      {"unknown variation passes",
+       Value::list({Value::object({{"variation", Value::unknown()}, {"rollout_weights", cfg("[100000]")}})}), {}, {}},
+      {"unknown rules pass", Value::unknown(), {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto diags = rulesDiagnostics(c.rules);
+    std::vector<std::string> errors;
+    std::vector<plugin::AttributePath> paths;
+    for (const auto& d : diags) {
+      errors.push_back(d.summary);
+      paths.push_back(d.attribute.value_or(plugin::AttributePath{}));
+    }
+    EXPECT_EQ(errors, c.errors) << c.name;
+    EXPECT_EQ(paths, c.paths) << c.name;
+  }
+  auto fallthrough = fallthroughDiagnostics(cfg(R"([{"variation": 1, "rollout_weights": [100000]}])"));
+  ASSERT_EQ(fallthrough.size(), 1u);
+  EXPECT_EQ(fallthrough[0].attribute,
+            (plugin::AttributePath{PathStep::attr("flag_fallthrough"), PathStep::at(0), PathStep::attr("variation")}));
+  EXPECT_TRUE(fallthroughDiagnostics(cfg(R"([{"rollout_weights": [100000]}])")).empty());
+}
+
+TEST(Rollout, WeightsMustAddUpTo100000) {
+  const auto check = rolloutSchema().validateFunc;
+  ASSERT_TRUE(check);
+  struct Case {
+    const char* weights;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"[60000, 40000]", {}},
+      {"[100000]", {}},
+      {"[0, 0, 100000]", {}},
+      {"[]", {}},
+      {"[60000, 30000]",
+       {"\"rules.0.rollout_weights\": the weights add up to 90000; they must add up to 100000 (100 percent)"}},
+      {"[60000, 50000]",
+       {"\"rules.0.rollout_weights\": the weights add up to 110000; they must add up to 100000 (100 percent)"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(check(cfg(c.weights), "rules.0.rollout_weights").errors, c.errors) << c.weights;
 }
 
 }  // namespace

@@ -226,11 +226,42 @@ std::string normalizeVariationValue(const Value& value) {
   auto parsed = qvapi::JsonIn::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return text;
   try {
-    auto [normalized, err] = normalTree(qvapi::toGenericTree(parsed));
+    qvapi::Any tree = qvapi::toGenericTree(parsed);
+    if (tree.is_number() && std::isfinite(tree.get<double>())) return plainDecimal(tree.get<double>());
+    auto [normalized, err] = normalTree(std::move(tree));
     return err ? text : normalized;
   } catch (const std::exception&) {
     return text;
   }
+}
+
+plugin::Diagnostics variationValueDiagnostics(const Value& variationType, const Value& variations) {
+  plugin::Diagnostics out;
+  if (variationType.isUnknown() || variationType.isNull() || variations.isUnknown() || variations.isNull())
+    return out;
+  const std::string& type = variationType.asString();
+  const auto& list = variations.asList();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].isUnknown() || list[i].isNull()) continue;
+    const Value& value = list[i].get("value");
+    if (value.isUnknown() || value.isNull()) continue;
+    const std::string path = qvapi::Sprintf("variations.%d.value", i);
+    plugin::Error problem;
+    if (type == "boolean") {
+      if (value.asString() != "true" && value.asString() != "false")
+        problem = qvapi::Sprintf("%q must be true or false for a boolean flag, got %q", path, value.asString());
+    } else if (type == "number") {
+      problem = numberVariationFromResourceData(list[i]).second;
+    } else if (type == "json") {
+      problem = jsonVariationFromResourceData(list[i]).second;
+    }
+    if (!problem) continue;
+    if (type != "boolean") problem = qvapi::Sprintf("%q: %s", path, *problem);
+    out.push_back(plugin::errorDiag(*problem, plugin::AttributePath{plugin::PathStep::attr("variations"),
+                                                                     plugin::PathStep::at(static_cast<int64_t>(i)),
+                                                                     plugin::PathStep::attr("value")}));
+  }
+  return out;
 }
 
 std::pair<VariationList, plugin::Error> variationsFromResourceData(const plugin::ResourceData& d) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api-client/records.h"
+#include "plugin/diagnostics.h"
 #include "plugin/resource_data.h"
 
 namespace quorvel {
@@ -22,10 +23,15 @@ plugin::ValidateResult validateVariationType(const plugin::Value& value, const s
 // Warns (never fails) about a text that starts with "{" but is not JSON.
 plugin::ValidateResult validateVariationValue(const plugin::Value& value, const std::string& path);
 
+// Values the flag's type cannot carry, each an error at its path (variations.N.value): a boolean
+// other than true or false, a number or JSON text that does not parse. Unknowns pass.
+plugin::Diagnostics variationValueDiagnostics(const plugin::Value& variationType, const plugin::Value& variations);
+
 // One JSON value re-encoded canonically: no blanks, members sorted by key, numbers as the shortest
 // text of their double. The empty text stays empty; a text that is not JSON yields an error.
 std::pair<std::string, plugin::Error> normalizeJson(std::string_view text);
 // The state conversion of a variation value: its normalised form, or the text itself if not JSON.
+// A bare number is written as read back (plain decimal), so 1e21 and 1000000000000000000000 agree.
 std::string normalizeVariationValue(const plugin::Value& value);
 
 using VariationList = std::vector<qvapi::Variation>;

@@ -317,5 +317,65 @@ TEST(VariationPatches, ConversionErrorsComeBack) {
             R"("NaN" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)");
 }
 
+
+// A value the flag's type cannot carry is refused at its path before anything is sent.
+TEST(VariationValidation, ValuesTheTypeCannotCarry) {
+  struct Case {
+    std::string type;
+    std::vector<std::string> values;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"boolean", {"true", "false"}, {}},
+      {"boolean", {"true", "TRUE"}, {"\"variations.1.value\" must be true or false for a boolean flag, got \"TRUE\""}},
+      {"boolean", {"yes", "false"}, {"\"variations.0.value\" must be true or false for a boolean flag, got \"yes\""}},
+      {"number", {"1e21", "0.5"}, {}},
+      {"number", {"1", "1.5x"},
+       {"\"variations.1.value\": \"1.5x\" is an invalid number variation value. invalid syntax"}},
+      {"number", {"inf", "2"},
+       {"\"variations.0.value\": \"inf\" is an invalid number variation value. infinity and not-a-number cannot be "
+        "sent as JSON"}},
+      {"json", {R"({"a":1})", "{}"}, {}},
+      {"json", {R"({"a":1})", "[1]"},
+       {"\"variations.1.value\": \"[1]\" is an invalid json variation value. expected a JSON object, got array"}},
+      {"string", {"TRUE", "1.5x"}, {}},
+  };
+  for (const auto& c : cases) {
+    Value::List list;
+    for (const auto& v : c.values) list.push_back(element(v));
+    std::vector<std::string> errors;
+    for (const auto& d : variationValueDiagnostics(Value::string(c.type), Value::list(list))) {
+      EXPECT_EQ(d.severity, plugin::Diagnostic::Severity::Error);
+      ASSERT_TRUE(d.attribute);
+      EXPECT_EQ(d.attribute->size(), 3u);
+      EXPECT_EQ((*d.attribute)[2], plugin::PathStep::attr("value"));
+      errors.push_back(d.summary);
+    }
+    EXPECT_EQ(errors, c.errors) << c.type << " " << c.values[0] << " " << c.values[1];
+  }
+  // Unknowns pass: the type, the list, or one value.
+  EXPECT_TRUE(variationValueDiagnostics(Value::unknown(), Value::list({element("TRUE")})).empty());
+  EXPECT_TRUE(variationValueDiagnostics(Value::string("boolean"), Value::unknown()).empty());
+  Value unknownValue = Value::object({{"name", Value::string("")}, {"description", Value::string("")},
+                                      {"value", Value::unknown()}});
+  EXPECT_TRUE(variationValueDiagnostics(Value::string("number"), Value::list({unknownValue})).empty());
+}
+
+// A bare number is kept as read back, whatever way it is written: a number compares by value.
+TEST(VariationReadBack, NumbersCompareByValue) {
+  struct Case {
+    std::vector<std::string> texts;
+    std::string kept;
+  } cases[] = {
+      {{"1e21", "1E21", "1e+21", "1000000000000000000000", " 1e21 "}, "1000000000000000000000"},
+      {{"1e-7", "0.0000001", "1.0e-7"}, "0.0000001"},
+      {{"100", "1e2", "100.0"}, "100"},
+      {{"-2.50E+3", "-2500"}, "-2500"},
+  };
+  for (const auto& c : cases)
+    for (const auto& t : c.texts) EXPECT_EQ(normalizeVariationValue(Value::string(t)), c.kept) << t;
+  // JSON objects keep their own canonical numbers.
+  EXPECT_EQ(normalizeVariationValue(Value::string(R"({"n": 1e21})")), R"({"n":1e+21})");
+}
+
 }  // namespace
 }  // namespace quorvel
