@@ -226,9 +226,7 @@ std::string normalizeVariationValue(const Value& value) {
   auto parsed = qvapi::JsonIn::parse(text, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) return text;
   try {
-    qvapi::Any tree = qvapi::toGenericTree(parsed);
-    if (tree.is_number() && std::isfinite(tree.get<double>())) return plainDecimal(tree.get<double>());
-    auto [normalized, err] = normalTree(std::move(tree));
+    auto [normalized, err] = normalTree(qvapi::toGenericTree(parsed));
     return err ? text : normalized;
   } catch (const std::exception&) {
     return text;

@@ -31,7 +31,6 @@ plugin::Diagnostics variationValueDiagnostics(const plugin::Value& variationType
 // text of their double. The empty text stays empty; a text that is not JSON yields an error.
 std::pair<std::string, plugin::Error> normalizeJson(std::string_view text);
 // The state conversion of a variation value: its normalised form, or the text itself if not JSON.
-// A bare number is written as read back (plain decimal), so 1e21 and 1000000000000000000000 agree.
 std::string normalizeVariationValue(const plugin::Value& value);
 
 using VariationList = std::vector<qvapi::Variation>;

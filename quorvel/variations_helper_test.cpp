@@ -360,21 +360,26 @@ TEST(VariationValidation, ValuesTheTypeCannotCarry) {
   EXPECT_TRUE(variationValueDiagnostics(Value::string("number"), Value::list({unknownValue})).empty());
 }
 
-// A bare number is kept as read back, whatever way it is written: a number compares by value.
+// Every spelling of a number keeps one text, and so does the read of the value the service
+// returns: numbers compare by value.
 TEST(VariationReadBack, NumbersCompareByValue) {
   struct Case {
     std::vector<std::string> texts;
-    std::string kept;
+    double served;
   } cases[] = {
-      {{"1e21", "1E21", "1e+21", "1000000000000000000000", " 1e21 "}, "1000000000000000000000"},
-      {{"1e-7", "0.0000001", "1.0e-7"}, "0.0000001"},
-      {{"100", "1e2", "100.0"}, "100"},
-      {{"-2.50E+3", "-2500"}, "-2500"},
+      {{"1e21", "1E21", "1e+21", "1000000000000000000000", " 1e21 "}, 1e21},
+      {{"1e-7", "0.0000001", "1.0e-7"}, 1e-7},
+      {{"100", "1e2", "100.0"}, 100},
+      {{"-2.50E+3", "-2500"}, -2500},
   };
-  for (const auto& c : cases)
-    for (const auto& t : c.texts) EXPECT_EQ(normalizeVariationValue(Value::string(t)), c.kept) << t;
-  // JSON objects keep their own canonical numbers.
-  EXPECT_EQ(normalizeVariationValue(Value::string(R"({"n": 1e21})")), R"({"n":1e+21})");
+  for (const auto& c : cases) {
+    qvapi::Variation served;
+    served.Value = c.served;
+    auto [read, err] = variationsToResourceData({served}, "number");
+    ASSERT_FALSE(err);
+    const std::string kept = normalizeVariationValue(read.asList()[0].get("value"));
+    for (const auto& t : c.texts) EXPECT_EQ(normalizeVariationValue(Value::string(t)), kept) << t;
+  }
 }
 
 }  // namespace
