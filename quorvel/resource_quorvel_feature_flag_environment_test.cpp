@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quorvel/fake_service_test_support.h"
 #include "quorvel/resource_quorvel_segment.h"
 #include "quorvel/targeting_test_support.h"
 
@@ -76,6 +77,40 @@ TEST(Schemas, EveryAttributeIsDescribed) {
   };
   walk(resourceFeatureFlagEnvironment().schema, "quorvel_feature_flag_environment.");
   walk(resourceSegment().schema, "quorvel_segment.");
+}
+
+
+// Refresh reads the off variation, event tracking and prerequisites from the flag's reply, so a
+// change made on the service reaches the state; a stored state the service agrees with stays.
+TEST(FlagEnvironmentRead, OffVariationTrackEventsAndPrerequisitesComeFromTheService) {
+  auto service = std::make_shared<testing::FakeService>();
+  plugin::Resource r = resourceFeatureFlagEnvironment();
+  const plugin::SchemaMap schema = plugin::withImplicitId(r.schema);
+  const Value stored = testing::cfg(R"({"id": "proj/production/banner", "flag_id": "proj/banner",
+      "env_key": "production", "off_variation": 2, "track_events": true,
+      "prerequisites": [{"flag_key": "gate", "variation": 0}]})");
+  struct Case {
+    const char* name;
+    std::string config;  // the environment's configuration in the flag's reply
+    std::string expected;
+  } cases[] = {
+      {"as stored", R"({"offVariation": 2, "trackEvents": true, "prerequisites": [{"key": "gate"}]})",
+       R"({"off_variation": 2, "track_events": true, "prerequisites": [{"flag_key": "gate", "variation": 0}]})"},
+      {"changed on the service",
+       R"({"offVariation": 0, "prerequisites": [{"key": "gate", "variation": 1}, {"key": "other", "variation": 2}]})",
+       R"({"off_variation": 0, "track_events": false, "prerequisites": [{"flag_key": "gate", "variation": 1},
+           {"flag_key": "other", "variation": 2}]})"},
+  };
+  for (const auto& c : cases) {
+    service->reply(200, R"({"key": "banner", "variations": [{"value": "a"}, {"value": "b"}, {"value": "c"}],
+                            "environments": {"production": )" + c.config + "}}");
+    plugin::ResourceData d = testing::dataFor(schema, stored, stored);
+    ASSERT_FALSE(r.read(d, testing::metaFor(service))) << c.name;
+    const Value want = testing::cfg(c.expected.c_str());
+    for (const char* name : {"off_variation", "track_events", "prerequisites"})
+      EXPECT_EQ(d.get(name), want.get(name)) << c.name << " " << name;
+  }
+  EXPECT_EQ(service->sent().back().path, "/flags/proj/banner");
 }
 
 }  // namespace

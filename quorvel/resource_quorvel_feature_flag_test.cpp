@@ -213,5 +213,76 @@ TEST(FeatureFlagSchema, EveryAttributeHasADescription) {
             "The uniform type for all variations. Can be either \"boolean\", \"string\", \"number\", or \"json\".");
 }
 
+
+// The plan check reads the flag's targeting only when the variation values change, and what it
+// finds decides warning or error; a failed read fails the plan, a flag gone passes.
+TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
+  auto values = [](std::vector<std::string> texts) {
+    Value::List l;
+    for (const auto& t : texts) l.push_back(Value::object({{"value", Value::string(t)}}));
+    return Value::list(std::move(l));
+  };
+  const std::string targeting =
+      R"({"key":"f","variations":[{"value":"a"},{"value":"b"}],)"
+      R"("environments":{"production":{"offVariation":1,"fallthrough":{"variation":0}}}})";
+  struct Case {
+    const char* name;
+    Value planned;
+    int status;  // the GET's reply; 0: no GET expected
+    std::vector<plugin::Diagnostic::Severity> severities;
+  };
+  using S = plugin::Diagnostic::Severity;
+  const Value prior = stored();
+  const Case cases[] = {
+      {"names and descriptions only", stored({{"variations",
+                                               Value::list({Value::object({{"value", Value::string("a")},
+                                                                           {"name", Value::string("A")}}),
+                                                            Value::object({{"value", Value::string("b")}})})}}),
+       0, {}},
+      {"unknown values", stored({{"variations", Value::unknown()}}), 0, {}},
+      {"replaced: another type", stored({{"variation_type", Value::string("json")},
+                                         {"variations", values({"{}", "{\"a\":1}"})}}), 0, {}},
+      {"appended", stored({{"variations", values({"a", "b", "c"})}}), 200, {}},
+      {"inserted before the off variation", stored({{"variations", values({"a", "x", "b"})}}), 200, {S::Warning}},
+      {"the off variation's value edited in place", stored({{"variations", values({"a", "c"})}}), 200, {}},
+      {"read fails", stored({{"variations", values({"a", "x", "b"})}}), 400, {S::Error}},
+      {"flag gone", stored({{"variations", values({"a", "x", "b"})}}), 404, {}},
+  };
+  for (const auto& c : cases) {
+    service_->seen.clear();
+    if (c.status) service_->reply(c.status, c.status == 200 ? targeting : R"({"message":"no"})");
+    Value planned;
+    ASSERT_FALSE(plugin::conformObject(schema_, c.planned, planned)) << c.name;
+    auto diags = resource_.planCheck(prior, planned, meta_);
+    std::vector<S> severities;
+    for (const auto& d : diags) severities.push_back(d.severity);
+    EXPECT_EQ(severities, c.severities) << c.name;
+    EXPECT_EQ(service_->seen, c.status ? std::vector<std::string>{"GET /api/v2/flags/p/f"} : std::vector<std::string>{})
+        << c.name;
+  }
+  // Two values, the second removed while production's off variation names it.
+  service_->reply(200, targeting);
+  Value shorter;
+  ASSERT_FALSE(plugin::conformObject(
+      schema_, stored({{"variations", values({"a", "b", "c"})}}), shorter));
+  auto removed = resource_.planCheck(shorter, stored(), meta_);
+  ASSERT_EQ(removed.size(), 0u);  // index 2 is named by nobody
+  service_->reply(200, R"({"key":"f","environments":{"production":{"offVariation":2}}})");
+  removed = resource_.planCheck(shorter, stored(), meta_);
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0].severity, S::Error);
+  EXPECT_NE(removed[0].detail.find("environment \"production\": off_variation is 2"), std::string::npos);
+  // A boolean spelled TRUE is refused without a request.
+  service_->seen.clear();
+  Value shouting;
+  ASSERT_FALSE(plugin::conformObject(schema_, stored({{"variation_type", Value::string("boolean")},
+                                                      {"variations", values({"true", "TRUE"})}}),
+                                     shouting));
+  auto refused = resource_.planCheck(Value::null(), shouting, meta_);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].summary, "\"variations.1.value\" must be true or false for a boolean flag, got \"TRUE\"");
+  EXPECT_TRUE(service_->seen.empty());
+}
+
 }  // namespace
 }  // namespace quorvel
