@@ -183,7 +183,6 @@ TEST(ProviderServerStop, HandsTheSessionToTheStopHook) {
   withoutHook.server.stop();  // nothing to call
 }
 
-
 // A resource whose plan check refuses a `name` of "bad" at its path, warns about "odd", and
 // records what it was given.
 struct PlanCheckSeen {
