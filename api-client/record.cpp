@@ -1,5 +1,6 @@
 #include "api-client/record.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace qvapi {
@@ -85,6 +86,30 @@ std::string parseErrorText(std::string msg) {
 }
 }  // namespace
 
+namespace {
+// The deepest bracket nesting outside strings. It bounds what the parser's stack can reach, and
+// it is exact up to the first syntax error, so a body that stays within the limit here cannot
+// reach it in the parser either.
+int bracketDepth(std::string_view body) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < body.size(); ++i) {
+    char c = body[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
 error parseJsonDocument(std::string_view body, JsonIn& out) {
   auto limitDepth = [](int depth, JsonIn::parse_event_t, JsonIn&) {
     if (depth > kMaxJsonDepth) throw TooDeep{};
@@ -94,7 +119,11 @@ error parseJsonDocument(std::string_view body, JsonIn& out) {
   std::optional<std::string> repaired = replaceInvalidUtf8(body);
   if (repaired) body = *repaired;
   try {
-    out = JsonIn::parse(body.begin(), body.end(), limitDepth);
+    // The callback parser costs a call per token; only a body that may be too deep needs it.
+    if (bracketDepth(body) <= kMaxJsonDepth)
+      out = JsonIn::parse(body.begin(), body.end());
+    else
+      out = JsonIn::parse(body.begin(), body.end(), limitDepth);
   } catch (const TooDeep&) {
     return error::New("json: document nested too deeply");
   } catch (const std::exception& e) {

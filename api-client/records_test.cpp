@@ -179,6 +179,36 @@ TEST(RecordDecode, MalformedDocumentsFillNothing) {
   EXPECT_TRUE(decodeJson("[{\"key\":\"a\"}]", p));  // the wrong shape at the top
 }
 
+// Nesting is bounded (a hostile reply must not exhaust the stack); brackets inside strings do not
+// count, and a well-formed body just within the bound decodes.
+TEST(RecordDecode, NestingDepthBound) {
+  auto nested = [](int n, const std::string& inner) {
+    return "{\"value\":" + std::string(n, '[') + inner + std::string(n, ']') + "}";
+  };
+  const std::string brackets(5000, '[');
+  struct Case {
+    const char* name;
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {"within the bound", nested(510, "1"), true},
+      {"past the bound", nested(600, "1"), false},
+      {"brackets inside a string", "{\"key\":\"" + brackets + "\",\"name\":\"n\"}", true},
+      {"escaped quote keeps the string open", "{\"key\":\"\\\"" + brackets + "\"}", true},
+  };
+  for (const auto& c : cases) {
+    JsonIn j;
+    error e = parseJsonDocument(c.body, j);
+    EXPECT_EQ(!e, c.ok) << c.name;
+    if (!c.ok) {
+      EXPECT_EQ(e.Error(), "json: document nested too deeply") << c.name;
+    }
+  }
+  Project p;
+  EXPECT_FALSE(decodeJson("{\"key\":\"" + brackets + "\"}", p));
+  EXPECT_EQ(p.Key, brackets);
+}
+
 TEST(RecordDecode, InvalidUtf8InsideStringsReadsAsReplacementCharacter) {
   const std::string fffd = "\xEF\xBF\xBD";
   struct Case {

@@ -122,16 +122,29 @@ struct Walk {
       return std::nullopt;
     }
     // Read (and Compare for null): an object of zero values.
+    static const Value::Fields kNone;
+    const Value::Fields* given = &kNone;
     if (!absentObject) {
       if (in.kind() != Value::Kind::Object && in.kind() != Value::Kind::Map) return "expected an object";
-      for (const auto& [k, e] : in.asMap())
-        if (!schema.count(k)) return "unknown attribute \"" + k + "\"";
+      given = &in.asMap();
     }
-    Value::Fields attrs;
+    // The schema and the value's attributes are both sorted by name, so one merge walk pairs them
+    // (a walk of every state and plan: no look-up per attribute).
+    auto next = given->begin();
     for (const auto& [name, s] : schema) {
+      if (next != given->end() && next->first < name) break;
+      if (next != given->end() && next->first == name) ++next;
+    }
+    if (next != given->end()) return "unknown attribute \"" + next->first + "\"";
+    static const Value kNull;
+    Value::Fields attrs;
+    next = given->begin();
+    for (const auto& [name, s] : schema) {
+      const Value* v = &kNull;
+      if (next != given->end() && next->first == name) v = &(next++)->second;
       Value c;
-      if (auto err = value(s, in.get(name), c)) return name + ": " + *err;
-      attrs.emplace(name, std::move(c));
+      if (auto err = value(s, *v, c)) return name + ": " + *err;
+      attrs.emplace_hint(attrs.end(), name, std::move(c));
     }
     out = Value::object(std::move(attrs));
     return std::nullopt;

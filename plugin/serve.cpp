@@ -11,6 +11,7 @@
 
 #include "launcher.pb.h"
 #include "health.grpc.pb.h"
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
 #include <grpcpp/impl/rpc_service_method.h>
 #include <grpcpp/resource_quota.h>
@@ -226,6 +227,9 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
 
 int Serve(std::unique_ptr<grpc::Service> provider) {
   mallopt(M_ARENA_MAX, kMallocArenas);  // before any thread starts
+  // gRPC's abseil is built with deadlock detection, which records a lock graph on every mutex
+  // acquisition: a few percent of a busy plug-in's CPU, for a check no user can act on.
+  absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
   const HandshakeEnv env = readHandshake([](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
