@@ -371,10 +371,12 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
     std::map<std::string, tfplugin5::Schema::Attribute> env, hook;
     for (const auto& a : schema.ephemeral_resource_schemas().at("quorvel_environment").block().attributes())
       env[a.name()] = a;
+    ASSERT_EQ(env.count("api_key") + env.count("project_key"), 2u);
     EXPECT_TRUE(env.at("api_key").sensitive() && env.at("api_key").computed());
     EXPECT_TRUE(env.at("project_key").required());
     EXPECT_EQ(env.count("id"), 0u);
     for (const auto& a : schema.resource_schemas().at("quorvel_webhook").block().attributes()) hook[a.name()] = a;
+    ASSERT_EQ(hook.count("secret_wo") + hook.count("secret"), 2u);
     EXPECT_TRUE(hook.at("secret_wo").write_only());
     EXPECT_TRUE(hook.at("secret_wo").sensitive());
     EXPECT_FALSE(hook.at("secret_wo").computed());
