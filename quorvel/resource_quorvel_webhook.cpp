@@ -96,9 +96,10 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
   }
   if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
 
-  (void)d.set("url", webhook.Url);
   // A webhook whose secret is write-only keeps none in the state; an import (no URL yet) reads it.
-  if (!d.getString("secret").empty() || d.getString("url").empty()) (void)d.set("secret", webhook.Secret);
+  const bool keepSecret = !d.getString("secret").empty() || d.getString("url").empty();
+  (void)d.set("url", webhook.Url);
+  if (keepSecret) (void)d.set("secret", webhook.Secret);
   (void)d.set("enabled", webhook.On);
   (void)d.set("name", webhook.Name);
   if (auto setErr = d.set("policy_statements", policyStatementsToResourceData(webhook.Statements))) {
