@@ -216,7 +216,7 @@ ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::stri
     v = withoutUnknownAttributes(*t->schema, v);
   }
   if (!conform(*t->schema, v, "stored state", res.diags)) return res;
-  res.state = encodeMsgpack(v, t->type);
+  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, v), t->type);
   return res;
 }
 
