@@ -50,6 +50,11 @@ struct Schema {
   int maxItems = 0;
   std::shared_ptr<const Schema> elem;            // element of a list, set or map of values
   std::shared_ptr<const Resource> elemResource;  // element of a list or set of nested blocks
+  // Taken from the configuration only (ResourceData::getWriteOnly); the plan and the state hold
+  // null. Managed resources only, never computed, never inside a set.
+  bool writeOnly = false;
+  // Top-level attributes that may not be configured together with this one.
+  std::vector<std::string> conflictsWith;
 
   // True when the host sees this attribute as a nested block rather than an attribute.
   bool isBlock() const;

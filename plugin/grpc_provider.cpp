@@ -1,7 +1,9 @@
 #include "plugin/grpc_provider.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "plugin/provider_server.h"
 #include "plugin/serve.h"
@@ -64,6 +66,7 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
     a->set_computed(s.computed);
     a->set_sensitive(s.sensitive);
     a->set_deprecated(!s.deprecated.empty());
+    a->set_write_only(s.writeOnly);
   }
 }
 
@@ -73,6 +76,35 @@ void schemaToProto(const SchemaMap& schema, int64_t version, const std::string& 
   block->set_description(description);
   block->set_description_kind(tfplugin5::PLAIN);
   blockToProto(schema, block);
+}
+
+void parameterToProto(const FunctionParameter& p, tfplugin5::Function::Parameter* out) {
+  out->set_name(p.name);
+  out->set_type(p.type.json());
+  out->set_allow_null_value(p.allowNull);
+  out->set_allow_unknown_values(p.allowUnknown);
+  out->set_description(p.description);
+  out->set_description_kind(tfplugin5::PLAIN);
+}
+
+void functionToProto(const Function& f, tfplugin5::Function* out) {
+  for (const auto& p : f.parameters) parameterToProto(p, out->add_parameters());
+  if (f.variadic) parameterToProto(*f.variadic, out->mutable_variadic_parameter());
+  out->mutable_return_()->set_type(f.returnType.json());
+  out->set_summary(f.summary);
+  out->set_description(f.description);
+  out->set_description_kind(tfplugin5::PLAIN);
+}
+
+template <typename Map>
+void functionsToProto(const Provider& provider, Map* out) {
+  for (const auto& [name, f] : provider.functions) functionToProto(f, &(*out)[name]);
+}
+
+void timestampToProto(std::chrono::system_clock::time_point t, tfplugin5::Timestamp* out) {
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  out->set_seconds(ns / 1000000000);
+  out->set_nanos(static_cast<int32_t>(ns % 1000000000));
 }
 
 class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesAfterHandshake {
@@ -92,7 +124,74 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
       const auto& r = server().provider().dataSourcesMap.at(name);
       schemaToProto(schema, r.schemaVersion, r.description, &(*resp->mutable_data_source_schemas())[name]);
     }
+    for (const auto& [name, r] : server().provider().ephemeralResourcesMap)
+      schemaToProto(r.schema, 0, r.description, &(*resp->mutable_ephemeral_resource_schemas())[name]);
+    functionsToProto(server().provider(), resp->mutable_functions());
     resp->mutable_provider_meta()->mutable_block();
+    // The host may reuse a schema it has cached instead of asking each new plug-in process.
+    resp->mutable_server_capabilities()->set_get_provider_schema_optional(true);
+    for (const auto& e : server().declarationErrors()) {
+      auto* d = resp->add_diagnostics();
+      d->set_severity(tfplugin5::Diagnostic::ERROR);
+      d->set_summary("Invalid provider schema: " + e);
+    }
+    return grpc::Status::OK;
+  }
+
+  grpc::Status GetFunctions(grpc::ServerContext*, const tfplugin5::GetFunctions::Request*,
+                            tfplugin5::GetFunctions::Response* resp) override {
+    functionsToProto(server().provider(), resp->mutable_functions());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status CallFunction(grpc::ServerContext*, const tfplugin5::CallFunction::Request* req,
+                            tfplugin5::CallFunction::Response* resp) override {
+    std::vector<DynamicValue> args;
+    for (const auto& a : req->arguments()) args.push_back(fromProto(a));
+    auto res = server().callFunction(req->name(), args);
+    if (res.error) {
+      resp->mutable_error()->set_text(res.error->text);
+      if (res.error->argument) resp->mutable_error()->set_function_argument(*res.error->argument);
+    } else {
+      resp->mutable_result()->set_msgpack(res.result);
+    }
+    return grpc::Status::OK;
+  }
+
+  grpc::Status ValidateEphemeralResourceConfig(grpc::ServerContext*,
+                                               const tfplugin5::ValidateEphemeralResourceConfig::Request* req,
+                                               tfplugin5::ValidateEphemeralResourceConfig::Response* resp) override {
+    toProto(server().validateEphemeralResourceConfig(req->type_name(), fromProto(req->config())),
+            resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status OpenEphemeralResource(grpc::ServerContext*, const tfplugin5::OpenEphemeralResource::Request* req,
+                                     tfplugin5::OpenEphemeralResource::Response* resp) override {
+    auto res = server().openEphemeralResource(req->type_name(), fromProto(req->config()));
+    if (!hasError(res.diags)) {
+      resp->mutable_result()->set_msgpack(res.result);
+      if (!res.privateData.empty()) resp->set_private_(res.privateData);
+      if (res.renewAt) timestampToProto(*res.renewAt, resp->mutable_renew_at());
+    }
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status RenewEphemeralResource(grpc::ServerContext*, const tfplugin5::RenewEphemeralResource::Request* req,
+                                      tfplugin5::RenewEphemeralResource::Response* resp) override {
+    auto res = server().renewEphemeralResource(req->type_name(), req->private_());
+    if (!hasError(res.diags)) {
+      if (!res.privateData.empty()) resp->set_private_(res.privateData);
+      if (res.renewAt) timestampToProto(*res.renewAt, resp->mutable_renew_at());
+    }
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
+  grpc::Status CloseEphemeralResource(grpc::ServerContext*, const tfplugin5::CloseEphemeralResource::Request* req,
+                                      tfplugin5::CloseEphemeralResource::Response* resp) override {
+    toProto(server().closeEphemeralResource(req->type_name(), req->private_()), resp->mutable_diagnostics());
     return grpc::Status::OK;
   }
 
@@ -104,7 +203,10 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
 
   grpc::Status ValidateResourceTypeConfig(grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
                                           tfplugin5::ValidateResourceTypeConfig::Response* resp) override {
-    toProto(server().validateResourceConfig(req->type_name(), fromProto(req->config())), resp->mutable_diagnostics());
+    // A host that does not say it takes write-only attributes would store them.
+    bool writeOnly = req->has_client_capabilities() && req->client_capabilities().write_only_attributes_allowed();
+    toProto(server().validateResourceConfig(req->type_name(), fromProto(req->config()), writeOnly),
+            resp->mutable_diagnostics());
     return grpc::Status::OK;
   }
 

@@ -1,5 +1,5 @@
-// Provider: the whole provider as provider code declares it: its own attributes, its resource
-// types and data sources by name, the configure hook that builds the session, and the stop hook.
+// Provider: the whole provider as provider code declares it: its own attributes, its resource types,
+// data sources, ephemeral resources and functions by name, the configure hook and the stop hook.
 #pragma once
 
 #include <functional>
@@ -7,6 +7,8 @@
 #include <string>
 
 #include "plugin/attribute_schema.h"
+#include "plugin/ephemeral.h"
+#include "plugin/function.h"
 #include "plugin/lifecycle.h"
 #include "plugin/resource.h"
 
@@ -19,6 +21,8 @@ struct Provider {
   SchemaMap schema;
   std::map<std::string, Resource> resourcesMap;
   std::map<std::string, Resource> dataSourcesMap;
+  std::map<std::string, EphemeralResource> ephemeralResourcesMap;
+  std::map<std::string, Function> functions;  // by name, without the provider:: prefix
   ConfigureFunc configureFunc;
   StopFunc stopFunc;
 };

@@ -7,6 +7,7 @@
 #include "plugin/plan.h"
 #include "plugin/resource_data.h"
 #include "plugin/validate.h"
+#include "plugin/write_only.h"
 
 namespace plugin {
 
@@ -47,6 +48,11 @@ ProviderServer::ProviderServer(Provider provider) : provider_(std::move(provider
     dataSourceSchemas_[name] = withImplicitId(r.schema);
     dataSourceTypes_[name] = impliedType(dataSourceSchemas_[name]);
   }
+  for (const auto& [name, r] : provider_.ephemeralResourcesMap) {
+    ephemeralTypes_[name] = impliedType(r.schema);
+    ephemeralDataSchemas_[name] = withImplicitId(r.schema);
+  }
+  declarationErrors_ = writeOnlyDeclarationErrors(provider_);
 }
 
 std::optional<ProviderServer::Target> ProviderServer::resource(const std::string& type, Diagnostics& diags) const {
@@ -129,12 +135,18 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
   return diags;
 }
 
-Diagnostics ProviderServer::validateResourceConfig(const std::string& type, const DynamicValue& config) const {
+Diagnostics ProviderServer::validateResourceConfig(const std::string& type, const DynamicValue& config,
+                                                   bool writeOnlyAllowed) const {
   Diagnostics diags;
   auto t = resource(type, diags);
   Value v;
   if (!t || !decode(config, t->type, "configuration", v, diags)) return diags;
-  return validateConfig(*t->schema, v);
+  diags = validateConfig(*t->schema, v);
+  if (!writeOnlyAllowed) {
+    Diagnostics refused = writeOnlyNotAllowed(*t->schema, v);
+    diags.insert(diags.end(), refused.begin(), refused.end());
+  }
+  return diags;
 }
 
 Diagnostics ProviderServer::validateDataSourceConfig(const std::string& type, const DynamicValue& config) const {
@@ -204,7 +216,7 @@ ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::stri
     v = withoutUnknownAttributes(*t->schema, v);
   }
   if (!conform(*t->schema, v, "stored state", res.diags)) return res;
-  res.state = encodeMsgpack(v, t->type);
+  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, v), t->type);
   return res;
 }
 
@@ -245,7 +257,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
       return res;
     }
   }
-  res.state = encodeMsgpack(d.state(), t->type);
+  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
   return res;
 }
 
@@ -265,7 +277,9 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
     res.planned = encodeMsgpack(Value::null(), t->type);
     return res;
   }
-  Plan plan = plugin::planResourceChange(*t->schema, p, c);
+  // Write-only values are nulled before planning, so computed attributes and the no-op check
+  // never see them.
+  Plan plan = plugin::planResourceChange(*t->schema, p, withoutWriteOnly(*t->schema, c));
   res.planned = encodeMsgpack(plan.planned, t->type);
   res.requiresReplace = std::move(plan.requiresReplace);
   if (t->resource->planCheck) planCheck(*t->resource, p, plan.planned, res.diags);
@@ -293,15 +307,17 @@ void ProviderServer::planCheck(const Resource& r, const Value& prior, const Valu
 
 ProviderServer::StateResult ProviderServer::applyResourceChange(const std::string& type, const DynamicValue& prior,
                                                                 const DynamicValue& planned,
-                                                                const DynamicValue&) const {
+                                                                const DynamicValue& config) const {
   StateResult res;
   auto t = resource(type, res.diags);
-  Value p, n;
+  Value p, n, c;
   if (!t || !decode(prior, t->type, "prior state", p, res.diags) ||
-      !decode(planned, t->type, "planned state", n, res.diags))
+      !decode(planned, t->type, "planned state", n, res.diags) ||
+      !decode(config, t->type, "configuration", c, res.diags))
     return res;
   if (!conform(*t->schema, p, "prior state", res.diags) || !conform(*t->schema, n, "planned state", res.diags))
     return res;
+  if (!c.isNull() && !conform(*t->schema, c, "configuration", res.diags)) return res;
   const Resource& r = *t->resource;
   auto m = configuredMeta("ApplyResourceChange", res.diags);
   if (!m) return res;
@@ -318,6 +334,7 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
     return res;
   }
   ResourceData d(t->schema, p, n);
+  d.setConfig(c);
   Error err;
   if (p.isNull()) {
     d.setId("");
@@ -326,13 +343,13 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
     err = guarded("update", [&] { return r.update(d, *m); });
   }
   if (!err) {
-    res.state = encodeMsgpack(d.state(), t->type);
+    res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
     return res;
   }
   res.diags.push_back(errorDiag(*err));
   // A failed create keeps what it left when it set an ID (the object exists). A failed update
   // did not apply the plan: the prior state plus only what the function set.
-  res.state = encodeMsgpack(p.isNull() ? d.state() : d.stateFromPrior(), t->type);
+  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, p.isNull() ? d.state() : d.stateFromPrior()), t->type);
   return res;
 }
 
@@ -352,7 +369,7 @@ ProviderServer::ImportResult ProviderServer::importResourceState(const std::stri
     res.diags.push_back(errorDiag(*err));
     return res;
   }
-  Value state = d.state();
+  Value state = withoutWriteOnly(*t->schema, d.state());
   if (state.isNull()) {
     res.diags.push_back(errorDiag("import of " + type + " produced no object for ID " + quote(id)));
     return res;
@@ -379,6 +396,150 @@ ProviderServer::StateResult ProviderServer::readDataSource(const std::string& ty
   }
   if (d.id().empty()) d.setId("-");
   res.state = encodeMsgpack(d.state(), t->type);
+  return res;
+}
+
+Diagnostics ProviderServer::validateEphemeralResourceConfig(const std::string& type,
+                                                            const DynamicValue& config) const {
+  Diagnostics diags;
+  auto it = provider_.ephemeralResourcesMap.find(type);
+  if (it == provider_.ephemeralResourcesMap.end()) {
+    diags.push_back(errorDiag("unknown ephemeral resource type: " + type));
+    return diags;
+  }
+  Value v;
+  if (!decode(config, ephemeralTypes_.at(type), "configuration", v, diags)) return diags;
+  return validateConfig(it->second.schema, v);
+}
+
+ProviderServer::EphemeralResult ProviderServer::openEphemeralResource(const std::string& type,
+                                                                      const DynamicValue& config) const {
+  EphemeralResult res;
+  auto it = provider_.ephemeralResourcesMap.find(type);
+  if (it == provider_.ephemeralResourcesMap.end()) {
+    res.diags.push_back(errorDiag("unknown ephemeral resource type: " + type));
+    return res;
+  }
+  const EphemeralResource& r = it->second;
+  const Type& hostType = ephemeralTypes_.at(type);
+  const SchemaMap& dataSchema = ephemeralDataSchemas_.at(type);
+  Value c;
+  if (!decode(config, hostType, "configuration", c, res.diags)) return res;
+  if (!conform(r.schema, c, "configuration", res.diags)) return res;
+  Value start = applyDefaults(dataSchema, c);
+  // A configuration not yet known opens nothing: the computed values stay unknown until apply.
+  if (c.containsUnknown()) {
+    start.mutableFields().erase("id");
+    res.result = encodeMsgpack(start, hostType);
+    return res;
+  }
+  auto m = configuredMeta("OpenEphemeralResource", res.diags);
+  if (!m) return res;
+  ResourceData d(&dataSchema, Value::null(), start);
+  d.setId("-");
+  EphemeralSession session;
+  if (r.open) {
+    if (auto err = guarded("open", [&] { return r.open(d, *m, session); })) {
+      res.diags.push_back(errorDiag(*err));
+      return res;
+    }
+  }
+  Value out = d.state();
+  if (out.isNull()) out = start;
+  if (!r.schema.count("id")) out.mutableFields().erase("id");
+  res.result = encodeMsgpack(out, hostType);
+  res.privateData = std::move(session.privateData);
+  res.renewAt = session.renewAt;
+  return res;
+}
+
+ProviderServer::EphemeralResult ProviderServer::renewEphemeralResource(const std::string& type,
+                                                                       const std::string& privateData) const {
+  EphemeralResult res;
+  auto it = provider_.ephemeralResourcesMap.find(type);
+  if (it == provider_.ephemeralResourcesMap.end()) {
+    res.diags.push_back(errorDiag("unknown ephemeral resource type: " + type));
+    return res;
+  }
+  EphemeralSession session{privateData, std::nullopt};
+  if (it->second.renew) {
+    auto m = configuredMeta("RenewEphemeralResource", res.diags);
+    if (!m) return res;
+    if (auto err = guarded("renew", [&] { return it->second.renew(session, *m); })) {
+      res.diags.push_back(errorDiag(*err));
+      return res;
+    }
+  }
+  res.privateData = std::move(session.privateData);
+  res.renewAt = session.renewAt;
+  return res;
+}
+
+Diagnostics ProviderServer::closeEphemeralResource(const std::string& type, const std::string& privateData) const {
+  Diagnostics diags;
+  auto it = provider_.ephemeralResourcesMap.find(type);
+  if (it == provider_.ephemeralResourcesMap.end()) {
+    diags.push_back(errorDiag("unknown ephemeral resource type: " + type));
+    return diags;
+  }
+  if (!it->second.close) return diags;
+  auto m = configuredMeta("CloseEphemeralResource", diags);
+  if (!m) return diags;
+  if (auto err = guarded("close", [&] { return it->second.close(privateData, *m); })) diags.push_back(errorDiag(*err));
+  return diags;
+}
+
+ProviderServer::CallResult ProviderServer::callFunction(const std::string& name,
+                                                        const std::vector<DynamicValue>& args) const {
+  CallResult res;
+  auto it = provider_.functions.find(name);
+  if (it == provider_.functions.end()) {
+    res.error = FunctionError{"unknown function: " + name, std::nullopt};
+    return res;
+  }
+  const Function& f = it->second;
+  size_t fixed = f.parameters.size();
+  if (args.size() < fixed || (!f.variadic && args.size() > fixed)) {
+    res.error = FunctionError{name + " takes " + std::to_string(fixed) + (f.variadic ? " or more" : "") +
+                                  " arguments, got " + std::to_string(args.size()),
+                              std::nullopt};
+    return res;
+  }
+  std::vector<Value> values;
+  bool unknown = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const FunctionParameter& p = i < fixed ? f.parameters[i] : *f.variadic;
+    Diagnostics diags;
+    Value v;
+    if (!decode(args[i], p.type, "argument", v, diags)) {
+      res.error = FunctionError{diags.front().summary, static_cast<int64_t>(i)};
+      return res;
+    }
+    if (v.isNull() && !p.allowNull) {
+      res.error = FunctionError{"argument " + quote(p.name) + " must not be null", static_cast<int64_t>(i)};
+      return res;
+    }
+    if (v.containsUnknown() && !p.allowUnknown) unknown = true;
+    values.push_back(std::move(v));
+  }
+  if (unknown) {
+    res.result = encodeMsgpack(Value::unknown(), f.returnType);
+    return res;
+  }
+  FunctionResult out;
+  Error failed = guarded(name.c_str(), [&]() -> Error {
+    out = f.impl(values);
+    return std::nullopt;
+  });
+  if (failed) {
+    res.error = FunctionError{*failed, std::nullopt};
+    return res;
+  }
+  if (out.error) {
+    res.error = std::move(out.error);
+    return res;
+  }
+  res.result = encodeMsgpack(out.value, f.returnType);
   return res;
 }
 

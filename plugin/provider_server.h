@@ -2,6 +2,7 @@
 // diagnostics. The gRPC layer only translates messages; all semantics live here.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,7 +34,11 @@ class ProviderServer {
   Diagnostics configure(const DynamicValue& config);
   // The host's Stop: hands the configured meta to the provider's stop hook, if it has one.
   void stop() const;
-  Diagnostics validateResourceConfig(const std::string& type, const DynamicValue& config) const;
+  // What is wrong with the provider's declarations; the schema reply carries it as errors.
+  const std::vector<std::string>& declarationErrors() const { return declarationErrors_; }
+  // `writeOnlyAllowed`: the host takes write-only attributes (client capability).
+  Diagnostics validateResourceConfig(const std::string& type, const DynamicValue& config,
+                                     bool writeOnlyAllowed = true) const;
   Diagnostics validateDataSourceConfig(const std::string& type, const DynamicValue& config) const;
 
   struct StateResult {
@@ -60,6 +65,24 @@ class ProviderServer {
   };
   ImportResult importResourceState(const std::string& type, const std::string& id) const;
 
+  Diagnostics validateEphemeralResourceConfig(const std::string& type, const DynamicValue& config) const;
+  struct EphemeralResult {
+    std::string result;  // msgpack of the whole object (open only)
+    std::string privateData;
+    std::optional<std::chrono::system_clock::time_point> renewAt;
+    Diagnostics diags;
+  };
+  EphemeralResult openEphemeralResource(const std::string& type, const DynamicValue& config) const;
+  EphemeralResult renewEphemeralResource(const std::string& type, const std::string& privateData) const;
+  Diagnostics closeEphemeralResource(const std::string& type, const std::string& privateData) const;
+
+  struct CallResult {
+    std::string result;  // msgpack of the return value; empty on error
+    std::optional<FunctionError> error;
+  };
+  // Needs no configure: functions are pure.
+  CallResult callFunction(const std::string& name, const std::vector<DynamicValue>& args) const;
+
  private:
   struct Target {
     const Resource* resource = nullptr;
@@ -80,6 +103,10 @@ class ProviderServer {
   std::map<std::string, SchemaMap> dataSourceSchemas_;
   std::map<std::string, Type> resourceTypes_;
   std::map<std::string, Type> dataSourceTypes_;
+  // Ephemeral resources as the host sees them, and with `id` for their resource data.
+  std::map<std::string, Type> ephemeralTypes_;
+  std::map<std::string, SchemaMap> ephemeralDataSchemas_;
+  std::vector<std::string> declarationErrors_;
   mutable std::shared_mutex metaMutex_;
   Meta meta_;
   bool configured_ = false;

@@ -44,6 +44,11 @@ class ResourceData {
   std::string id() const;
   void setId(const std::string& id);
 
+  // A write-only attribute's configured value (null when not configured, or outside apply): the
+  // plan and the state never hold it. The framework hands over the configuration before apply.
+  Value getWriteOnly(const std::string& key) const { return lookup(config_, key); }
+  void setConfig(Value config) { config_ = std::move(config); }
+
   // The new state as the function left it, in the shape kept in the state; null when the ID is empty.
   // Where the plan held null and the function wrote the zero value, the state keeps null: the host
   // has already promised null to everything that refers to the attribute.
@@ -60,6 +65,7 @@ class ResourceData {
   Value prior_;
   Value planned_;
   Value current_;
+  Value config_;
   std::set<std::string> written_;
 };
 

@@ -19,6 +19,23 @@ struct Walker {
       AttributePath steps = base;
       steps.push_back(PathStep::attr(name));
       attribute(s, config.get(name), prefix + name, steps);
+      conflicts(schema, s, config, prefix + name, steps);
+    }
+  }
+
+  // Only known values conflict: an unknown one may still turn out null.
+  static bool configured(const Schema& s, const Value& v) {
+    if (v.isNull() || v.isUnknown()) return false;
+    return !(s.isBlock() && v.asList().empty());
+  }
+
+  void conflicts(const SchemaMap& schema, const Schema& s, const Value& config, const std::string& path,
+                 const AttributePath& steps) {
+    if (s.conflictsWith.empty() || !configured(s, config.get(steps.back().name))) return;
+    for (const auto& other : s.conflictsWith) {
+      auto it = schema.find(other);
+      if (it != schema.end() && configured(it->second, config.get(other)))
+        diags.push_back(errorDiag(quote(path) + ": conflicts with " + other, steps));
     }
   }
 

@@ -50,7 +50,8 @@ ConfigMap configMapOf(const plugin::Value& config) {
 
 std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plugin::ResourceData& d) {
   const std::string kind = d.getString("kind");
-  const ConfigMap config = configMapOf(d.get("config"));
+  const plugin::Value configWo = d.getWriteOnly("config_wo");
+  const ConfigMap config = configMapOf(configWo.isNull() ? d.get("config") : configWo);
   if (kind == "google-pubsub") return {objectOf(config), std::nullopt};
   const auto* keys = keysOf(kind);
   if (keys == nullptr) {
@@ -65,7 +66,8 @@ std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plu
       std::string allowed;
       for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
       return {qvapi::Any::object(),
-              qvapi::Sprintf("config key %q is not used by %s destinations; their keys are %s", name, kind, allowed)};
+              qvapi::Sprintf("%s key %q is not used by %s destinations; their keys are %s",
+                             configWo.isNull() ? "config" : "config_wo", name, kind, allowed)};
     }
   }
   qvapi::Any out = qvapi::Any::object();

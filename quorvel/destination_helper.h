@@ -14,7 +14,7 @@ namespace quorvel {
 
 using ConfigMap = std::map<std::string, std::string>;
 
-// The wire config object for the configured kind. kinesis, segment and mparticle send exactly
+// The wire config object for the configured kind, from `config_wo` when it is configured, else `config`. kinesis, segment and mparticle send exactly
 // their own keys (null when not configured) and refuse any other key; google-pubsub sends the map
 // unchanged.
 std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plugin::ResourceData& d);

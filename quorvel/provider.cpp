@@ -6,6 +6,8 @@
 #include "quorvel/data_source_project.h"
 #include "quorvel/data_source_segment.h"
 #include "quorvel/data_source_team_member.h"
+#include "quorvel/ephemeral_quorvel_environment.h"
+#include "quorvel/functions.h"
 #include "quorvel/resource_quorvel_custom_role.h"
 #include "quorvel/resource_quorvel_destination.h"
 #include "quorvel/resource_quorvel_environment.h"
@@ -50,6 +52,8 @@ plugin::Provider Provider() {
   p.resourcesMap["quorvel_segment"] = resourceSegment();
   p.resourcesMap["quorvel_team_member"] = resourceTeamMember();
   p.resourcesMap["quorvel_destination"] = resourceDestination();
+  p.ephemeralResourcesMap["quorvel_environment"] = ephemeralEnvironment();
+  p.functions = providerFunctions();
   p.configureFunc = providerConfigure;
   p.stopFunc = providerStop;
   return p;

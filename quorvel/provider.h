@@ -1,5 +1,5 @@
 // The provider definition: its three configuration attributes with their environment defaults,
-// the resource and data-source registries and the configure hook.
+// the resource, data-source and ephemeral-resource registries, the functions and the configure hook.
 #pragma once
 
 #include "plugin/schema.h"

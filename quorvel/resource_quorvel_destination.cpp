@@ -58,9 +58,24 @@ plugin::Resource resourceDestination() {
                     "The destination's settings, by kind: kinesis `region`, `role_arn`, `stream_name`; "
                     "google-pubsub `project`, `topic`; mparticle `api_key`, `secret`, `user_identity`, "
                     "`environment`; segment `write_key`. Sensitive: it holds credentials, which the service "
-                    "returns obscured; the configured values are kept in the state."};
+                    "returns obscured; the configured values are kept in the state. `config_wo` keeps them out."};
   config.elem = plugin::elemOf(Schema{.type = ValueType::String});
+  config.conflictsWith = {"config_wo"};
   r.schema["config"] = config;
+  Schema configWo{.type = ValueType::Map,
+                  .optional = true,
+                  .sensitive = true,
+                  .description = "The destination's settings as a write-only value, never stored in the plan or the "
+                                 "state; the same keys as `config`. Sent on create, and on update only when "
+                                 "`config_wo_version` changes.",
+                  .writeOnly = true,
+                  .conflictsWith = {"config"}};
+  configWo.elem = plugin::elemOf(Schema{.type = ValueType::String});
+  r.schema["config_wo"] = configWo;
+  r.schema["config_wo_version"] = Schema{.type = ValueType::Int,
+                                         .optional = true,
+                                         .description = "Change it to send `config_wo` again: the way to rotate the "
+                                                        "write-only settings."};
   r.schema["enabled"] = Schema{.type = ValueType::Bool,
                                .optional = true,
                                .description = "Whether the destination receives exported data (default false)"};
@@ -118,9 +133,11 @@ plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Met
 
   ConfigMap config = preserveObfuscatedConfigAttributes(configMapOf(d.get("config")),
                                                         destinationConfigToMap(destination.Kind, destination.Config));
+  // Settings given write-only stay out of the state; an import (no kind yet) reads them.
+  const bool keepConfig = !configMapOf(d.get("config")).empty() || d.getString("kind").empty();
   (void)d.set("name", destination.Name);
   (void)d.set("kind", destination.Kind);
-  (void)d.set("config", configValueOf(config));
+  if (keepConfig) (void)d.set("config", configValueOf(config));
   (void)d.set("enabled", destination.On);
   d.setId(projectKey + "/" + envKey + "/" + destination.Id);
   return std::nullopt;
@@ -139,8 +156,10 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
       patchReplace("/name", d.getString("name")),
       patchReplace("/kind", d.getString("kind")),
       patchReplace("/on", d.getBool("enabled")),
-      patchReplace("/config", config),
   };
+  // Write-only settings go again only with a new version: the host cannot tell they changed.
+  if (d.getWriteOnly("config_wo").isNull() || d.hasChange("config_wo_version"))
+    patch.push_back(patchReplace("/config", config));
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating destination with id %q in project %q, environment %q",
                                 destinationId, projectKey, envKey));
   const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)

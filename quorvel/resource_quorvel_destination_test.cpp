@@ -156,5 +156,55 @@ TEST_F(DestinationLifecycle, ServiceErrorsNameTheDestinationNotItsCredentials) {
             "{\"code\":\"invalid_request\",\"message\":\"config.environment is required\"}");
 }
 
+// Write-only settings: sent on create and with a new version, never read into the state.
+TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnly) {
+  auto planned = [&](int64_t version) {
+    Value v = mparticle(true);
+    v.mutableFields().erase("config");
+    v.setField("config_wo_version", Value::integer(version));
+    v.setField("id", Value::string("shop/prod/d1"));
+    return v;
+  };
+  const Value wo = Value::object({{"config_wo", configOf(kMparticle)}});
+  server_.enqueue({201, kMparticleReply});
+  server_.enqueue({200, kMparticleReply});
+  Value created = planned(1);
+  created.setField("id", Value::null());
+  auto d = data(Value::null(), created);
+  d.setConfig(wo);
+  ASSERT_FALSE(resourceDestinationCreate(d, meta_));
+  EXPECT_NE(server_.requests().at(0).body.find(R"("apiKey":"mp-key-0123456789")"), std::string::npos);
+  EXPECT_TRUE(d.get("config").asMap().empty());
+  Value state = d.state();
+  EXPECT_TRUE(state.get("config").isNull());
+
+  struct Case {
+    const char* name;
+    int64_t version;
+    bool sent;
+  } cases[] = {{"same version", 1, false}, {"new version", 2, true}};
+  for (const auto& c : cases) {
+    server_.clear();
+    server_.enqueue({200, kMparticleReply});
+    server_.enqueue({200, kMparticleReply});
+    auto u = data(state, planned(c.version));
+    u.setConfig(wo);
+    ASSERT_FALSE(resourceDestinationUpdate(u, meta_)) << c.name;
+    const std::string body = server_.requests().at(0).body;
+    EXPECT_EQ(body.find("\"/config\"") != std::string::npos, c.sent) << c.name << ": " << body;
+    EXPECT_TRUE(u.get("config").asMap().empty()) << c.name;
+  }
+
+  // The kind's key check covers the write-only settings, and names the attribute.
+  server_.clear();
+  auto bad = data(Value::null(), created);
+  bad.setConfig(Value::object({{"config_wo", configOf({{"api_key", "k"}, {"writeKey", "w"}})}}));
+  auto err = resourceDestinationCreate(bad, meta_);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err, R"(config_wo key "writeKey" is not used by mparticle destinations; their keys are api_key, secret, user_identity, environment)");
+  EXPECT_TRUE(server_.requests().empty());
+  EXPECT_EQ(log_.find("mp-key-0123456789"), std::string::npos) << log_;
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -24,8 +24,22 @@ plugin::Resource resourceWebhook() {
   r.schema["secret"] = Schema{.type = ValueType::String,
                               .optional = true,
                               .sensitive = true,
-                              .description = "The secret that signs the webhook's payloads; leave it out for an "
-                                             "unsigned webhook. Signing is chosen when the webhook is created."};
+                              .description = "The secret that signs the webhook's payloads, kept in the state; "
+                                             "`secret_wo` keeps it out. Leave both out for an unsigned webhook. "
+                                             "Signing is chosen when the webhook is created.",
+                              .conflictsWith = {"secret_wo"}};
+  r.schema["secret_wo"] = Schema{.type = ValueType::String,
+                                 .optional = true,
+                                 .sensitive = true,
+                                 .description = "The signing secret as a write-only value, never stored in the plan "
+                                                "or the state. Sent on create, and on update only when "
+                                                "`secret_wo_version` changes.",
+                                 .writeOnly = true,
+                                 .conflictsWith = {"secret"}};
+  r.schema["secret_wo_version"] = Schema{.type = ValueType::Int,
+                                         .optional = true,
+                                         .description = "Change it to send `secret_wo` again: the way to rotate the "
+                                                        "write-only secret."};
   r.schema["enabled"] =
       Schema{.type = ValueType::Bool, .required = true, .description = "Whether the webhook is on."};
   r.schema["name"] = Schema{.type = ValueType::String, .optional = true, .description = "The webhook name."};
@@ -54,7 +68,8 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
 
   qvapi::WebhookBody body;
   body.Url = d.getString("url");
-  body.Secret = d.getString("secret");
+  const plugin::Value secretWo = d.getWriteOnly("secret_wo");
+  body.Secret = secretWo.isNull() ? d.getString("secret") : secretWo.asString();
   body.Sign = !body.Secret.empty();
   body.On = d.getBool("enabled");
   body.Name = name;
@@ -81,8 +96,10 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
   }
   if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
 
+  // A webhook whose secret is write-only keeps none in the state; an import (no URL yet) reads it.
+  const bool keepSecret = !d.getString("secret").empty() || d.getString("url").empty();
   (void)d.set("url", webhook.Url);
-  (void)d.set("secret", webhook.Secret);
+  if (keepSecret) (void)d.set("secret", webhook.Secret);
   (void)d.set("enabled", webhook.On);
   (void)d.set("name", webhook.Name);
   if (auto setErr = d.set("policy_statements", policyStatementsToResourceData(webhook.Statements))) {
@@ -97,13 +114,16 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
 plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/url", d.getString("url")),
-      patchReplace("/secret", d.getString("secret")),
+  std::vector<qvapi::PatchOperation> patch = {patchReplace("/url", d.getString("url"))};
+  // The host cannot tell a changed write-only secret: it is sent again only with a new version.
+  const plugin::Value secretWo = d.getWriteOnly("secret_wo");
+  if (secretWo.isNull()) patch.push_back(patchReplace("/secret", d.getString("secret")));
+  else if (d.hasChange("secret_wo_version")) patch.push_back(patchReplace("/secret", secretWo.asString()));
+  patch.insert(patch.end(), {
       patchReplace("/on", d.getBool("enabled")),
       patchReplace("/name", d.getString("name")),
       patchReplace("/tags", stringsFromResourceData(d, "tags")),
-  };
+  });
   auto [statements, statementsErr] = policyStatementsFromResourceData(d);
   if (statementsErr) return statementsErr;
   // Without statements the service keeps the ones it has.

@@ -67,7 +67,8 @@ TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
                                 "\n");
     EXPECT_EQ(sent[2].method + " " + sent[2].path, "GET /webhooks/5f0c");
     EXPECT_EQ(d.id(), "5f0c");
-    EXPECT_EQ(d.getString("secret"), kSecret);
+    // A secret the configuration did not give (it may be write-only) is not read into the state.
+    EXPECT_EQ(d.getString("secret"), withSecret ? kSecret : "");
     EXPECT_EQ(d.getList("policy_statements").size(), 1u);
   }
 }
@@ -131,6 +132,56 @@ TEST_F(WebhookLifecycle, GoneWebhooks) {
   auto delErr = resourceWebhookDelete(d, meta);
   ASSERT_TRUE(delErr);
   EXPECT_EQ(*delErr, "failed to delete webhook with id \"5f0c\": 500 Error: {\"message\":\"boom\"}");
+}
+
+// A write-only secret goes in the create body and again only in an update whose version changed;
+// it never lands in the resource data.
+TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
+  auto withVersion = [&](int64_t version) {
+    Value::Fields f = config(false, false).asMap();
+    f["secret_wo_version"] = Value::integer(version);
+    return Value::object(std::move(f));
+  };
+  auto wo = [](const char* secret) { return Value::object({{"secret_wo", Value::string(secret)}}); };
+
+  service_->reply(201, R"({"_id":"5f0c"})");
+  service_->reply(200, kStored);
+  auto d = testing::dataFor(schema_, withVersion(1));
+  d.setConfig(wo(kSecret));
+  auto meta = testing::metaFor(service_);
+  ASSERT_FALSE(resourceWebhookCreate(d, meta));
+  auto sent = service_->sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent[0].body.find(std::string(R"("secret":")") + kSecret + R"(","sign":true)"), std::string::npos)
+      << sent[0].body;
+  // The follow-up patch of create has the version change from nothing: the secret was just sent.
+  EXPECT_NE(sent[1].body.find(std::string(R"({"op":"replace","path":"/secret","value":")") + kSecret),
+            std::string::npos);
+  EXPECT_EQ(d.getString("secret"), "");
+  Value state = d.state();
+
+  struct Case {
+    const char* name;
+    int64_t version;
+    const char* secret;
+    bool sent;
+  } cases[] = {{"same version, new value: not sent", 1, "whsec-new-value", false},
+               {"new version: sent", 2, "whsec-rotated", true}};
+  for (const auto& c : cases) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(200, kStored);
+    service->reply(200, kStored);
+    auto u = testing::dataFor(schema_, withVersion(c.version), state);
+    u.setId("5f0c");
+    u.setConfig(wo(c.secret));
+    ASSERT_FALSE(resourceWebhookUpdate(u, testing::metaFor(service))) << c.name;
+    const std::string body = service->sent().at(0).body;
+    EXPECT_EQ(body.find("/secret") != std::string::npos, c.sent) << c.name << ": " << body;
+    if (c.sent) {
+      EXPECT_NE(body.find(c.secret), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(u.getString("secret"), "") << c.name;
+  }
 }
 
 }  // namespace

@@ -339,5 +339,132 @@ TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
   ShutdownAndExpectCleanExit(*plugin, handshake);
 }
 
+// msgpack of a map of short texts to short texts (fixmap, fixstr): enough for a configuration.
+std::string MsgpackTexts(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out(1, static_cast<char>(0x80 | entries.size()));
+  for (const auto& [k, v] : entries)
+    for (const std::string* s : {&k, &v}) out += static_cast<char>(0xa0 | s->size()) + *s;
+  return out;
+}
+
+// The provider's own functions, ephemeral resource and write-only attributes over the wire: they
+// exist only in the provider binary, not in the minimal test plug-in.
+TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
+  if (PluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) GTEST_SKIP() << "needs the provider binary";
+  auto plugin = Start(HostEnv());
+  Handshake handshake = ReadHandshake(*plugin);
+  ASSERT_EQ(handshake.fields.size(), 6u);
+  auto stub = tfplugin5::Provider::NewStub(Connect(handshake));
+  {
+    tfplugin5::GetProviderSchema::Response schema;
+    ASSERT_TRUE(GetSchema(Connect(handshake), &schema).ok());
+    EXPECT_TRUE(schema.server_capabilities().get_provider_schema_optional());
+    ASSERT_EQ(schema.functions().count("rollout_weights"), 1u);
+    const auto& weights = schema.functions().at("rollout_weights");
+    ASSERT_EQ(weights.parameters_size(), 1);
+    EXPECT_EQ(weights.parameters(0).name(), "percentages");
+    EXPECT_EQ(weights.parameters(0).type(), R"(["list","number"])");
+    EXPECT_EQ(weights.return_().type(), R"(["list","number"])");
+    EXPECT_EQ(schema.functions().count("flag_id"), 1u);
+    EXPECT_EQ(schema.functions().count("flag_environment_id"), 1u);
+    ASSERT_EQ(schema.ephemeral_resource_schemas().count("quorvel_environment"), 1u);
+    std::map<std::string, tfplugin5::Schema::Attribute> env, hook;
+    for (const auto& a : schema.ephemeral_resource_schemas().at("quorvel_environment").block().attributes())
+      env[a.name()] = a;
+    ASSERT_EQ(env.count("api_key") + env.count("project_key"), 2u);
+    EXPECT_TRUE(env.at("api_key").sensitive() && env.at("api_key").computed());
+    EXPECT_TRUE(env.at("project_key").required());
+    EXPECT_EQ(env.count("id"), 0u);
+    for (const auto& a : schema.resource_schemas().at("quorvel_webhook").block().attributes()) hook[a.name()] = a;
+    ASSERT_EQ(hook.count("secret_wo") + hook.count("secret"), 2u);
+    EXPECT_TRUE(hook.at("secret_wo").write_only());
+    EXPECT_TRUE(hook.at("secret_wo").sensitive());
+    EXPECT_FALSE(hook.at("secret_wo").computed());
+    EXPECT_FALSE(hook.at("secret").write_only());
+  }
+  {
+    tfplugin5::GetFunctions::Response functions;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    ASSERT_TRUE(stub->GetFunctions(&context, {}, &functions).ok());
+    EXPECT_EQ(functions.functions().size(), 3u);
+  }
+  // No Configure has happened: functions work all the same.
+  auto call = [&](const std::string& arguments) {
+    tfplugin5::CallFunction::Request request;
+    request.set_name("rollout_weights");
+    request.add_arguments()->set_msgpack(arguments);
+    tfplugin5::CallFunction::Response response;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    EXPECT_TRUE(stub->CallFunction(&context, request, &response).ok());
+    return response;
+  };
+  auto ok = call("\x92\x3c\x28");  // [60, 40]
+  EXPECT_FALSE(ok.has_error()) << ok.error().text();
+  EXPECT_EQ(ok.result().msgpack(), "\x92\xcd\xea\x60\xcd\x9c\x40");  // [60000, 40000]
+  auto bad = call("\x92\x3c\x27");  // [60, 39]
+  ASSERT_TRUE(bad.has_error());
+  ASSERT_TRUE(bad.error().has_function_argument());
+  EXPECT_EQ(bad.error().function_argument(), 0);
+  EXPECT_EQ(bad.error().text(), "the percentages add up to 99, not 100");
+  EXPECT_FALSE(bad.has_result());
+
+  // A host that does not say it takes write-only attributes is refused them, by name.
+  for (bool allowed : {false, true}) {
+    tfplugin5::ValidateResourceTypeConfig::Request request;
+    request.set_type_name("quorvel_webhook");
+    request.mutable_config()->set_msgpack(MsgpackTexts({{"url", "https://h.example/x"}, {"secret_wo", "s"}}));
+    if (allowed) request.mutable_client_capabilities()->set_write_only_attributes_allowed(true);
+    tfplugin5::ValidateResourceTypeConfig::Response response;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    ASSERT_TRUE(stub->ValidateResourceTypeConfig(&context, request, &response).ok());
+    int writeOnlyErrors = 0;
+    for (const auto& d : response.diagnostics()) {
+      if (d.attribute().steps_size() == 1 && d.attribute().steps(0).attribute_name() == "secret_wo") {
+        ++writeOnlyErrors;
+        EXPECT_NE(d.detail().find("\"secret_wo\""), std::string::npos) << d.detail();
+      }
+    }
+    EXPECT_EQ(writeOnlyErrors, allowed ? 0 : 1);
+  }
+
+  {
+    tfplugin5::ValidateEphemeralResourceConfig::Request request;
+    request.set_type_name("quorvel_environment");
+    request.mutable_config()->set_msgpack(MsgpackTexts({{"project_key", "p"}}));
+    tfplugin5::ValidateEphemeralResourceConfig::Response response;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    ASSERT_TRUE(stub->ValidateEphemeralResourceConfig(&context, request, &response).ok());
+    ASSERT_EQ(response.diagnostics_size(), 1);
+    EXPECT_EQ(response.diagnostics(0).summary(), "\"key\": required field is not set");
+  }
+  {
+    // Opening reads the service: it needs the configured provider.
+    tfplugin5::OpenEphemeralResource::Request request;
+    request.set_type_name("quorvel_environment");
+    request.mutable_config()->set_msgpack(MsgpackTexts({{"project_key", "p"}, {"key", "e"}}));
+    tfplugin5::OpenEphemeralResource::Response response;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    ASSERT_TRUE(stub->OpenEphemeralResource(&context, request, &response).ok());
+    ASSERT_EQ(response.diagnostics_size(), 1);
+    EXPECT_NE(response.diagnostics(0).summary().find("provider is not configured"), std::string::npos);
+    EXPECT_FALSE(response.has_result());
+  }
+  {
+    tfplugin5::CloseEphemeralResource::Request request;
+    request.set_type_name("quorvel_environment");
+    tfplugin5::CloseEphemeralResource::Response response;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    ASSERT_TRUE(stub->CloseEphemeralResource(&context, request, &response).ok());
+    EXPECT_EQ(response.diagnostics_size(), 0);
+  }
+  ShutdownAndExpectCleanExit(*plugin, handshake);
+}
+
 }  // namespace
 }  // namespace protocol_test

@@ -5,8 +5,10 @@ real host at TF_LOG=TRACE, once with the access token and once with the OAuth to
 Fails when a secret appears in the host's log (which holds the provider's stderr), in the output
 of any command (diagnostics, plan and apply output) or in a saved plan shown as text: the access
 token, the OAuth token, an environment's api_key or mobile_key (read from the emulator), the
-webhook secret and the destination credential. Also fails when the provider offers a resource
-type that has no row in secrets_table.py, so a new type cannot slip past the scan.
+webhook secret and the destination credential. Also fails when a write-only value (the ephemeral
+environment's SDK key fed to a webhook's secret_wo, a destination's config_wo) reaches the state
+file, and when the provider offers a resource type without a row in secrets_table.py, or an
+ephemeral resource or a function the configuration does not use, so nothing new slips past.
 
   scan.py --host BIN --provider-dir DIR --emulator BIN
 """
@@ -22,7 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from run import Emulator, TOKEN  # noqa: E402
 
-from secrets_table import OAUTH_TOKEN, ROWS, SEED, config, edited_config  # noqa: E402
+from secrets_table import EPHEMERAL_ENV, OAUTH_TOKEN, ROWS, SEED, config, edited_config  # noqa: E402
 
 PROVIDER = '''terraform {
   required_providers {
@@ -76,11 +78,33 @@ def import_id(row, state):
     holds, whose ID the service chose."""
     if not row["import_id"].startswith("@"):
         return row["import_id"]
-    if row["import_id"] == "@destination":
-        ((where, found),) = state["destinations"].items()
-        return where + "/" + found[0]["_id"]
-    kind = {"@webhook": "webhooks", "@member": "members"}[row["import_id"]]
-    return state[kind][0]["_id"]
+    if row["import_id"].startswith("@destination"):
+        # "@destination:<kind>" picks the destination of that kind.
+        kind = row["import_id"].partition(":")[2]
+        for where, found in state["destinations"].items():
+            for d in found:
+                if not kind or d["kind"] == kind:
+                    return where + "/" + d["_id"]
+        raise Failure("no destination for " + row["import_id"])
+    # "@webhook:<url>" picks the webhook with that URL.
+    name, _, url = row["import_id"].partition(":")
+    kind = {"@webhook": "webhooks", "@member": "members"}[name]
+    return next(o["_id"] for o in state[kind] if not url or o.get("url") == url)
+
+
+def ephemeral_api_key(state):
+    project, key = EPHEMERAL_ENV
+    return next(e["apiKey"] for e in state["environments"][project] if e["key"] == key)
+
+
+def check_state_free(work, values, what):
+    """The host's state file holds none of the write-only values."""
+    path = os.path.join(work, "terraform.tfstate")
+    text = open(path).read()
+    for name, value in values.items():
+        if value and value in text:
+            raise Failure("%s reached the state file after %s" % (name, what))
+    print("--- state file after %s holds none of %d write-only values" % (what, len(values)))
 
 
 def scan(host, secrets):
@@ -119,15 +143,26 @@ def one_pass(args, credential, token):
         offered = set()
         for p in schema.get("provider_schemas", {}).values():
             offered |= set(p.get("resource_schemas", {}))
+            unused = ["ephemeral " + e for e in p.get("ephemeral_resource_schemas", {})
+                      if 'ephemeral "%s"' % e not in config()]
+            unused += ["function " + f for f in p.get("functions", {}) if "provider::quorvel::%s(" % f not in config()]
+            if unused:
+                raise Failure("not used by the scan's configuration: %s" % ", ".join(unused))
         missing = sorted(offered - {r["type"] for r in ROWS})
         if missing:
             raise Failure("resource types without a row in secrets_table.py: %s" % ", ".join(missing))
+        state_free = {"ephemeral environment's api_key": ephemeral_api_key(emu.call("GET", "/__emulator/state"))}
+        for row in ROWS:
+            for value in row.get("state_free", []):
+                state_free["%s write-only value" % row["address"]] = value
+        check_state_free(work, state_free, "apply")
         host.run(["plan"], what="plan after apply")
 
         write(edited_config())
         host.run(["plan", "-out", "edit.tfplan"], what="plan of an edit")
         host.run(["show", "edit.tfplan"], what="saved plan shown")
         host.run(["apply", "edit.tfplan"], what="apply of the edit")
+        check_state_free(work, state_free, "the apply of the edit")
 
         # Forget every object and take it back by its import ID.
         for row in ROWS:

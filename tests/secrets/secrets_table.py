@@ -1,11 +1,15 @@
-"""One row per resource type for the secret scan: its configuration block and an edit of it, its
-address and import ID, and the secrets its configuration hands the provider."""
+"""One row per resource type (and per write-only form) for the secret scan: its configuration block
+and an edit of it, its address and import ID, the secrets its configuration hands the provider and
+those the state must never hold; the ephemeral resource and the functions ride along."""
 
 OAUTH_TOKEN = "oauth-secret-9876543210"
 
 # Objects the configuration builds on without managing them. Types that live in a project use "base",
 # so no managed project lists them as its own nested environments.
-SEED = {"projects": [{"key": "base", "name": "Base"}]}
+# "scan-env" is read only through the ephemeral resource, so its SDK key must reach no state.
+SEED = {"projects": [{"key": "base", "name": "Base",
+                      "environments": [{"key": "scan-env", "name": "Scan", "color": "0000ff"}]}]}
+EPHEMERAL_ENV = ("base", "scan-env")
 
 ROWS = [
     {
@@ -150,9 +154,62 @@ ROWS = [
 ]
 
 
+# Write-only forms: the webhook's secret is the ephemeral environment's SDK key, the destination's
+# credential a literal. "state_free" values must never reach the state file (nor the SDK key of
+# EPHEMERAL_ENV, which the scan reads from the emulator).
+ROWS += [
+    {
+        "type": "quorvel_webhook",
+        "address": "quorvel_webhook.wo",
+        "import_id": "@webhook:https://hooks.example.com/scan-wo",
+        "block": '''ephemeral "quorvel_environment" "scan" {
+  project_key = "base"
+  key         = "scan-env"
+}
+
+resource "quorvel_webhook" "wo" {
+  url               = "https://hooks.example.com/scan-wo"
+  secret_wo         = ephemeral.quorvel_environment.scan.api_key
+  secret_wo_version = 1
+  enabled           = true
+  name              = "%(name)s"
+}
+''',
+    },
+    {
+        "type": "quorvel_destination",
+        "address": "quorvel_destination.wo",
+        "import_id": "@destination:segment",
+        "block": '''resource "quorvel_destination" "wo" {
+  project_key = "base"
+  env_key     = quorvel_environment.s.key
+  name        = "%(name)s"
+  kind        = "segment"
+  config_wo = {
+    write_key = "seg-wo-scan-7d21c9e4a0"
+  }
+  config_wo_version = 1
+}
+''',
+        "secrets": {"destination write-only write_key": "seg-wo-scan-7d21c9e4a0"},
+        "state_free": ["seg-wo-scan-7d21c9e4a0"],
+    },
+]
+
+# The functions, called with the ephemeral environment's key among their neighbours.
+FUNCTIONS = '''output "scan_weights" {
+  value = provider::quorvel::rollout_weights([33.333, 33.333, 33.334])
+}
+
+output "scan_ids" {
+  value = [provider::quorvel::flag_id("base", "flag"), provider::quorvel::flag_environment_id("base", "stage", "flag")]
+}
+'''
+
+
 def config():
-    return "\n".join(r["block"] % {"name": "Secret scan"} for r in ROWS)
+    return "\n".join(r["block"] % {"name": "Secret scan"} for r in ROWS) + "\n" + FUNCTIONS
 
 
 def edited_config():
-    return "\n".join(r["block"] % {"name": "Secret scan edited"} for r in ROWS)
+    return "\n".join(r["block"] % {"name": "Secret scan edited"} for r in ROWS) + "\n" + FUNCTIONS

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Writes the generated parts of docs/resources/*.md and docs/data-sources/*.md.
+"""Writes the generated parts of docs/resources/*.md, docs/data-sources/*.md,
+docs/ephemeral-resources/*.md and docs/functions/*.md.
 
 Input: the host's `providers schema -json` (descriptions, types, sensitive, deprecated, nested
 blocks, as editors see them), the JSON of `quorvel-schema-facts` (force-new, defaults, item limits,
 importable, which the host's schema does not carry) and the examples under examples/ (the same
 files the end-to-end suite applies). Each page keeps its own prose; only the text between the
 markers is generated:
-  - after the title: the type's description, its example and the schema;
+  - after the title: the type's description, its example and the schema (for a function: its
+    description, example, signature and arguments);
   - at the end of an importable resource's page: the Import section, from the example's import.sh
     (its "# ID: ..." line states the ID form).
 With --check nothing is written and the exit code is 1 when any page is stale or missing, with a
@@ -48,12 +50,14 @@ def usage_of(attr, facts):
     return "optional" if attr.get("optional") else "computed"
 
 
-def line(name, kind, desc, facts, sensitive, deprecated):
+def line(name, kind, desc, facts, sensitive, deprecated, write_only=False):
     flags = [kind]
     if facts.get("force_new"):
         flags.append("Forces new resource")
     if sensitive:
         flags.append("Sensitive")
+    if write_only:
+        flags.append("Write-only")
     if deprecated:
         flags.append("Deprecated")
     text = "- `%s` (%s)" % (name, ", ".join(flags))
@@ -85,7 +89,7 @@ def render_block(block, facts, prefix, nested, title):
             attr = dict(attr, description=attr.get("description") or "The ID of this resource.")
         groups[usage_of(attr, f)].append(
             line(name, type_name(attr["type"]), attr.get("description"), f, attr.get("sensitive"),
-                 attr.get("deprecated")))
+                 attr.get("deprecated"), attr.get("write_only")))
     for name, bt in sorted(block.get("block_types", {}).items()):
         path = prefix + name
         f = facts.get(path, {})
@@ -117,15 +121,48 @@ def render(schema, facts):
     return "\n".join(out).strip() + "\n"
 
 
+# Per kind of page: the schema key, the docs and examples directory, the example file and the title.
+KINDS = {
+    "resource_schemas": ("resources", "resource.tf", "Resource"),
+    "data_source_schemas": ("data-sources", "data-source.tf", "Data Source"),
+    "ephemeral_resource_schemas": ("ephemeral-resources", "ephemeral-resource.tf", "Ephemeral Resource"),
+    "functions": ("functions", "function.tf", "Function"),
+}
+
+
 def page_path(docs, kind, name):
     short = name[len("quorvel_"):] if name.startswith("quorvel_") else name
-    return os.path.join(docs, "resources" if kind == "resource_schemas" else "data-sources", short + ".md")
+    return os.path.join(docs, KINDS[kind][0], short + ".md")
 
 
 def example_path(root, kind, name):
-    if kind == "resource_schemas":
-        return os.path.join(root, "examples", "resources", name, "resource.tf")
-    return os.path.join(root, "examples", "data-sources", name, "data-source.tf")
+    return os.path.join(root, "examples", KINDS[kind][0], name, KINDS[kind][1])
+
+
+def function_section(name, function, example):
+    """A function's description, example, signature and arguments."""
+    params = function.get("parameters", [])
+    variadic = function.get("variadic_parameter")
+    sig = ", ".join("%s %s" % (p["name"], type_name(p["type"])) for p in params)
+    if variadic:
+        sig += (", " if sig else "") + "%s... %s" % (variadic["name"], type_name(variadic["type"]))
+    out = [sentence(function.get("summary")), "", sentence(function.get("description")), "",
+           "## Example Usage", "", "```terraform", example.rstrip("\n"), "```", "",
+           "## Signature", "", "```text", "%s(%s) %s" % (name, sig, type_name(function["return_type"])), "```", "",
+           "## Arguments", ""]
+    for i, p in enumerate(params + ([variadic] if variadic else []), 1):
+        null = " May be null." if p.get("is_nullable") else ""
+        out.append("%d. `%s` (%s) %s%s" % (i, p["name"], type_name(p["type"]), sentence(p.get("description")), null))
+    return "\n".join(out) + "\n"
+
+
+def missing_function_descriptions(name, function):
+    out = [] if (function.get("description") or "").strip() else [name]
+    for p in function.get("parameters", []) + ([function["variadic_parameter"]]
+                                                 if function.get("variadic_parameter") else []):
+        if not (p.get("description") or "").strip():
+            out.append(name + "." + p["name"])
+    return ["%s: %s" % (name, p) for p in out]
 
 
 def missing_descriptions(name, schema):
@@ -204,9 +241,10 @@ def at_end(text, block):
 
 
 def generated_page(old, name, kind, schema, facts, example, script):
-    title = "# %s (%s)" % (name, "Resource" if kind == "resource_schemas" else "Data Source")
+    title = "# %s (%s)" % (name, KINDS[kind][2])
     text = old if old is not None else title + "\n"
-    text = replace_region(text, BEGIN, END, head_section(name, schema, facts, example), after_title)
+    head = function_section(name, schema, example) if kind == "functions" else head_section(name, schema, facts, example)
+    text = replace_region(text, BEGIN, END, head, after_title)
     if script is not None:
         text = replace_region(text, IMPORT_BEGIN, IMPORT_END, import_section(name, script), at_end)
         tail = text.split(IMPORT_END, 1)[1]
@@ -235,9 +273,11 @@ def main():
     missing = []
     provider_block = dict(provider["provider"]["block"], description="provider")
     missing += missing_descriptions("provider", {"block": provider_block})
-    for kind in ("resource_schemas", "data_source_schemas"):
+    for kind in ("resource_schemas", "data_source_schemas", "ephemeral_resource_schemas"):
         for name, schema in sorted(provider.get(kind, {}).items()):
             missing += missing_descriptions(name, schema)
+    for name, function in sorted(provider.get("functions", {}).items()):
+        missing += missing_function_descriptions(name, function)
     for m in missing:
         print("docgen: no description: " + m, file=sys.stderr)
     if args.descriptions:
@@ -253,13 +293,20 @@ def main():
         stale += 1
     else:
         body = "## Example Usage\n\n```terraform\n" + provider_example.rstrip("\n") + "\n```\n"
-        for kind, head in (("resource_schemas", "Resources"), ("data_source_schemas", "Data Sources")):
+        for kind, head in (("resource_schemas", "Resources"), ("data_source_schemas", "Data Sources"),
+                           ("ephemeral_resource_schemas", "Ephemeral Resources"), ("functions", "Functions")):
+            if not provider.get(kind):
+                continue
             body += "\n## %s\n\n" % head
             for name, schema in sorted(provider.get(kind, {}).items()):
                 link = os.path.relpath(page_path(args.docs, kind, name), args.docs)
-                body += "- [`%s`](%s): %s\n" % (name, link, sentence(schema["block"].get("description")))
+                if kind == "functions":
+                    body += "- [`provider::quorvel::%s`](%s): %s\n" % (name, link, sentence(schema.get("summary")))
+                else:
+                    body += "- [`%s`](%s): %s\n" % (name, link, sentence(schema["block"].get("description")))
         pages.append((index, old, replace_region(old, INDEX_BEGIN, INDEX_END, body, before_first_section)))
-    for kind, facts_key in (("resource_schemas", "resources"), ("data_source_schemas", "data_sources")):
+    for kind, facts_key in (("resource_schemas", "resources"), ("data_source_schemas", "data_sources"),
+                            ("ephemeral_resource_schemas", "ephemeral_resources"), ("functions", "functions")):
         for name, schema in sorted(provider.get(kind, {}).items()):
             type_facts = facts_doc.get(facts_key, {}).get(name, {})
             facts = type_facts.get("attributes", {})
@@ -295,6 +342,7 @@ def main():
                 sys.stderr.writelines(difflib.unified_diff(old.splitlines(True), new.splitlines(True), path,
                                                            path + " (generated)"))
         else:
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(new)
             print("docgen: wrote " + path)

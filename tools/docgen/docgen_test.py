@@ -51,5 +51,26 @@ class Pages(unittest.TestCase):
             docgen.import_section("t", "terraform import t.x a/b\n")
 
 
+class FunctionPages(unittest.TestCase):
+    FUNCTION = {"summary": "Splits things", "description": "Splits a thing.", "return_type": ["list", "number"],
+                "parameters": [{"name": "parts", "type": ["list", "number"], "description": "The parts"},
+                               {"name": "sep", "type": "string", "description": "A separator", "is_nullable": True}]}
+
+    def test_signature_arguments_and_missing_descriptions(self):
+        page = docgen.generated_page(None, "split", "functions", self.FUNCTION, {},
+                                     "output \"x\" {\n  value = 1\n}\n", None)
+        self.assertTrue(page.startswith("# split (Function)\n\n" + docgen.BEGIN))
+        self.assertIn("split(parts List of Number, sep String) List of Number", page)
+        self.assertIn("1. `parts` (List of Number) The parts.", page)
+        self.assertIn("2. `sep` (String) A separator. May be null.", page)
+        self.assertIn('output "x" {', page)
+        bare = dict(self.FUNCTION, description="", parameters=[{"name": "p", "type": "string"}])
+        self.assertEqual(docgen.missing_function_descriptions("split", bare), ["split: split", "split: split.p"])
+
+    def test_write_only_attributes_say_so(self):
+        self.assertEqual(docgen.line("s", "String", "A secret", {}, True, False, True),
+                         "- `s` (String, Sensitive, Write-only) A secret.")
+
+
 if __name__ == "__main__":
     unittest.main()

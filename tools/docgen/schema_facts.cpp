@@ -39,7 +39,15 @@ nlohmann::json types(const std::map<std::string, plugin::Resource>& registry) {
 
 int main() {
   const plugin::Provider p = quorvel::Provider();
-  nlohmann::json doc = {{"resources", types(p.resourcesMap)}, {"data_sources", types(p.dataSourcesMap)}};
+  nlohmann::json ephemeral = nlohmann::json::object();
+  for (const auto& [name, r] : p.ephemeralResourcesMap) {
+    nlohmann::json attrs = nlohmann::json::object();
+    walk(r.schema, "", attrs);
+    ephemeral[name] = {{"attributes", attrs}};
+  }
+  nlohmann::json doc = {{"resources", types(p.resourcesMap)},
+                        {"data_sources", types(p.dataSourcesMap)},
+                        {"ephemeral_resources", ephemeral}};
   std::cout << doc.dump(1) << "\n";
   return 0;
 }

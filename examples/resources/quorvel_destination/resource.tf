@@ -17,13 +17,16 @@ variable "segment_write_key" {
   sensitive = true
 }
 
+# Write-only settings reach the service but never the plan or the state. To rotate the key,
+# change the variable and bump config_wo_version.
 resource "quorvel_destination" "segment" {
   project_key = quorvel_project.example.key
   env_key     = quorvel_environment.staging.key
   name        = "Segment export"
   kind        = "segment"
-  config = {
+  config_wo = {
     write_key = var.segment_write_key
   }
-  tags = ["terraform"]
+  config_wo_version = 1
+  tags              = ["terraform"]
 }

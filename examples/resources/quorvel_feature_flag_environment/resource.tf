@@ -29,8 +29,9 @@ resource "quorvel_feature_flag_environment" "checkout" {
       values    = ["@example.com"]
       negate    = false
     }
-    # 60% "Enabled", 40% "Disabled", by e-mail address (weights in thousandths of a percent).
-    rollout_weights = [60000, 40000]
+    # 60% "Enabled", 40% "Disabled", by e-mail address: the function gives the weights in
+    # thousandths of a percent ([60000, 40000]).
+    rollout_weights = provider::quorvel::rollout_weights([60, 40])
     bucket_by       = "email"
   }
 

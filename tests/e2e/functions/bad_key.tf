@@ -1,0 +1,3 @@
+output "bad" {
+  value = provider::quorvel::flag_environment_id("shop", "prod/eu", "new-checkout")
+}

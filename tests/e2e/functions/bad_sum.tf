@@ -1,0 +1,3 @@
+output "bad" {
+  value = provider::quorvel::rollout_weights([60, 39])
+}

@@ -1,0 +1,4 @@
+ephemeral "quorvel_environment" "nowhere" {
+  project_key = "shop"
+  key         = "nowhere"
+}
