@@ -75,11 +75,12 @@ void schemaToProto(const SchemaMap& schema, int64_t version, const std::string& 
   blockToProto(schema, block);
 }
 
-class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesAfterHandshake {
+class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesAfterHandshake, public StopsWork {
  public:
   explicit GrpcProvider(std::function<Provider()> factory) : factory_(std::move(factory)) {}
 
   void prepare() override { server(); }
+  void stopWork() override { server().stop(); }
 
   grpc::Status GetSchema(grpc::ServerContext*, const tfplugin5::GetProviderSchema::Request*,
                          tfplugin5::GetProviderSchema::Response* resp) override {

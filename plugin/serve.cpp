@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace plugin {
 namespace {
@@ -50,6 +52,11 @@ constexpr int kMaxThreads = 256;
 constexpr int kMallocArenas = 2;
 // Time in-flight calls get to finish once the host asked us to stop.
 constexpr auto kDrainTime = std::chrono::seconds(1);
+// How often the parent is looked at, and how long the calls of a host that is gone get before
+// the process ends regardless (a write on its way may take the stall timeout, and nobody is left
+// to record its result).
+constexpr int kHostWatchMillis = 250;
+constexpr auto kHostGoneExit = std::chrono::seconds(2);
 
 void LogError(const std::string& message) {
   std::fprintf(stderr, "[ERROR] plug-in server: %s\n", message.c_str());
@@ -84,9 +91,18 @@ class StopPipe {
 
   bool ok() const { return fds_[0] >= 0; }
   void Notify() { OnTerminate(0); }
-  void Wait() {
-    char byte;
-    while (read(fds_[0], &byte, 1) < 0 && errno == EINTR) {
+  // Blocks until a stop request; answers false instead once `host` is no longer our parent (it
+  // died and we were handed to another process: a SIGKILL gives the host no time to stop us).
+  bool Wait(pid_t host) {
+    for (;;) {
+      pollfd p{fds_[0], POLLIN, 0};
+      int ready = poll(&p, 1, kHostWatchMillis);
+      if (ready > 0) {
+        char byte;
+        if (read(fds_[0], &byte, 1) == 1) return true;
+      }
+      if (ready < 0 && errno != EINTR) return true;
+      if (host > 1 && getppid() != host) return false;
     }
   }
 
@@ -119,16 +135,17 @@ class SocketDir {
     if (socket_.size() >= sizeof(sockaddr_un{}.sun_path))
       error_ = "socket path " + socket_ + " is too long; set PLUGIN_UNIX_SOCKET_DIR to a shorter directory";
   }
-  ~SocketDir() {
-    if (dir_.empty()) return;
-    unlink(socket_.c_str());
-    rmdir(dir_.c_str());
-  }
+  ~SocketDir() { remove(); }
   SocketDir(const SocketDir&) = delete;
   SocketDir& operator=(const SocketDir&) = delete;
 
   const std::string& error() const { return error_; }
   const std::string& socket() const { return socket_; }
+  void remove() const {
+    if (dir_.empty()) return;
+    unlink(socket_.c_str());
+    rmdir(dir_.c_str());
+  }
 
  private:
   std::string dir_, socket_, error_;
@@ -192,7 +209,7 @@ void PrintHandshake(const std::string& socket, const std::string& cert) {
 }
 
 int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir,
-                  StopPipe& stop) {
+                  StopPipe& stop, pid_t host) {
   Controller controller(stop);
   Health health;
   grpc::ServerBuilder builder;
@@ -216,7 +233,17 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
   PrintHandshake(dir.socket(), transport.handshake_cert);
   if (auto* p = dynamic_cast<PreparesAfterHandshake*>(&provider)) p->prepare();
 
-  stop.Wait();
+  if (!stop.Wait(host)) {
+    LogError("the host (process " + std::to_string(host) + ") is gone: stopping");
+    // As the host's Stop would: requests in flight and retry waits end. Then the process ends,
+    // whatever is still running, with its socket directory removed.
+    if (auto* p = dynamic_cast<StopsWork*>(&provider)) p->stopWork();
+    std::thread([&dir] {
+      std::this_thread::sleep_for(kHostGoneExit);
+      dir.remove();
+      _exit(0);
+    }).detach();
+  }
   server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
   server->Wait();
   return 0;
@@ -241,6 +268,7 @@ int Serve(std::unique_ptr<grpc::Service> provider) {
     LogError(env.error);
     return 1;
   }
+  const pid_t host = getppid();
   StopPipe stop;
   if (!stop.ok()) {
     LogError(std::string("cannot create the stop pipe: ") + std::strerror(errno));
@@ -254,7 +282,7 @@ int Serve(std::unique_ptr<grpc::Service> provider) {
       LogError(dir.error());
       return 1;
     }
-    return ServeOnSocket(*provider, transport, dir, stop);
+    return ServeOnSocket(*provider, transport, dir, stop, host);
   } catch (const std::exception& e) {
     LogError(e.what());
     return 1;

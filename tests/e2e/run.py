@@ -49,8 +49,11 @@ scenario.json:
                                          the parsed body of the first such request of the step
                                          ("select": {"/pointer": v} picks among requests by body)
        "interrupt": {"method": "POST", "path_prefix": "/api/v2/...", "within": s}
-                                         SIGINT to the host once the emulator has seen that request;
-                                         the host must then end within s seconds
+                                         SIGINT to the host once the emulator has seen that request
+                                         (the emulator logs a request once served: a delayed one
+                                         too late), or with {"log": "text", "within": s} once the
+                                         TF_LOG file holds that text; the host must then end within s seconds
+       "wait": s,                        seconds to wait before the step (a delayed write lands late)
        "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
        "capture": {"NAME": "/json/pointer"}   emulator state values kept as ${NAME} for later steps
    }]}
@@ -231,12 +234,18 @@ def run_interrupted(cmd, work, env, emulator, spec, where):
     emulator.call("DELETE", "/__emulator/requests")
     proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.time() + 120
-    while not any(q.get("method") == spec["method"] and q.get("path", "").startswith(spec["path_prefix"])
-                  for q in seen_requests(emulator)):
+
+    def reached():
+        if "log" in spec:
+            path = env["TF_LOG_PATH"]
+            return os.path.exists(path) and spec["log"] in open(path, errors="replace").read()
+        return any(q.get("method") == spec["method"] and q.get("path", "").startswith(spec["path_prefix"])
+                   for q in seen_requests(emulator))
+    while not reached():
         if proc.poll() is not None or time.time() > deadline:
             proc.kill()
             out, err = proc.communicate()
-            fail("%s: the host never sent %s %s\n%s" % (where, spec["method"], spec["path_prefix"], out + err))
+            fail("%s: the host never reached %s\n%s" % (where, json.dumps(spec), out + err))
         time.sleep(0.1)
     time.sleep(0.5)  # the request is in the provider's hands now
     interrupted = time.time()
@@ -316,6 +325,8 @@ def run_scenario(args, scenario_dir):
                 for name in ("terraform.tfstate", "terraform.tfstate.backup"):
                     if os.path.exists(os.path.join(work, name)):
                         os.remove(os.path.join(work, name))
+            if step.get("wait"):
+                time.sleep(step["wait"])
             for call in step.get("api", []):
                 emulator.call(call["method"], subst(call["path"], values), subst(call.get("body"), values),
                               {"Authorization": TOKEN, "QV-API-Version": "20160426"})
