@@ -362,7 +362,9 @@ TEST_F(ProtocolTest, ExitsSoonAfterItsHostIsKilled) {
   EXPECT_TRUE(gone()) << "the plug-in outlived its host by 10 s";
   EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
   EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
-  EXPECT_NE(host.Stderr().find("stopWork called"), std::string::npos) << host.Stderr();
+  if (PluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) {  // its Configure never answers; stopWork says so
+    EXPECT_NE(host.Stderr().find("stopWork called"), std::string::npos) << host.Stderr();
+  }
   EXPECT_NE(host.Stderr().find("is gone: stopping"), std::string::npos) << host.Stderr();
   inFlight.join();
 }
