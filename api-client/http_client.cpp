@@ -106,6 +106,7 @@ struct Exchange {
   curl_off_t lastBytes = -1;
   bool stalled = false;
   std::optional<std::chrono::steady_clock::time_point> stopSeen;  // cancelled while a write was out
+  const std::string* what = nullptr;  // "<METHOD> <url>" for log lines
   bool stopOutlasted = false;  // ...and no reply came within the stall timeout after that
   bool tooLarge = false;
 };
@@ -182,7 +183,8 @@ int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
     if (!x.write || !x.requestStarted) return 1;
     if (!x.stopSeen) {
       x.stopSeen = now;
-      logLine("[DEBUG] stop requested while a write is on its way: waiting for its reply");
+      logLine("[DEBUG] " + (x.what ? *x.what + ": " : std::string()) +
+              "stop requested while a write is on its way: waiting for its reply");
     } else if (x.stallTimeout.count() > 0 && now - *x.stopSeen >= x.stallTimeout) {
       x.stopOutlasted = true;
       return 1;
@@ -319,6 +321,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   x.stallTimeout = timeouts_.Stall;
   x.mayResend = reads;
   x.write = !reads;
+  x.what = &what;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, req.URL.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");

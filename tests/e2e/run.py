@@ -59,6 +59,7 @@ scenario.json:
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 
+E2E_SHOW=1 prints each step's host output and the emulator's object counts before and after it.
 The host is OpenTofu (--tofu or $TOFU) unless --host or $E2E_HOST names another binary; its kind
 ("tofu" or "terraform") comes from --host-kind or $E2E_HOST_KIND, else from its version line.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -223,6 +224,17 @@ def check_request_order(emulator, step, values, where):
         check_state(match[0].get("json"), [b], "%s: body of %s" % (where, b["request"]))
 
 
+def object_counts(doc):
+    """How many objects of each kind the emulator holds (per-scope lists summed)."""
+    counts = {}
+    for kind, v in sorted(doc.items()):
+        if isinstance(v, list):
+            counts[kind] = len(v)
+        elif isinstance(v, dict):
+            counts[kind] = sum(len(x) for x in v.values() if isinstance(x, list))
+    return counts
+
+
 def seen_requests(emulator):
     got = emulator.call("GET", "/__emulator/requests")
     return got.get("requests", got) if isinstance(got, dict) else got
@@ -343,6 +355,8 @@ def run_scenario(args, scenario_dir):
             cmd = [args.host] + subst(step["run"], values)
             if "-no-color" not in cmd and step["run"][0] not in ("output", "state", "version", "providers"):
                 cmd.append("-no-color")
+            show = bool(os.environ.get("E2E_SHOW")) and emulator
+            before = object_counts(emulator.call("GET", "/__emulator/state")) if show else None
             start = time.time()
             if step.get("interrupt"):
                 proc = run_interrupted(cmd, work, env, emulator, step["interrupt"], where)
@@ -350,6 +364,9 @@ def run_scenario(args, scenario_dir):
                 proc = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
             output = proc.stdout + proc.stderr
             print("--- %s: %s -> rc %d (%.1fs)" % (where, " ".join(step["run"]), proc.returncode, time.time() - start))
+            if show:
+                after = object_counts(emulator.call("GET", "/__emulator/state"))
+                print("    objects before %s\n    objects after  %s\n%s" % (before, after, output))
             log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
             if proc.returncode != step.get("rc", 0):
                 fail("%s: exit code %d, expected %d\n%s" % (where, proc.returncode, step.get("rc", 0), output))
