@@ -105,8 +105,8 @@ struct Exchange {
   std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
   curl_off_t lastBytes = -1;
   bool stalled = false;
-  std::optional<std::chrono::steady_clock::time_point> stopSeen;  // cancelled while a write was out
   const std::string* what = nullptr;  // "<METHOD> <url>" for log lines
+  std::optional<std::chrono::steady_clock::time_point> stopSeen;  // cancelled while a write was out
   bool stopOutlasted = false;  // ...and no reply came within the stall timeout after that
   bool tooLarge = false;
 };

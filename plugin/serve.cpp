@@ -135,17 +135,17 @@ class SocketDir {
     if (socket_.size() >= sizeof(sockaddr_un{}.sun_path))
       error_ = "socket path " + socket_ + " is too long; set PLUGIN_UNIX_SOCKET_DIR to a shorter directory";
   }
-  ~SocketDir() { remove(); }
+  ~SocketDir() {
+    if (dir_.empty()) return;
+    unlink(socket_.c_str());
+    rmdir(dir_.c_str());
+  }
   SocketDir(const SocketDir&) = delete;
   SocketDir& operator=(const SocketDir&) = delete;
 
   const std::string& error() const { return error_; }
   const std::string& socket() const { return socket_; }
-  void remove() const {
-    if (dir_.empty()) return;
-    unlink(socket_.c_str());
-    rmdir(dir_.c_str());
-  }
+  const std::string& path() const { return dir_; }
 
  private:
   std::string dir_, socket_, error_;
@@ -238,9 +238,10 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
     // As the host's Stop would: requests in flight and retry waits end. Then the process ends,
     // whatever is still running, with its socket directory removed.
     if (auto* p = dynamic_cast<StopsWork*>(&provider)) p->stopWork();
-    std::thread([&dir] {
+    std::thread([socket = dir.socket(), path = dir.path()] {
       std::this_thread::sleep_for(kHostGoneExit);
-      dir.remove();
+      unlink(socket.c_str());
+      rmdir(path.c_str());
       _exit(0);
     }).detach();
   }
