@@ -14,9 +14,9 @@ Result<Destination> DataExportDestinationsApiService::GetDestination(ContextArg 
   return callEndpoint<Destination>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"destinationId", destinationId}});
 }
 
-Result<Destinations> DataExportDestinationsApiService::GetDestinations(ContextArg ctx) {
+Result<Destinations> DataExportDestinationsApiService::GetDestinations(ContextArg ctx, const GetDestinationsOpts* localVarOptionals) {
   static const Endpoint ep{"GET", "/destinations"};
-  return callEndpoint<Destinations>(*client, ep, ctx, {});
+  return callEndpoint<Destinations>(*client, ep, ctx, {}, nullptr, queryOf(localVarOptionals));
 }
 
 Result<Destination> DataExportDestinationsApiService::PatchDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId, const std::optional<std::vector<PatchOperation>>& patchDelta) {

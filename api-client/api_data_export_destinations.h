@@ -11,12 +11,15 @@
 
 namespace qvapi {
 
+// The position in the service's paged list (limit and offset, as its next links name them).
+#define QV_OPTS_GetDestinationsOpts(F) F(int64_t, Limit, "limit") F(int64_t, Offset, "offset")
+QV_OPTIONS(GetDestinationsOpts);
 
 class DataExportDestinationsApiService : public service {
  public:
   NoResult DeleteDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId);
   Result<Destination> GetDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId);
-  Result<Destinations> GetDestinations(ContextArg ctx);
+  Result<Destinations> GetDestinations(ContextArg ctx, const GetDestinationsOpts* localVarOptionals = nullptr);
   Result<Destination> PatchDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId, const std::optional<std::vector<PatchOperation>>& patchDelta);
   Result<Destination> PostDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const DestinationBody& destinationBody);
 };

@@ -14,9 +14,9 @@ Result<Webhook> WebhooksApiService::GetWebhook(ContextArg ctx, const std::string
   return callEndpoint<Webhook>(*client, ep, ctx, {{"resourceId", resourceId}});
 }
 
-Result<Webhooks> WebhooksApiService::GetWebhooks(ContextArg ctx) {
+Result<Webhooks> WebhooksApiService::GetWebhooks(ContextArg ctx, const GetWebhooksOpts* localVarOptionals) {
   static const Endpoint ep{"GET", "/webhooks"};
-  return callEndpoint<Webhooks>(*client, ep, ctx, {});
+  return callEndpoint<Webhooks>(*client, ep, ctx, {}, nullptr, queryOf(localVarOptionals));
 }
 
 Result<Webhook> WebhooksApiService::PatchWebhook(ContextArg ctx, const std::string& resourceId, const std::optional<std::vector<PatchOperation>>& patchDelta) {

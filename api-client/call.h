@@ -183,6 +183,11 @@ error statusError(const Endpoint& ep, const Response& resp);
 // The error of a reply below 300 whose body does not decode: its status, why, and the start of
 // the body (string values of a JSON body masked, as they may hold credentials).
 error undecodableReply(const Response& resp, const error& why);
+// How an error reply's body (status 300 or above) is shown: its first kMaxErrorBodyExcerpt bytes
+// ("..." when cut), trimmed, control characters but line breaks replaced; in a JSON body every
+// string value is masked but the service's own "code" and "message".
+inline constexpr size_t kMaxErrorBodyExcerpt = 300;
+std::string errorBodyExcerpt(std::string_view body);
 // True for a reply below 300 that carries no content by definition (204, 205).
 bool noContent(const Response& resp);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
 #include <sstream>
 
 #include "api-client/gofmt.h"
@@ -351,18 +352,24 @@ bool noContent(const Response& resp) { return resp.StatusCode == 204 || resp.Sta
 
 namespace {
 
-// String values of a JSON text replaced by "****"; member names and structure kept.
-std::string maskJsonStrings(std::string_view s) {
+// String values of a JSON text replaced by "****"; member names and structure kept, and the
+// values of the outermost object's members named in `readable`.
+std::string maskJsonStrings(std::string_view s, std::initializer_list<std::string_view> readable = {}) {
   std::string out;
   std::vector<char> open;  // '{' or '['
   bool expectKey = false;
+  std::string_view lastTopKey;
   for (size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
     if (c == '"') {
       size_t end = i + 1;
       while (end < s.size() && s[end] != '"') end += s[end] == '\\' ? 2 : 1;
+      const std::string_view quoted = s.substr(i, std::min(end + 1, s.size()) - i);
       bool key = !open.empty() && open.back() == '{' && expectKey;
-      out += key ? std::string(s.substr(i, std::min(end + 1, s.size()) - i)) : std::string("\"****\"");
+      if (key && open.size() == 1) lastTopKey = quoted.size() >= 2 ? quoted.substr(1, quoted.size() - 2) : "";
+      bool keep = key || (open.size() == 1 && open.back() == '{' &&
+                          std::find(readable.begin(), readable.end(), lastTopKey) != readable.end());
+      out += keep ? std::string(quoted) : std::string("\"****\"");
       i = end;
       continue;
     }
@@ -370,9 +377,19 @@ std::string maskJsonStrings(std::string_view s) {
     if ((c == '}' || c == ']') && !open.empty()) open.pop_back();
     if (c == '{' || c == ',') expectKey = true;
     if (c == ':' || c == '[') expectKey = false;
+    if (c == ',' && open.size() == 1) lastTopKey = {};
     out += c;
   }
   return out;
+}
+
+// The first `max` bytes of a text, not cut inside a UTF-8 character, and whether it was cut.
+std::pair<std::string, bool> cutAt(std::string text, size_t max) {
+  if (text.size() <= max) return {std::move(text), false};
+  size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  text.resize(n);
+  return {std::move(text), true};
 }
 
 std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
@@ -383,13 +400,8 @@ std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
   std::string text = contentTypeNames(contentType, "json") || body[0] == '{' || body[0] == '['
                          ? maskJsonStrings(body)
                          : std::string(body);
-  bool cut = text.size() > kMax;
-  if (cut) {
-    size_t n = kMax;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // not inside a character
-    text.resize(n);
-  }
-  return goQuote(text) + (cut ? "..." : "");
+  auto [excerpt, cut] = cutAt(std::move(text), kMax);
+  return goQuote(excerpt) + (cut ? "..." : "");
 }
 
 }  // namespace
@@ -397,6 +409,18 @@ std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
 error undecodableReply(const Response& resp, const error& why) {
   return error::New(resp.Status + " reply does not decode (" + why.Error() +
                     "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type")));
+}
+
+std::string errorBodyExcerpt(std::string_view body) {
+  size_t b = body.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return "";
+  body = body.substr(b, body.find_last_not_of(" \t\r\n") - b + 1);
+  std::string text = body[0] == '{' || body[0] == '[' ? maskJsonStrings(body, {"code", "message"}) : std::string(body);
+  // Control characters of a hostile reply must not reach a terminal; line breaks may.
+  for (char& ch : text)
+    if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\n' && ch != '\t') || ch == 0x7f) ch = '?';
+  auto [excerpt, cut] = cutAt(std::move(text), kMaxErrorBodyExcerpt);
+  return cut ? excerpt + "..." : excerpt;
 }
 
 NoResult callEndpointNoResult(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path,

@@ -99,15 +99,32 @@ struct Exchange {
   size_t sent = 0;  // bytes of the body handed to libcurl
   bool mayResend = false;
   bool resendRefused = false;
+  bool write = false;           // not a GET or HEAD: the service may change something
+  bool requestStarted = false;  // libcurl began to send the request (on some connection)
   std::chrono::steady_clock::duration stallTimeout{};
   std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
   curl_off_t lastBytes = -1;
   bool stalled = false;
+  const std::string* what = nullptr;  // "<METHOD> <url>" for log lines
+  std::optional<std::chrono::steady_clock::time_point> stopSeen;  // cancelled while a write was out
+  bool stopOutlasted = false;  // ...and no reply came within the stall timeout after that
+  bool tooLarge = false;
 };
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
-  static_cast<Exchange*>(user)->resp->Body.append(data, size * n);
+  Exchange& x = *static_cast<Exchange*>(user);
+  if (x.resp->Body.size() + size * n > kMaxReplyBytes) {
+    x.tooLarge = true;
+    return 0;  // libcurl ends the transfer: nothing more is read
+  }
+  x.resp->Body.append(data, size * n);
   return size * n;
+}
+
+// Called once a connection is ready, right before the request goes out on it.
+int onPrereq(void* user, char*, char*, int, int) {
+  static_cast<Exchange*>(user)->requestStarted = true;
+  return CURL_PREREQFUNC_OK;
 }
 
 std::string trim(std::string s) {
@@ -156,12 +173,23 @@ int onSeek(void* user, curl_off_t offset, int origin) {
   return CURL_SEEKFUNC_OK;
 }
 
-// Called about once a second even while nothing moves: ends the exchange when the context is
-// cancelled or when no byte has gone either way for the stall timeout.
+// Called about once a second even while nothing moves: ends the exchange when no byte has gone
+// either way for the stall timeout, and when the context is cancelled. A write already on its way
+// is let finish instead (for at most the stall timeout more), so that its result can be recorded.
 int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   Exchange& x = *static_cast<Exchange*>(user);
-  if (x.ctx && x.ctx->Cancelled()) return 1;
   auto now = std::chrono::steady_clock::now();
+  if (x.ctx && x.ctx->Cancelled()) {
+    if (!x.write || !x.requestStarted) return 1;
+    if (!x.stopSeen) {
+      x.stopSeen = now;
+      logLine("[DEBUG] " + (x.what ? *x.what + ": " : std::string()) +
+              "stop requested while a write is on its way: waiting for its reply");
+    } else if (x.stallTimeout.count() > 0 && now - *x.stopSeen >= x.stallTimeout) {
+      x.stopOutlasted = true;
+      return 1;
+    }
+  }
   if (dlnow + ulnow != x.lastBytes) {
     x.lastBytes = dlnow + ulnow;
     x.lastProgress = now;
@@ -292,6 +320,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   x.ctx = req.Ctx ? &*req.Ctx : nullptr;
   x.stallTimeout = timeouts_.Stall;
   x.mayResend = reads;
+  x.write = !reads;
+  x.what = &what;
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_URL, req.URL.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -312,6 +342,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onPrereq);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &x);
   if (req.Method == "GET" && !req.Body) curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   else curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
   if (req.Method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -360,12 +392,24 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   // means gone.
   std::shared_ptr<Response> partial = x.resp->StatusCode >= 200 ? x.resp : nullptr;
   std::string reading = partial ? " reading the " + partial->Status + " reply:" : "";
+  if (x.tooLarge) {
+    x.resp->Body.clear();
+    return {partial, error::New(what + ":" + reading + " the reply body is larger than " +
+                                std::to_string(kMaxReplyBytes >> 20) + " MiB, the most a reply may hold; refused")};
+  }
+  // A write that went out and got no reply: the service may have applied it or not.
+  const std::string unknownOutcome =
+      x.write && x.requestStarted && !partial ? "; the " + req.Method + " may or may not have been applied" : "";
+  const std::string stallText =
+      formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.Stall));
   if (rc == CURLE_ABORTED_BY_CALLBACK && x.stalled) {
     transient = true;
-    return {partial, error::New(what + ":" + reading + " no data from the service for " +
-                                formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.Stall)))};
+    return {partial, error::New(what + ":" + reading + " no data from the service for " + stallText + unknownOutcome)};
   }
-  if (rc == CURLE_ABORTED_BY_CALLBACK) return {partial, error::New(what + ": context canceled")};
+  if (rc == CURLE_ABORTED_BY_CALLBACK && x.stopOutlasted)
+    return {partial, error::New(what + ":" + reading + " stop requested, and no reply within " + stallText +
+                                " after it" + unknownOutcome)};
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return {partial, error::New(what + ": context canceled" + unknownOutcome)};
   if (x.resendRefused)
     return {partial, error::New(what + ": the connection closed before any reply; a " + req.Method +
                                 " is not sent again, so it may or may not have been applied")};
@@ -375,7 +419,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   if ((rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT) && connectedAfter == 0 &&
       tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Connect).count() * 9 / 10)
     return {nullptr, error::New(what + ": no connection within " + formatPause(timeouts_.Connect) + " (" + detail + ")")};
-  return {partial, error::New(what + ":" + reading + " " + detail)};
+  return {partial, error::New(what + ":" + reading + " " + detail + unknownOutcome)};
 }
 
 namespace {

@@ -4,11 +4,13 @@
 // never sent twice (a DELETE may be: it is idempotent).
 // Redirects (at most 10): never from https to http; 301/302/303 turn a write into a GET without
 // body; 307/308 keep method and body, and a write follows them only within its origin;
-// credentials never go to another origin. Cancelling the request's context ends the exchange
-// and any retry wait.
+// credentials never go to another origin. Cancelling the request's context ends any retry wait
+// and the exchange, except a write already on its way: that one gets its reply (within the stall
+// timeout), so its result is not lost. Reply bodies are bounded (kMaxReplyBytes).
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +56,10 @@ struct Response {
   std::string Body;  // read whole (as far as it came, when the error says the read broke off)
   error DecodeError;  // set when a reply below 300 did not decode into the operation's result
 };
+
+// The largest reply body read (after decoding any content encoding); a larger one ends the
+// exchange with an error as soon as it passes this size. Far above any object of the service.
+inline constexpr size_t kMaxReplyBytes = size_t{16} << 20;
 
 struct RetryPolicy {
   std::chrono::milliseconds MaxTotalWait = std::chrono::minutes(5);

@@ -1,6 +1,7 @@
 // Test fixture: a bare HTTP/1.1 server on 127.0.0.1 for the faults a real server library will
-// not produce: each request (Content-Length bodies) gets scripted raw bytes, a dropped
-// connection, or bytes followed by silence. Records every request with its connection number.
+// not produce: each request (Content-Length bodies) gets scripted raw bytes (after a delay), a
+// dropped connection, bytes followed by silence, or an endless body. Records every request with
+// its connection number.
 #pragma once
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -26,6 +28,8 @@ class RawServer {
     std::string bytes;   // written as they are
     bool close = false;  // close the connection after writing (no bytes: a dropped connection)
     bool stall = false;  // after writing, keep the connection open and silent until the end
+    std::chrono::milliseconds delay{0};  // before writing
+    bool endless = false;  // after writing, send filler bytes until the client stops reading
   };
   struct Seen {
     std::string method, target, head, body;
@@ -36,6 +40,10 @@ class RawServer {
   static Action replyAndClose(std::string bytes) { return {std::move(bytes), true, false}; }
   static Action drop() { return {"", true, false}; }
   static Action stallAfter(std::string bytes) { return {std::move(bytes), false, true}; }
+  static Action replyAfter(std::chrono::milliseconds delay, std::string bytes) {
+    return {std::move(bytes), false, false, delay};
+  }
+  static Action endlessAfter(std::string bytes) { return {std::move(bytes), false, false, {}, true}; }
   static std::string ok(const std::string& json) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) +
            "\r\n\r\n" + json;
@@ -76,6 +84,8 @@ class RawServer {
     std::lock_guard<std::mutex> lock(mu_);
     return seen_;
   }
+  // Filler bytes an endless body has sent so far.
+  size_t endlessBytesSent() const { return bytesSent_; }
   // Connections neither side has closed yet.
   int openConnections() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -142,7 +152,16 @@ class RawServer {
           script_.pop_front();
         }
       }
+      if (a.delay.count() > 0) {
+        std::unique_lock<std::mutex> lock(mu_);
+        if (wake_.wait_for(lock, a.delay, [this] { return stopping_; })) break;
+      }
       if (!a.bytes.empty()) ::send(fd, a.bytes.data(), a.bytes.size(), MSG_NOSIGNAL);
+      if (a.endless) {
+        const std::string filler(64 * 1024, 'x');
+        while (::send(fd, filler.data(), filler.size(), MSG_NOSIGNAL) > 0) bytesSent_ += filler.size();
+        break;
+      }
       if (a.stall) {
         std::unique_lock<std::mutex> lock(mu_);
         wake_.wait(lock, [this] { return stopping_; });
@@ -167,6 +186,7 @@ class RawServer {
   std::vector<int> fds_;
   std::deque<Action> script_;
   std::vector<Seen> seen_;
+  std::atomic<size_t> bytesSent_{0};
 };
 
 }  // namespace qvtest

@@ -230,40 +230,151 @@ TEST(WireFaults, ConnectTimeoutEndsAHandshakeThatNeverCompletes) {
   ::close(lfd);
 }
 
-// Cancelling the context from another thread ends a request that waits for a reply, and a
-// wait before a retry, long before either would end by itself.
-TEST(WireFaults, CancellingTheContextEndsExchangesAndRetryWaits) {
-  RawServer silent;
-  RecordingServer busy;
-  busy.setDefault({429, "", "", {{"Retry-After", "120"}}});
+// Cancelling the context (the host's Stop) from another thread: what has sent nothing ends at
+// once (a read, a wait before a retry); a write already on its way gets its reply, within the
+// stall timeout, so that the caller can record what the service did.
+TEST(WireFaults, CancellingTheContext) {
   struct Case {
     const char* name;
-    std::string baseURL;
+    bool write;
+    RawServer::Action action;
+    bool wantSuccess;
     std::string wantError;
-    size_t (*requests)(RawServer&, RecordingServer&);
+    std::chrono::milliseconds atMost;
   } cases[] = {
-      {"reply never comes", silent.baseURL(), ": context canceled",
-       [](RawServer& s, RecordingServer&) { return s.requests().size(); }},
-      {"Retry-After of two minutes", busy.baseURL(), ": context canceled while waiting to retry (429 Too Many Requests)",
-       [](RawServer&, RecordingServer& b) { return b.requests().size(); }},
+      {"a read whose reply never comes ends at once", false, RawServer::stallAfter(""), false,
+       "/api/v2/projects/k: context canceled", 5s},
+      {"a write whose reply comes late gets it", true,
+       RawServer::replyAfter(1500ms, RawServer::ok(R"({"key":"k","name":"n"})")), true, "", 10s},
+      {"a write whose reply never comes ends after the stall timeout", true, RawServer::stallAfter(""), false,
+       "/api/v2/projects: no data from the service for 2s; the POST may or may not have been applied",
+       10s},
   };
-  silent.enqueue(RawServer::stallAfter(""));
   for (const auto& c : cases) {
-    auto client = clientAt(c.baseURL);  // real pauses, default timeouts
+    RawServer server;
+    auto client = clientAt(server.baseURL(), {}, Timeouts{.Connect = 5s, .Stall = 2s});
+    server.enqueue(c.action);
     auto [ctx, cancel] = qvtest::tokenContext("k").WithCancel();
     std::thread stopper([cancel = cancel] {
       std::this_thread::sleep_for(300ms);
       cancel();
     });
     auto start = std::chrono::steady_clock::now();
-    auto r = client->ProjectsApi.PostProject(ctx, ProjectBody{.Name = "n", .Key = "k"});
+    std::pair<std::shared_ptr<Response>, error> got;
+    if (c.write) {
+      auto r = client->ProjectsApi.PostProject(ctx, ProjectBody{.Name = "n", .Key = "k"});
+      got = {r.resp, r.err};
+    } else {
+      auto r = client->ProjectsApi.GetProject(ctx, "k");
+      got = {r.resp, r.err};
+    }
     auto took = std::chrono::steady_clock::now() - start;
     stopper.join();
-    EXPECT_LT(took, 10s) << c.name;
-    EXPECT_EQ(r.resp, nullptr) << c.name;
-    EXPECT_NE(r.err.Error().find(c.wantError), std::string::npos) << c.name << ": " << r.err.Error();
-    EXPECT_EQ(c.requests(silent, busy), 1u) << c.name;
+    EXPECT_LT(took, c.atMost) << c.name;
+    if (c.wantSuccess) {
+      EXPECT_FALSE(got.second) << c.name << ": " << got.second.Error();
+      ASSERT_TRUE(got.first) << c.name;
+      EXPECT_EQ(got.first->StatusCode, 200) << c.name;
+    } else {
+      EXPECT_EQ(got.first, nullptr) << c.name;
+      EXPECT_NE(got.second.Error().find(c.wantError), std::string::npos) << c.name << ": " << got.second.Error();
+    }
+    EXPECT_EQ(server.requests().size(), 1u) << c.name;
+    // Nothing new goes out once the context is cancelled.
+    auto after = client->ProjectsApi.PostProject(ctx, ProjectBody{.Name = "n", .Key = "k"});
+    EXPECT_NE(after.err.Error().find("context canceled"), std::string::npos) << c.name;
+    EXPECT_EQ(after.err.Error().find("may or may not"), std::string::npos) << c.name << ": " << after.err.Error();
+    EXPECT_EQ(server.requests().size(), 1u) << c.name;
   }
+
+  // A wait before a retry has sent nothing either: it ends at once, for a write too.
+  RecordingServer busy;
+  busy.setDefault({429, "", "", {{"Retry-After", "120"}}});
+  auto client = clientAt(busy.baseURL());
+  auto [ctx, cancel] = qvtest::tokenContext("k").WithCancel();
+  std::thread stopper([cancel = cancel] {
+    std::this_thread::sleep_for(300ms);
+    cancel();
+  });
+  auto start = std::chrono::steady_clock::now();
+  auto r = client->ProjectsApi.PostProject(ctx, ProjectBody{.Name = "n", .Key = "k"});
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_NE(r.err.Error().find(": context canceled while waiting to retry (429 Too Many Requests)"), std::string::npos)
+      << r.err.Error();
+  EXPECT_EQ(busy.requests().size(), 1u);
+}
+
+// A write that went out and got no reply may have been applied: every such error says so, for
+// every method; a failure before anything was sent does not.
+TEST(WireFaults, AWriteWithoutReplyMayOrMayNotHaveBeenApplied) {
+  Timeouts quick{.Connect = 5s, .Stall = 1500ms};
+  RetryPolicy once = noRealPauses();
+  once.MaxTransportFailureWait = 0ms;
+  using Call = std::function<error(APIClient&)>;
+  const std::pair<const char*, Call> methods[] = {
+      {"POST", [](APIClient& c) { return c.ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"}).err; }},
+      {"PATCH", [](APIClient& c) { return c.ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{{"replace", "/name", "x"}}).err; }},
+      {"DELETE", [](APIClient& c) { return c.ProjectsApi.DeleteProject(nullptr, "k").err; }},
+  };
+  for (const auto& [method, call] : methods) {
+    for (bool stall : {true, false}) {
+      RawServer server;
+      auto client = clientAt(server.baseURL(), once, quick);
+      server.enqueue(stall ? RawServer::stallAfter("") : RawServer::drop());
+      if (!stall) server.enqueue(RawServer::drop());  // a DELETE may be sent again
+      std::string err = call(*client).Error();
+      EXPECT_NE(err.find(std::string("; the ") + method + " may or may not have been applied"), std::string::npos)
+          << method << " stall=" << stall << ": " << err;
+      if (stall) {
+        EXPECT_NE(err.find("no data from the service for 1.5s"), std::string::npos) << err;
+      }
+    }
+  }
+  // Nothing was sent: no connection.
+  auto nowhere = clientAt("http://127.0.0.1:1", once, quick);
+  std::string err = nowhere->ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"}).err.Error();
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(err.find("may or may not"), std::string::npos) << err;
+}
+
+// A reply body is never read past kMaxReplyBytes: the exchange ends there with a clear error,
+// while the service would go on sending.
+TEST(WireFaults, RepliesAreBounded) {
+  for (bool get : {true, false}) {
+    RawServer server;
+    RetryPolicy once = noRealPauses();
+    once.MaxTransportFailureWait = 0ms;
+    auto client = clientAt(server.baseURL(), once, Timeouts{.Connect = 5s, .Stall = 30s});
+    server.enqueue(RawServer::endlessAfter(
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n"));
+    auto start = std::chrono::steady_clock::now();
+    std::pair<std::shared_ptr<Response>, error> got;
+    if (get) {
+      auto r = client->ProjectsApi.GetProject(nullptr, "k");
+      got = {r.resp, r.err};
+    } else {
+      auto r = client->ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"});
+      got = {r.resp, r.err};
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    EXPECT_NE(got.second.Error().find("reading the 200 OK reply: the reply body is larger than 16 MiB, the most a "
+                                      "reply may hold; refused"),
+              std::string::npos)
+        << got.second.Error();
+    ASSERT_TRUE(got.first);
+    EXPECT_TRUE(got.first->Body.empty());
+    EXPECT_EQ(server.requests().size(), 1u);  // not retried: the next reply would be as large
+    EXPECT_LT(server.endlessBytesSent(), size_t{64} << 20);
+  }
+  // Just below the limit is read whole.
+  RecordingServer server;
+  std::string big = R"({"key":"k","name":")" + std::string(kMaxReplyBytes - 64, 'n') + R"("})";
+  server.setDefault({200, big});
+  auto client = clientAt(server.baseURL(), noRealPauses());
+  auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "k");
+  EXPECT_FALSE(err) << err.Error().substr(0, 200);
+  EXPECT_EQ(p.Name.size(), kMaxReplyBytes - 64);
 }
 
 // ---- redirects ----

@@ -107,11 +107,12 @@ void timestampToProto(std::chrono::system_clock::time_point t, tfplugin5::Timest
   out->set_nanos(static_cast<int32_t>(ns % 1000000000));
 }
 
-class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesAfterHandshake {
+class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesAfterHandshake, public StopsWork {
  public:
   explicit GrpcProvider(std::function<Provider()> factory) : factory_(std::move(factory)) {}
 
   void prepare() override { server(); }
+  void stopWork() override { server().stop(); }
 
   grpc::Status GetSchema(grpc::ServerContext*, const tfplugin5::GetProviderSchema::Request*,
                          tfplugin5::GetProviderSchema::Response* resp) override {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace plugin {
 namespace {
@@ -51,6 +53,11 @@ constexpr int kMaxThreads = 256;
 constexpr int kMallocArenas = 2;
 // Time in-flight calls get to finish once the host asked us to stop.
 constexpr auto kDrainTime = std::chrono::seconds(1);
+// How often the parent is looked at, and how long the calls of a host that is gone get before
+// the process ends regardless (a write on its way may take the stall timeout, and nobody is left
+// to record its result).
+constexpr int kHostWatchMillis = 250;
+constexpr auto kHostGoneExit = std::chrono::seconds(2);
 
 void LogError(const std::string& message) {
   std::fprintf(stderr, "[ERROR] plug-in server: %s\n", message.c_str());
@@ -85,9 +92,18 @@ class StopPipe {
 
   bool ok() const { return fds_[0] >= 0; }
   void Notify() { OnTerminate(0); }
-  void Wait() {
-    char byte;
-    while (read(fds_[0], &byte, 1) < 0 && errno == EINTR) {
+  // Blocks until a stop request; answers false instead once `host` is no longer our parent (it
+  // died and we were handed to another process: a SIGKILL gives the host no time to stop us).
+  bool Wait(pid_t host) {
+    for (;;) {
+      pollfd p{fds_[0], POLLIN, 0};
+      int ready = poll(&p, 1, kHostWatchMillis);
+      if (ready > 0) {
+        char byte;
+        if (read(fds_[0], &byte, 1) == 1) return true;
+      }
+      if (ready < 0 && errno != EINTR) return true;
+      if (host > 1 && getppid() != host) return false;
     }
   }
 
@@ -130,6 +146,7 @@ class SocketDir {
 
   const std::string& error() const { return error_; }
   const std::string& socket() const { return socket_; }
+  const std::string& path() const { return dir_; }
 
  private:
   std::string dir_, socket_, error_;
@@ -193,7 +210,7 @@ void PrintHandshake(const std::string& socket, const std::string& cert) {
 }
 
 int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir,
-                  StopPipe& stop) {
+                  StopPipe& stop, pid_t host) {
   Controller controller(stop);
   Health health;
   grpc::ServerBuilder builder;
@@ -217,7 +234,18 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
   PrintHandshake(dir.socket(), transport.handshake_cert);
   if (auto* p = dynamic_cast<PreparesAfterHandshake*>(&provider)) p->prepare();
 
-  stop.Wait();
+  if (!stop.Wait(host)) {
+    LogError("the host (process " + std::to_string(host) + ") is gone: stopping");
+    // As the host's Stop would: requests in flight and retry waits end. Then the process ends,
+    // whatever is still running, with its socket directory removed.
+    if (auto* p = dynamic_cast<StopsWork*>(&provider)) p->stopWork();
+    std::thread([socket = dir.socket(), path = dir.path()] {
+      std::this_thread::sleep_for(kHostGoneExit);
+      unlink(socket.c_str());
+      rmdir(path.c_str());
+      _exit(0);
+    }).detach();
+  }
   server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
   server->Wait();
   return 0;
@@ -245,6 +273,7 @@ int Serve(std::unique_ptr<grpc::Service> provider) {
     LogError(env.error);
     return 1;
   }
+  const pid_t host = getppid();
   StopPipe stop;
   if (!stop.ok()) {
     LogError(std::string("cannot create the stop pipe: ") + std::strerror(errno));
@@ -258,7 +287,7 @@ int Serve(std::unique_ptr<grpc::Service> provider) {
       LogError(dir.error());
       return 1;
     }
-    return ServeOnSocket(*provider, transport, dir, stop);
+    return ServeOnSocket(*provider, transport, dir, stop, host);
   } catch (const std::exception& e) {
     LogError(e.what());
     return 1;

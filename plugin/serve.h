@@ -16,8 +16,18 @@ class PreparesAfterHandshake {
   virtual void prepare() = 0;
 };
 
+// A service whose work in flight can be ended as the host's Stop ends it: Serve does so when the
+// host is gone (killed), before it exits.
+class StopsWork {
+ public:
+  virtual ~StopsWork() = default;
+  virtual void stopWork() = 0;
+};
+
 // Serves `provider` (a tfplugin5.Provider implementation) and returns the process exit code.
 // Blocks until the host calls Shutdown, SIGTERM arrives, or a fatal error; SIGINT is ignored.
+// When the host process is gone (this process gets another parent), it stops the provider's work
+// and exits within a few seconds, removing its socket directory.
 int Serve(std::unique_ptr<grpc::Service> provider);
 
 }  // namespace plugin

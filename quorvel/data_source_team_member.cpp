@@ -5,6 +5,7 @@
 #include "api-client/gofmt.h"
 #include "plugin/resource_data.h"
 #include "quorvel/helper.h"
+#include "quorvel/lost_create_helper.h"
 
 namespace quorvel {
 
@@ -13,33 +14,13 @@ using plugin::ValueType;
 
 namespace {
 
-// Reads the paging position from a next link. Only limit and offset are taken from it: the link
-// comes from the reply and must not steer the request anywhere else.
+// The paging position of a next link (limit and offset only; lost_create_helper).
 bool nextPage(const std::optional<qvapi::Links>& links, qvapi::GetMembersOpts& opts) {
-  if (!links || !links->Next || links->Next->Href.empty()) return false;
-  const std::string& href = links->Next->Href;
-  auto q = href.find('?');
-  if (q == std::string::npos) return false;
-  std::optional<int64_t> limit, offset;
-  size_t pos = q + 1;
-  while (pos <= href.size()) {
-    size_t amp = href.find('&', pos);
-    std::string pair = href.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-    auto eq = pair.find('=');
-    if (eq != std::string::npos) {
-      std::string k = pair.substr(0, eq), v = pair.substr(eq + 1);
-      if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos && v.size() < 18) {
-        if (k == "limit") limit = std::stoll(v);
-        if (k == "offset") offset = std::stoll(v);
-      }
-    }
-    if (amp == std::string::npos) break;
-    pos = amp + 1;
-  }
-  if (!offset) return false;
+  auto next = nextPagePosition(links);
+  if (!next) return false;
   opts = {};
-  opts.Limit = limit;
-  opts.Offset = offset;
+  opts.Limit = next->limit;
+  opts.Offset = next->offset;
   return true;
 }
 

@@ -29,7 +29,7 @@ qvapi::error handleQvapiErr(const qvapi::error& err) {
   if (!err) return {};
   const auto* swagger = err.As<qvapi::GenericSwaggerError>();
   if (!swagger) return err;
-  return qvapi::error::New(swagger->Error() + ": " + swagger->Body());
+  return qvapi::error::New(swagger->Error() + ": " + qvapi::errorBodyExcerpt(swagger->Body()));
 }
 
 bool isStatusNotFound(const qvapi::Response* resp) { return resp && resp->StatusCode == 404; }
@@ -41,13 +41,17 @@ bool deleteGone(const std::shared_ptr<qvapi::Response>& resp, const std::string&
   return true;
 }
 
+std::string importHint(const std::string& resourceType, const std::string& importId) {
+  return "To manage it with this resource, import it with the ID " + plugin::quote(importId) + ":\n  terraform import " +
+         resourceType + ".<name> '" + importId + "'\n(or tofu import, or an import block with id = " +
+         plugin::quote(importId) + ")";
+}
+
 std::string withImportHint(const std::string& message, const std::shared_ptr<qvapi::Response>& resp,
                            const std::string& resourceType, const std::string& importId) {
   if (!resp || resp->StatusCode != 409) return message;
-  return message + "\n\nThe object already exists on the service, but is not in the state. To manage it with " +
-         "this resource, import it with the ID " + plugin::quote(importId) + ":\n  terraform import " +
-         resourceType + ".<name> '" + importId + "'\n(or tofu import, or an import block with id = " +
-         plugin::quote(importId) + ")";
+  return message + "\n\nThe object already exists on the service, but is not in the state. " +
+         importHint(resourceType, importId);
 }
 
 qvapi::PatchOperation patchRemove(const std::string& path) { return {"remove", path, nullptr}; }
@@ -58,7 +62,7 @@ int randomRetryPauseMillis() {
   return 200 + std::uniform_int_distribution<int>(0, 299)(r.gen);
 }
 
-void randomRetrySleep(const qvapi::Context* ctx) {
+void randomRetrySleep(const qvapi::Context& ctx) {
   std::chrono::milliseconds pause(randomRetryPauseMillis());
   RetrySleeper s;
   {
@@ -66,8 +70,7 @@ void randomRetrySleep(const qvapi::Context* ctx) {
     s = sleeper;
   }
   if (s) s(pause);
-  else if (ctx) ctx->SleepFor(pause);
-  else std::this_thread::sleep_for(pause);
+  else ctx.SleepFor(pause);
 }
 
 RetrySleeper setRetrySleeper(RetrySleeper s) {
@@ -77,7 +80,9 @@ RetrySleeper setRetrySleeper(RetrySleeper s) {
   return old;
 }
 
-UpdateResult repeatUntilNoConflict(const UpdateCall& call) { return repeatUntilNoConflict<const UpdateCall&>(call); }
+UpdateResult repeatUntilNoConflict(const UpdateCall& call, const qvapi::Context& ctx) {
+  return repeatUntilNoConflict<const UpdateCall&>(call, ctx);
+}
 
 std::vector<std::any> stringSliceToInterfaceSlice(const std::vector<std::string>& in) {
   return std::vector<std::any>(in.begin(), in.end());

@@ -35,6 +35,10 @@ bool deleteGone(const std::shared_ptr<qvapi::Response>& resp, const std::string&
 std::string withImportHint(const std::string& message, const std::shared_ptr<qvapi::Response>& resp,
                            const std::string& resourceType, const std::string& importId);
 
+// "To manage it with this resource, import it with the ID ...": the import command for
+// `resourceType` with `importId`, for the host's CLI and as an import block.
+std::string importHint(const std::string& resourceType, const std::string& importId);
+
 // The JSON value of a patch operand: texts, numbers, booleans, generic trees as themselves;
 // lists, maps and wire records as their JSON encoding.
 template <class T>
@@ -65,9 +69,9 @@ struct UpdateResult {
 };
 using UpdateCall = std::function<UpdateResult()>;
 
-// Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock;
-// with a context, the pause ends early when it is cancelled.
-void randomRetrySleep(const qvapi::Context* ctx = nullptr);
+// Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock; the
+// pause ends early when the context is cancelled (the host's Stop).
+void randomRetrySleep(const qvapi::Context& ctx);
 int randomRetryPauseMillis();
 // Test hook: replaces the pause (an empty function restores real sleeping); returns the old one.
 using RetrySleeper = std::function<void(std::chrono::milliseconds)>;
@@ -75,10 +79,10 @@ RetrySleeper setRetrySleeper(RetrySleeper sleeper);
 
 // Performs the call, then repeats it (at most 5 times, pausing before each) while the last
 // reply had status 409. Returns the last results unchanged. Works for UpdateResult and for the
-// REST client's own results. Pass the call's context so that cancelling it ends a pause (the
-// next attempt then fails at once without a request).
+// REST client's own results. The context is the one the call sends with (required, so that
+// every caller's pause wakes on Stop; the next attempt then fails at once without a request).
 template <class F>
-auto repeatUntilNoConflict(F&& call, const qvapi::Context* ctx = nullptr) -> std::decay_t<std::invoke_result_t<F&>> {
+auto repeatUntilNoConflict(F&& call, const qvapi::Context& ctx) -> std::decay_t<std::invoke_result_t<F&>> {
   auto result = call();
   for (int retries = 0; result.resp && result.resp->StatusCode == 409 && retries < 5; ++retries) {
     qvapi::logPrintf("[DEBUG] received a 409 conflict. retrying");
@@ -87,11 +91,7 @@ auto repeatUntilNoConflict(F&& call, const qvapi::Context* ctx = nullptr) -> std
   }
   return result;
 }
-template <class F>
-auto repeatUntilNoConflict(F&& call, const qvapi::Context& ctx) -> std::decay_t<std::invoke_result_t<F&>> {
-  return repeatUntilNoConflict(std::forward<F>(call), &ctx);
-}
-UpdateResult repeatUntilNoConflict(const UpdateCall& call);
+UpdateResult repeatUntilNoConflict(const UpdateCall& call, const qvapi::Context& ctx);
 
 std::vector<std::any> stringSliceToInterfaceSlice(const std::vector<std::string>& in);
 

@@ -74,7 +74,7 @@ class ConflictRetry : public ::testing::Test {
 TEST_F(ConflictRetry, GivesUpAfterFiveRetries) {
   auto http = std::make_shared<ScriptedHTTP>(std::vector<int>{409});
   auto c = client(http);
-  auto [reply, resp, err] = repeatUntilNoConflict(renameProject(*c));
+  auto [reply, resp, err] = repeatUntilNoConflict(renameProject(*c), qvapi::Context::Background());
   EXPECT_EQ(http->seen().size(), 6u);
   ASSERT_EQ(rec_.pauses.size(), 5u);
   for (auto p : rec_.pauses) {
@@ -107,7 +107,7 @@ TEST_F(ConflictRetry, StopsAtTheFirstOtherOutcome) {
     rec_ = {};
     auto http = std::make_shared<ScriptedHTTP>(c.script);
     auto cl = client(http);
-    auto [reply, resp, err] = repeatUntilNoConflict(renameProject(*cl));
+    auto [reply, resp, err] = repeatUntilNoConflict(renameProject(*cl), qvapi::Context::Background());
     EXPECT_EQ(http->seen().size(), c.wantRequests) << c.name;
     EXPECT_EQ(rec_.pauses.size(), c.wantRequests - 1) << c.name;
     EXPECT_EQ(rec_.lines.size(), c.wantRequests - 1) << c.name;
@@ -126,11 +126,25 @@ TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
   auto http = std::make_shared<ScriptedHTTP>(std::vector<int>{409, 409, 200});
   auto c = client(http);
   qvapi::PatchComment comment{"", {patchReplace("/name", "x")}};
-  auto [flag, resp, err] = repeatUntilNoConflict([&] { return c->FeatureFlagsApi.PatchFeatureFlag(nullptr, "web", "f", comment); });
+  auto [flag, resp, err] = repeatUntilNoConflict([&] { return c->FeatureFlagsApi.PatchFeatureFlag(nullptr, "web", "f", comment); },
+                                                  qvapi::Context::Background());
   EXPECT_FALSE(err);
   EXPECT_EQ(http->seen().size(), 3u);
   EXPECT_EQ(rec_.pauses.size(), 2u);
 }
+
+// The pause has no way to leave out the context that wakes it on Stop.
+template <class... A>
+constexpr bool repeatTakes = requires(A... a) { repeatUntilNoConflict(a...); };
+template <class... A>
+constexpr bool sleepTakes = requires(A... a) { randomRetrySleep(a...); };
+using ConflictCall = UpdateResult (*)();
+static_assert(!repeatTakes<ConflictCall>);
+static_assert(!repeatTakes<ConflictCall, std::nullptr_t>);
+static_assert(!repeatTakes<ConflictCall, const qvapi::Context*>);
+static_assert(repeatTakes<ConflictCall, const qvapi::Context&>);
+static_assert(!sleepTakes<>);
+static_assert(sleepTakes<const qvapi::Context&>);
 
 // The host's Stop cancels the session's context: a conflict pause then ends at once, and the
 // next attempt fails without waiting.
@@ -180,7 +194,7 @@ TEST(RetrySleep, PausesComeFromOneSharedSource) {
   EXPECT_GT(high, 400);
 
   auto start = std::chrono::steady_clock::now();
-  randomRetrySleep();  // no sleeper installed: really pauses
+  randomRetrySleep(qvapi::Context::Background());  // no sleeper installed: really pauses
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
 }
 
@@ -188,11 +202,35 @@ TEST(Helper, RendersErrors) {
   EXPECT_FALSE(handleQvapiErr(qvapi::error()));
   qvapi::error plain = qvapi::error::New("dial tcp: refused");
   EXPECT_EQ(handleQvapiErr(plain).Error(), "dial tcp: refused");
-  qvapi::error swagger(std::make_shared<qvapi::GenericSwaggerError>(" {\"code\":\"bad\"}\n", "400 Bad Request"));
-  EXPECT_EQ(handleQvapiErr(swagger).Error(), "400 Bad Request:  {\"code\":\"bad\"}\n");
-  qvapi::error empty(std::make_shared<qvapi::GenericSwaggerError>("", "404 Not Found"));
-  EXPECT_EQ(handleQvapiErr(empty).Error(), "404 Not Found: ");
-  EXPECT_EQ(handleQvapiErr(empty).As<qvapi::GenericSwaggerError>(), nullptr);
+  auto rendered = [](const std::string& body) {
+    return handleQvapiErr(qvapi::error(std::make_shared<qvapi::GenericSwaggerError>(body, "400 Bad Request"))).Error();
+  };
+  EXPECT_EQ(handleQvapiErr(qvapi::error(std::make_shared<qvapi::GenericSwaggerError>("", "404 Not Found"))).Error(),
+            "404 Not Found: ");
+  EXPECT_EQ(handleQvapiErr(qvapi::error(std::make_shared<qvapi::GenericSwaggerError>("", "404 Not Found")))
+                .As<qvapi::GenericSwaggerError>(),
+            nullptr);
+  // Error bodies follow the rules of undecodable replies: short, string values masked, but the
+  // service's own code and message stay readable.
+  const std::string longMessage(5 << 20, 'm');
+  struct Case {
+    const char* name;
+    std::string body, want;
+  } cases[] = {
+      {"trimmed", " {\"code\":\"bad\"}\n", "400 Bad Request: {\"code\":\"bad\"}"},
+      {"plain text", "boom", "400 Bad Request: boom"},
+      {"values masked but code and message",
+       R"({"code":"invalid_request","message":"key \"x\" is taken","details":{"message":"sdk-secret"},"echo":"sdk-123","n":5})",
+       R"(400 Bad Request: {"code":"invalid_request","message":"key \"x\" is taken","details":{"message":"****"},"echo":"****","n":5})"},
+      {"a message member inside a list is masked", R"([{"message":"sdk-1"}])", R"(400 Bad Request: [{"message":"****"}])"},
+      {"a huge body is cut", "{\"message\":\"" + longMessage + "\"}",
+       "400 Bad Request: {\"message\":\"" + std::string(qvapi::kMaxErrorBodyExcerpt - 12, 'm') + "..."},
+      {"control characters of a hostile reply", "\x1b[31mred\x1b[0m\r\nnext line",
+       "400 Bad Request: ?[31mred?[0m?\nnext line"},
+      {"not cut inside a character", std::string(qvapi::kMaxErrorBodyExcerpt - 1, 'a') + "\xc3\xa9",
+       "400 Bad Request: " + std::string(qvapi::kMaxErrorBodyExcerpt - 1, 'a') + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rendered(c.body), c.want) << c.name;
 }
 
 TEST(Helper, NotFoundNeedsAResponse) {

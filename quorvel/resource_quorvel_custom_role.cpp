@@ -113,7 +113,7 @@ plugin::Error resourceCustomRoleUpdate(plugin::ResourceData& d, const plugin::Me
       patchReplace("/description", d.getString("description")),
       patchReplace("/policy", policy),
   };
-  auto result = repeatUntilNoConflict([&] { return c.qv->CustomRolesApi.PatchCustomRole(c.ctx, key, patch); });
+  auto result = repeatUntilNoConflict([&] { return c.qv->CustomRolesApi.PatchCustomRole(c.ctx, key, patch); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update custom role with key %q: %s", key, handleQvapiErr(result.err));
   }

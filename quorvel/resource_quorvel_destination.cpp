@@ -8,6 +8,7 @@
 #include "quorvel/config.h"
 #include "quorvel/destination_helper.h"
 #include "quorvel/helper.h"
+#include "quorvel/lost_create_helper.h"
 #include "quorvel/tags_helper.h"
 #include "quorvel/validation_helper.h"
 
@@ -103,6 +104,21 @@ plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::M
   body.Kind = d.getString("kind");
   body.Config = std::move(config);
   body.On = d.getBool("enabled");
+  // A destination has no key that would make a second POST meet 409: find what an earlier
+  // create, whose reply was lost (in this run or in one whose state was lost with its host), made.
+  const std::string failed = qvapi::Sprintf("failed to create destination with project key %q and env key %q",
+                                            projectKey, envKey);
+  auto [like, likeErr] = destinationsLike(c, projectKey, envKey, body.Kind, body.Name);
+  if (likeErr) {
+    d.setId("");
+    return failed + ": " + *likeErr;
+  }
+  if (!like.empty()) {
+    d.setId("");
+    return alreadyOnServiceError(failed, body.Kind + " destination with this name in this environment",
+                                 body.Kind + " destinations with this name in this environment", "quorvel_destination",
+                                 like, "To create a further one deliberately, give it another name.");
+  }
   qvapi::logLine(qvapi::Sprintf("[DEBUG] creating %s destination %q in project %q, environment %q", body.Kind,
                                 body.Name, projectKey, envKey));
   auto [destination, resp, err] = c.qv->DataExportDestinationsApi.PostDestination(c.ctx, projectKey, envKey, body);
@@ -165,7 +181,7 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
   const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
   auto result = repeatUntilNoConflict([&] {
     return c.qv->DataExportDestinationsApi.PatchDestination(c.ctx, projectKey, envKey, id, patch);
-  });
+  }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update destination with id %q: %s", destinationId, handleQvapiErr(result.err));
   }
@@ -208,6 +224,37 @@ std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d
     return {false, qvapi::Sprintf("failed to get destination with id %q: %s", destinationId, handleQvapiErr(err))};
   }
   return {true, std::nullopt};
+}
+
+std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
+                                                                     const std::string& envKey, const std::string& kind,
+                                                                     const std::string& name) {
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] looking for %s destinations named %q in project %q, environment %q before "
+                                "creating one", kind, name, projectKey, envKey));
+  // The list holds the whole account's destinations; each names its environment in its self link.
+  const std::string scope = "/destinations/" + qvapi::pathEscape(projectKey) + "/" + qvapi::pathEscape(envKey) + "/";
+  std::vector<std::string> ids;
+  auto why = walkListPages<qvapi::GetDestinationsOpts>(
+      "destination",
+      [&](const qvapi::GetDestinationsOpts* page) { return c.qv->DataExportDestinationsApi.GetDestinations(c.ctx, page); },
+      [&](const qvapi::Destination& dest) -> std::optional<std::string> {
+        if (dest.Kind != kind || dest.Name != name || dest.Id.empty()) return std::nullopt;
+        const std::string self = dest.Links && dest.Links->Self ? dest.Links->Self->Href : "";
+        const size_t at = self.rfind("/destinations/");
+        if (at != std::string::npos && self.find('/', at + std::string_view("/destinations/").size()) != std::string::npos) {
+          if (self.compare(at, std::string::npos, scope + qvapi::pathEscape(dest.Id)) == 0)
+            ids.push_back(projectKey + "/" + envKey + "/" + dest.Id);
+          return std::nullopt;
+        }
+        // No link to tell the environment by: ask the environment for it.
+        auto [found, resp, err] = c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, dest.Id);
+        if (isStatusNotFound(resp)) return std::nullopt;
+        if (err) return handleQvapiErr(err).Error();
+        ids.push_back(projectKey + "/" + envKey + "/" + dest.Id);
+        return std::nullopt;
+      });
+  if (why) return {{}, "cannot tell whether it already exists: " + *why};
+  return {ids, std::nullopt};
 }
 
 plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta&) {

@@ -48,12 +48,15 @@ class DestinationLifecycle : public ::testing::Test {
 };
 
 TEST_F(DestinationLifecycle, CreateLeavesOutAFalseOnAndKeepsConfiguredCredentials) {
+  server_.enqueue({200, R"({"items":[]})"});
   server_.enqueue({201, kMparticleReply});
   server_.enqueue({200, kMparticleReply});
   auto d = data(Value::null(), mparticle(false));
   ASSERT_FALSE(resourceDestinationCreate(d, meta_));
   auto reqs = server_.requests();
-  ASSERT_EQ(reqs.size(), 2u);
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[0].method + " " + reqs[0].target, "GET /api/v2/destinations");
+  reqs.erase(reqs.begin());
   EXPECT_EQ(reqs[0].method, "POST");
   EXPECT_EQ(reqs[0].target, "/api/v2/destinations/shop/prod");
   EXPECT_EQ(reqs[0].body,
@@ -139,7 +142,82 @@ TEST_F(DestinationLifecycle, GoneDestinationLeavesTheStateAndDeletingItSucceeds)
   EXPECT_FALSE(err);
 }
 
+// A destination has no key, so a create whose reply was lost would make a second one on the next
+// try: every create first looks through the account's destinations (all pages) for one of the
+// same kind and name in the same environment, and stops with the import command when it finds any.
+TEST_F(DestinationLifecycle, CreateFindsWhatALostCreateMade) {
+  auto item = [](const std::string& id, const std::string& scope, const std::string& kind, const std::string& name) {
+    std::string links = scope.empty() ? "" : R"("_links":{"self":{"href":"/api/v2/destinations/)" + scope + "/" + id + R"("}},)";
+    return "{" + links + R"("_id":")" + id + R"(","kind":")" + kind + R"(","name":")" + name +
+           R"(","config":{"apiKey":"****6789"}})";
+  };
+  auto page = [](const std::string& items, const std::string& next) {
+    return R"({"items":[)" + items + "]" +
+           (next.empty() ? "" : R"(,"_links":{"next":{"href":"/api/v2/destinations?limit=2&offset=)" + next + R"("}})") +
+           "}";
+  };
+  const std::string otherEnv = item("x1", "shop/test", "mparticle", "mp");
+  const std::string otherKind = item("x2", "shop/prod", "segment", "mp");
+  const std::string otherName = item("x3", "shop/prod", "mparticle", "mp2");
+  const std::string same1 = item("d1", "shop/prod", "mparticle", "mp");
+  const std::string same2 = item("d2", "shop/prod", "mparticle", "mp");
+  struct Case {
+    const char* name;
+    std::vector<qvtest::CannedReply> replies;  // before the POST
+    std::vector<std::string> wantGets;
+    bool wantPost;
+    std::vector<std::string> wantInError;
+  } cases[] = {
+      {"nothing alike: created",
+       {{200, page(otherEnv + "," + otherKind, "2")}, {200, page(otherName, "")}},
+       {"/api/v2/destinations", "/api/v2/destinations?limit=2&offset=2"},
+       true,
+       {}},
+      {"one alike",
+       {{200, page(otherEnv + "," + same1, "")}},
+       {"/api/v2/destinations"},
+       false,
+       {"failed to create destination with project key \"shop\" and env key \"prod\": a mparticle destination with "
+        "this name in this environment is already on the service (ID \"shop/prod/d1\")",
+        "terraform import quorvel_destination.<name> 'shop/prod/d1'"}},
+      {"several alike",
+       {{200, page(same1, "1")}, {200, page(same2, "")}},
+       {"/api/v2/destinations", "/api/v2/destinations?limit=2&offset=1"},
+       false,
+       {"2 mparticle destinations with this name in this environment are already on the service (IDs "
+        "\"shop/prod/d1\", \"shop/prod/d2\")"}},
+      {"without a self link the environment is asked",
+       {{200, page(item("n1", "", "mparticle", "mp") + "," + item("n2", "", "mparticle", "mp"), "")},
+        {404, R"({"message":"not here"})"},
+        {200, item("n2", "", "mparticle", "mp")}},
+       {"/api/v2/destinations", "/api/v2/destinations/shop/prod/n1", "/api/v2/destinations/shop/prod/n2"},
+       false,
+       {"(ID \"shop/prod/n2\")"}},
+  };
+  for (const auto& c : cases) {
+    qvtest::RecordingServer server;
+    for (const auto& r : c.replies) server.enqueue(r);
+    server.enqueue({201, kMparticleReply});
+    server.setDefault({200, kMparticleReply});
+    plugin::Meta meta = std::shared_ptr<const Client>(newClient("tok", server.baseURL(), false).first);
+    auto d = data(Value::null(), mparticle(true));
+    auto err = resourceDestinationCreate(d, meta);
+    std::vector<std::string> gets;
+    bool posted = false;
+    for (const auto& r : server.requests()) {
+      if (r.method == "GET" && r.target != "/api/v2/destinations/shop/prod/d1") gets.push_back(r.target);
+      posted = posted || r.method == "POST";
+    }
+    EXPECT_EQ(gets, c.wantGets) << c.name;
+    EXPECT_EQ(posted, c.wantPost) << c.name;
+    EXPECT_EQ(d.id(), c.wantPost ? "shop/prod/d1" : "") << c.name;
+    for (const auto& text : c.wantInError) EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
+    EXPECT_EQ(err.value_or("").find("6789"), std::string::npos) << c.name;
+  }
+}
+
 TEST_F(DestinationLifecycle, ServiceErrorsNameTheDestinationNotItsCredentials) {
+  server_.enqueue({200, R"({"items":[]})"});
   server_.setDefault({400, R"({"code":"invalid_request","message":"config.environment is required"})"});
   auto d = data(Value::null(), mparticle(true));
   auto err = resourceDestinationCreate(d, meta_);

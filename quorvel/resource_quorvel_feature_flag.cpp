@@ -236,7 +236,7 @@ plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::M
   comment.Comment = "Terraform";
   comment.Patch = std::move(patch);
   auto result = repeatUntilNoConflict(
-      [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, projectKey, key, comment); });
+      [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, projectKey, key, comment); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update flag %q in project %q: %s", key, projectKey, handleQvapiErr(result.err));
   }

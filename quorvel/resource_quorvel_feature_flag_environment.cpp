@@ -116,7 +116,7 @@ plugin::Error applyTargeting(const plugin::ResourceData& d, const Client& c, Key
   if (auto prepErr = prepare(c, k)) return prepErr;
   const auto& comment = patch;  // a lambda captures a variable, not a structured binding (clang 14)
   patchErr = repeatUntilNoConflict(
-                 [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); })
+                 [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); }, c.ctx)
                  .err;
   return std::nullopt;
 }
@@ -263,7 +263,7 @@ plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, cons
   qvapi::PatchComment comment = resetPatch(d, flag.Variations.size());
   qvapi::logLine(qvapi::Sprintf("[DEBUG] %+v\n", comment));
   auto result = repeatUntilNoConflict(
-      [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); });
+      [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); }, c.ctx);
   if (deleteGone(result.resp, what)) return std::nullopt;
   if (result.err) return failed(result.err);
   return std::nullopt;

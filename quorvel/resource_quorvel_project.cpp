@@ -108,6 +108,7 @@ plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta&
   body.Key = key;
   body.Environments = environmentPostsFromResourceData(d);
 
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] creating project with key %q", key));
   auto [project, resp, err] = c.qv->ProjectsApi.PostProject(c.ctx, body);
   if (err) {
     // No ID: a project that failed to be created (e.g. one that already exists) must not end

@@ -114,7 +114,7 @@ plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta&
       patchReplace("/rules", segmentRulesFromResourceData(d, "rules")),
   };
   auto result = repeatUntilNoConflict(
-      [&] { return c.qv->UserSegmentsApi.PatchUserSegment(c.ctx, projectKey, envKey, key, patch); });
+      [&] { return c.qv->UserSegmentsApi.PatchUserSegment(c.ctx, projectKey, envKey, key, patch); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update segment %q in project %q: %s", key, projectKey,
                           handleQvapiErr(result.err));

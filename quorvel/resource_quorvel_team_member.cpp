@@ -88,7 +88,7 @@ plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Me
   if (d.hasChange("first_name")) patch.push_back(patchReplace("/firstName", d.getString("first_name")));
   if (d.hasChange("last_name")) patch.push_back(patchReplace("/lastName", d.getString("last_name")));
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating team member with id %q", id));
-  auto result = repeatUntilNoConflict([&] { return c.qv->TeamMembersApi.PatchMember(c.ctx, id, patch); });
+  auto result = repeatUntilNoConflict([&] { return c.qv->TeamMembersApi.PatchMember(c.ctx, id, patch); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update team member with id %q: %s", id, handleQvapiErr(result.err));
   }

@@ -5,6 +5,7 @@
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
 #include "quorvel/helper.h"
+#include "quorvel/lost_create_helper.h"
 #include "quorvel/policy_statements_helper.h"
 #include "quorvel/tags_helper.h"
 
@@ -74,6 +75,16 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
   body.On = d.getBool("enabled");
   body.Name = name;
   body.Statements = std::move(statements);
+  // A webhook has no key that would make a second POST meet 409: find what an earlier create,
+  // whose reply was lost (in this run or in one whose state was lost with its host), made.
+  const std::string failed = qvapi::Sprintf("failed to create webhook with name %q", name);
+  auto [like, likeErr] = webhooksLike(c, body.Url, name);
+  if (likeErr) return failed + ": " + *likeErr;
+  if (!like.empty()) {
+    return alreadyOnServiceError(failed, "webhook with this URL and name", "webhooks with this URL and name",
+                                 "quorvel_webhook", like,
+                                 "To create a further webhook with this URL deliberately, give it another name.");
+  }
   qvapi::logLine(qvapi::Sprintf("[DEBUG] creating webhook with name %q", name));
   auto [webhook, resp, err] = c.qv->WebhooksApi.PostWebhook(c.ctx, body);
   if (err) return qvapi::Sprintf("failed to create webhook with name %q: %s", name, handleQvapiErr(err));
@@ -130,7 +141,7 @@ plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta&
   if (!statements.empty()) patch.push_back(patchReplace("/statements", statements));
 
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating webhook with id %q", id));
-  auto result = repeatUntilNoConflict([&] { return c.qv->WebhooksApi.PatchWebhook(c.ctx, id, patch); });
+  auto result = repeatUntilNoConflict([&] { return c.qv->WebhooksApi.PatchWebhook(c.ctx, id, patch); }, c.ctx);
   if (result.err) return qvapi::Sprintf("failed to update webhook with id %q: %s", id, handleQvapiErr(result.err));
   return resourceWebhookRead(d, meta);
 }
@@ -147,6 +158,20 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
 
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta) {
   return webhookExists(d.id(), clientOf(meta));
+}
+
+std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
+                                                                 const std::string& name) {
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] looking for webhooks with the name %q before creating one", name));
+  std::vector<std::string> ids;
+  auto why = walkListPages<qvapi::GetWebhooksOpts>(
+      "webhook", [&](const qvapi::GetWebhooksOpts* page) { return c.qv->WebhooksApi.GetWebhooks(c.ctx, page); },
+      [&](const qvapi::Webhook& w) -> std::optional<std::string> {
+        if (w.Url == url && w.Name == name && !w.Id.empty()) ids.push_back(w.Id);
+        return std::nullopt;
+      });
+  if (why) return {{}, "cannot tell whether it already exists: " + *why};
+  return {ids, std::nullopt};
 }
 
 std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c) {

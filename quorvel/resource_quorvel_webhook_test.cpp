@@ -47,12 +47,15 @@ class WebhookLifecycle : public ::testing::Test {
 TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
   for (bool withSecret : {true, false}) {
     auto service = std::make_shared<FakeService>();
+    service->reply(200, R"({"items":[]})");
     service->reply(201, R"({"_id":"5f0c"})");
     service->reply(200, kStored);
     auto d = testing::dataFor(schema_, config(withSecret, false));
     ASSERT_FALSE(resourceWebhookCreate(d, testing::metaFor(service)));
     auto sent = service->sent();
-    ASSERT_EQ(sent.size(), 3u);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
+    sent.erase(sent.begin());
     EXPECT_EQ(sent[0].method + " " + sent[0].path, "POST /webhooks");
     std::string secretPart = withSecret ? std::string(R"("secret":")") + kSecret + R"(",)" : "";
     EXPECT_EQ(sent[0].body, R"({"url":"https://hooks.test/q",)" + secretPart + R"("sign":)" +
@@ -103,6 +106,7 @@ TEST_F(WebhookLifecycle, InconsistentStatementSendsNothing) {
 }
 
 TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
+  service_->reply(200, R"({"items":[]})");
   service_->reply(201, R"({"_id":"5f0c"})");
   service_->reply(400, R"({"message":"bad tag"})");
   auto d = testing::dataFor(schema_, config(true, false));
@@ -110,6 +114,80 @@ TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "error updating after webhook creation. Webhook name: \"ci\"");
   EXPECT_EQ(d.id(), "5f0c");
+}
+
+// A webhook has no key, so a create whose reply was lost would make a second one on the next
+// try: every create first looks through the service's webhooks (all pages) for one with the same
+// URL and name, and stops with the import command when it finds any.
+TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
+  const std::string other = R"({"_id":"a1","url":"https://hooks.test/q","name":"other"})";
+  const std::string otherUrl = R"({"_id":"a2","url":"https://hooks.test/r","name":"ci"})";
+  const std::string same1 = R"({"_id":"b1","url":"https://hooks.test/q","name":"ci"})";
+  const std::string same2 = R"({"_id":"b2","url":"https://hooks.test/q","name":"ci"})";
+  auto page = [](const std::string& items, const std::string& next) {
+    return R"({"items":[)" + items + "]" +
+           (next.empty() ? "" : R"(,"_links":{"next":{"href":"/api/v2/webhooks?limit=2&offset=)" + next + R"("}})") + "}";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;
+    std::vector<std::string> wantLists;  // the list requests sent
+    bool wantPost;
+    std::vector<std::string> wantInError;
+  } cases[] = {
+      {"nothing alike: created", {page(other + "," + otherUrl, "")}, {"/webhooks"}, true, {}},
+      {"one alike on the second page",
+       {page(other + "," + otherUrl, "2"), page(same1, "")},
+       {"/webhooks", "/webhooks?limit=2&offset=2"},
+       false,
+       {"failed to create webhook with name \"ci\": a webhook with this URL and name is already on the service "
+        "(ID \"b1\"), perhaps made by an earlier apply whose reply was lost, so nothing was created.",
+        "import it with the ID \"b1\":\n  terraform import quorvel_webhook.<name> 'b1'\n",
+        "give it another name"}},
+      {"several alike",
+       {page(same1 + "," + other, "2"), page(same2, "")},
+       {"/webhooks", "/webhooks?limit=2&offset=2"},
+       false,
+       {"failed to create webhook with name \"ci\": 2 webhooks with this URL and name are already on the service "
+        "(IDs \"b1\", \"b2\"), perhaps made by earlier applies whose replies were lost, so nothing was created.",
+        "Import the one to manage with this resource and delete the others",
+        "terraform import quorvel_webhook.<name> 'b1'"}},
+      {"a list that links back is not walked forever",
+       {page(other, "2"), page(otherUrl, "2")},
+       {"/webhooks", "/webhooks?limit=2&offset=2"},
+       false,
+       {"failed to create webhook with name \"ci\": cannot tell whether it already exists: the webhook list links "
+        "back to offset 2, which was already read"}},
+  };
+  for (const auto& c : cases) {
+    auto service = std::make_shared<FakeService>();
+    for (const auto& p : c.pages) service->reply(200, p);
+    service->reply(201, R"({"_id":"new1"})");
+    service->reply(200, R"({"_id":"new1","url":"https://hooks.test/q","name":"ci"})");
+    auto d = testing::dataFor(schema_, config(true, false));
+    auto err = resourceWebhookCreate(d, testing::metaFor(service));
+    std::vector<std::string> lists;
+    bool posted = false;
+    for (const auto& r : service->sent()) {
+      if (r.method == "GET" && r.path.rfind("/webhooks", 0) == 0 && r.path != "/webhooks/new1") lists.push_back(r.path);
+      posted = posted || r.method == "POST";
+    }
+    EXPECT_EQ(lists, c.wantLists) << c.name;
+    EXPECT_EQ(posted, c.wantPost) << c.name;
+    EXPECT_EQ(static_cast<bool>(err), !c.wantPost) << c.name << ": " << err.value_or("");
+    EXPECT_EQ(d.id(), c.wantPost ? "new1" : "") << c.name;
+    for (const auto& text : c.wantInError) EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
+  }
+
+  // A failed look-up creates nothing either.
+  auto failing = std::make_shared<FakeService>();
+  failing->reply(503, R"({"message":"down"})");
+  auto d = testing::dataFor(schema_, config(true, false));
+  auto err = resourceWebhookCreate(d, testing::metaFor(failing));
+  EXPECT_EQ(err.value_or(""),
+            "failed to create webhook with name \"ci\": cannot tell whether it already exists: 503 Error: "
+            "{\"message\":\"down\"}");
+  EXPECT_EQ(failing->sent().size(), 1u);
 }
 
 TEST_F(WebhookLifecycle, GoneWebhooks) {

@@ -49,13 +49,17 @@ scenario.json:
                                          the parsed body of the first such request of the step
                                          ("select": {"/pointer": v} picks among requests by body)
        "interrupt": {"method": "POST", "path_prefix": "/api/v2/...", "within": s}
-                                         SIGINT to the host once the emulator has seen that request;
-                                         the host must then end within s seconds
+                                         SIGINT to the host once the emulator has seen that request
+                                         (the emulator logs a request once served: a delayed one
+                                         too late), or with {"log": "text", "within": s} once the
+                                         TF_LOG file holds that text; the host must then end within s seconds
+       "wait": s,                        seconds to wait before the step (a delayed write lands late)
        "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
        "capture": {"NAME": "/json/pointer"}   emulator state values kept as ${NAME} for later steps
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 
+E2E_SHOW=1 prints each step's host output and the emulator's object counts before and after it.
 The host is OpenTofu (--tofu or $TOFU) unless --host or $E2E_HOST names another binary; its kind
 ("tofu" or "terraform") comes from --host-kind or $E2E_HOST_KIND, else from its version line.
 Exit code 77 means the host is not available (skipped, loudly).
@@ -220,6 +224,17 @@ def check_request_order(emulator, step, values, where):
         check_state(match[0].get("json"), [b], "%s: body of %s" % (where, b["request"]))
 
 
+def object_counts(doc):
+    """How many objects of each kind the emulator holds (per-scope lists summed)."""
+    counts = {}
+    for kind, v in sorted(doc.items()):
+        if isinstance(v, list):
+            counts[kind] = len(v)
+        elif isinstance(v, dict):
+            counts[kind] = sum(len(x) for x in v.values() if isinstance(x, list))
+    return counts
+
+
 def seen_requests(emulator):
     got = emulator.call("GET", "/__emulator/requests")
     return got.get("requests", got) if isinstance(got, dict) else got
@@ -231,12 +246,18 @@ def run_interrupted(cmd, work, env, emulator, spec, where):
     emulator.call("DELETE", "/__emulator/requests")
     proc = subprocess.Popen(cmd, cwd=work, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     deadline = time.time() + 120
-    while not any(q.get("method") == spec["method"] and q.get("path", "").startswith(spec["path_prefix"])
-                  for q in seen_requests(emulator)):
+
+    def reached():
+        if "log" in spec:
+            path = env["TF_LOG_PATH"]
+            return os.path.exists(path) and spec["log"] in open(path, errors="replace").read()
+        return any(q.get("method") == spec["method"] and q.get("path", "").startswith(spec["path_prefix"])
+                   for q in seen_requests(emulator))
+    while not reached():
         if proc.poll() is not None or time.time() > deadline:
             proc.kill()
             out, err = proc.communicate()
-            fail("%s: the host never sent %s %s\n%s" % (where, spec["method"], spec["path_prefix"], out + err))
+            fail("%s: the host never reached %s\n%s" % (where, json.dumps(spec), out + err))
         time.sleep(0.1)
     time.sleep(0.5)  # the request is in the provider's hands now
     interrupted = time.time()
@@ -316,6 +337,8 @@ def run_scenario(args, scenario_dir):
                 for name in ("terraform.tfstate", "terraform.tfstate.backup"):
                     if os.path.exists(os.path.join(work, name)):
                         os.remove(os.path.join(work, name))
+            if step.get("wait"):
+                time.sleep(step["wait"])
             for call in step.get("api", []):
                 emulator.call(call["method"], subst(call["path"], values), subst(call.get("body"), values),
                               {"Authorization": TOKEN, "QV-API-Version": "20160426"})
@@ -332,6 +355,8 @@ def run_scenario(args, scenario_dir):
             cmd = [args.host] + subst(step["run"], values)
             if "-no-color" not in cmd and step["run"][0] not in ("output", "state", "version", "providers"):
                 cmd.append("-no-color")
+            show = bool(os.environ.get("E2E_SHOW")) and emulator
+            before = object_counts(emulator.call("GET", "/__emulator/state")) if show else None
             start = time.time()
             if step.get("interrupt"):
                 proc = run_interrupted(cmd, work, env, emulator, step["interrupt"], where)
@@ -339,6 +364,9 @@ def run_scenario(args, scenario_dir):
                 proc = subprocess.run(cmd, cwd=work, env=env, capture_output=True, text=True, timeout=300)
             output = proc.stdout + proc.stderr
             print("--- %s: %s -> rc %d (%.1fs)" % (where, " ".join(step["run"]), proc.returncode, time.time() - start))
+            if show:
+                after = object_counts(emulator.call("GET", "/__emulator/state"))
+                print("    objects before %s\n    objects after  %s\n%s" % (before, after, output))
             log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
             if proc.returncode != step.get("rc", 0):
                 fail("%s: exit code %d, expected %d\n%s" % (where, proc.returncode, step.get("rc", 0), output))

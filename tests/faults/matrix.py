@@ -36,7 +36,9 @@ def http_date(seconds_ahead):
 #   rc: the exit code; out: texts in the output; not_out: texts that must not be there;
 #   sent: how many requests of the phase's method and path reach the emulator (writes: never replayed);
 #   outside: delete the object on the service before the phase (deleted by someone else);
-#   settle: seconds to wait before counting (a delayed request is logged once served).
+#   settle: seconds to wait before counting (a delayed request is logged once served);
+#   lost: the create landed after its error, so the service holds one object the state lacks: the
+#   next apply must create nothing and name it with its import command, and an import block adopt it.
 CASES = [
     {"name": "409 storm outlasts the retries", "phase": "update",
      "fault": {"status": 409, "count": 50, "body": CONFLICT}, "rc": 1, "out": ["409 Conflict"], "sent": 6},
@@ -63,7 +65,12 @@ CASES = [
     {"name": "dropped GET is retried", "phase": "read", "fault": {"close": True}, "rc": 0},
     {"name": "stalled GET is retried", "phase": "read", "fault": {"delayMs": 3 * STALL_MS}, "rc": 0},
     {"name": "stalled PATCH is not replayed", "phase": "update", "fault": {"delayMs": 3 * STALL_MS}, "rc": 1,
-     "out": ["no data from the service"], "sent": 1, "settle": 2 * STALL_MS / 1000},
+     "out": ["no data from the service", "may or may not have been applied"], "sent": 1,
+     "settle": 2 * STALL_MS / 1000},
+    # The service applies the create when the delay ends, after the host gave up on it.
+    {"name": "stalled POST lands late: named by the next apply, then imported", "phase": "create",
+     "fault": {"delayMs": 3 * STALL_MS}, "rc": 1, "out": ["may or may not have been applied"], "sent": 1,
+     "settle": 2 * STALL_MS / 1000, "lost": True},
     {"name": "malformed JSON 2xx", "phase": "read",
      "fault": {"status": 200, "body": "{\"key\": [", "contentType": "application/json"}, "rc": 1, "out": ["200"]},
     {"name": "HTML 2xx", "phase": "read",
@@ -184,6 +191,20 @@ def run_case(args, t, case):
                           % (sent(emu, method, path), method, path, case["sent"]))
         on_service = t["objects"](emu.call("GET", "/__emulator/state")) - baseline
         in_state = state_ids(args, work, env, t["type"])
+        if case.get("lost"):
+            if len(on_service) != 1 or in_state:
+                raise Failure("expected one object on the service and none in the state; emulator holds %s, "
+                              "state holds %s" % (sorted(on_service), sorted(in_state)))
+            emu.call("DELETE", "/__emulator/faults")
+            lost = next(iter(on_service))
+            rc, out = run_host(args, work, env, ["apply", "-auto-approve"])
+            hint = "import %s.<name> '%s'" % (t["type"], lost)
+            if rc != 1 or hint not in out:
+                raise Failure("the next apply (rc %d) does not name %r:\n%s" % (rc, hint, out))
+            if t["objects"](emu.call("GET", "/__emulator/state")) - baseline != on_service:
+                raise Failure("the next apply made another object")
+            write(t["config"] + '\nimport {\n  to = %s.m\n  id = "%s"\n}\n' % (t["type"], lost))
+            on_service = in_state = set()
         if on_service != in_state:
             raise Failure("emulator holds %s, state holds %s" % (sorted(on_service), sorted(in_state)))
         # Healthy again: the next apply converges and the plan after it is quiet.
@@ -223,6 +244,8 @@ def main():
             if args.case and case["name"] not in args.case:
                 continue
             if case["phase"] in t.get("skip_phases", ()) or case["name"] in t.get("skip_cases", ()):
+                continue
+            if case.get("lost") and t["create"][0] != "POST":  # a create that only patches makes nothing twice
                 continue
             tried += 1
             start = time.time()

@@ -45,7 +45,7 @@ std::string PluginUnderTest() {
 
 PluginProcess::PluginProcess(const std::string& binary,
                              const std::map<std::string, std::string>& env,
-                             const std::string& stderr_path)
+                             const std::string& stderr_path, const std::vector<std::string>& args)
     : stderr_path_(stderr_path) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -60,10 +60,13 @@ PluginProcess::PluginProcess(const std::string& binary,
   std::vector<char*> envp;
   for (auto& entry : entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = binary;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> words = {binary};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
 
-  int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data());
+  int rc = posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   stdout_fd_ = out[0];

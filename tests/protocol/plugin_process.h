@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace protocol_test {
 
@@ -16,9 +17,10 @@ std::string PluginUnderTest();
 
 class PluginProcess {
  public:
-  // Starts `binary` with the caller's environment minus every launcher variable, plus `env`.
+  // Starts `binary` (with `args`) with the caller's environment minus every launcher variable,
+  // plus `env`.
   PluginProcess(const std::string& binary, const std::map<std::string, std::string>& env,
-                const std::string& stderr_path);
+                const std::string& stderr_path, const std::vector<std::string>& args = {});
   ~PluginProcess();  // kills the child if it is still running
   PluginProcess(const PluginProcess&) = delete;
   PluginProcess& operator=(const PluginProcess&) = delete;
@@ -30,6 +32,7 @@ class PluginProcess {
   // The exit code (128 + signal when killed by one); nullopt if still running after `timeout`.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   void Signal(int signal) const;
+  pid_t pid() const { return pid_; }
   std::string Stderr() const;
 
  private:

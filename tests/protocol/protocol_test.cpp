@@ -15,6 +15,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <map>
 #include <memory>
 #include <optional>
@@ -315,6 +318,55 @@ TEST_F(ProtocolTest, IgnoresSigintAndStopsCleanlyOnSigterm) {
   plugin->Signal(SIGTERM);
   EXPECT_EQ(plugin->WaitForExit(kHostExitWait), 0) << plugin->Stderr();
   EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
+}
+
+// A host killed with SIGKILL cannot stop its plug-ins: they notice that their parent is gone, end
+// their work as Stop would (a call that never ends included), and exit with their socket
+// directory removed.
+TEST_F(ProtocolTest, ExitsSoonAfterItsHostIsKilled) {
+  // A shell stands in for the host: it starts the plug-in, tells its pid, and is then killed.
+  PluginProcess host("/bin/sh", HostEnv(), (work_dir_ / "stderr-plugin").string(),
+                     {"-c", "\"$0\" & echo \"plugin-pid $!\"; wait", PluginUnderTest()});
+  pid_t plugin = 0;
+  Handshake handshake;
+  for (int lines = 0; lines < 2; ++lines) {
+    std::optional<std::string> line = host.ReadLine(kStartLimit);
+    ASSERT_TRUE(line) << host.Stderr();
+    if (line->rfind("plugin-pid ", 0) == 0) plugin = std::stoi(line->substr(11));
+    else handshake = {Split(*line, '|')};
+  }
+  ASSERT_GT(plugin, 0);
+  ASSERT_EQ(handshake.fields.size(), 6u);
+  auto channel = Connect(handshake);
+  ExpectServing(channel);
+  std::thread inFlight([channel] {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
+    tfplugin5::Configure::Response response;
+    tfplugin5::Provider::NewStub(channel)->Configure(&context, {}, &response);
+  });
+  std::this_thread::sleep_for(milliseconds(300));  // the call is in the plug-in's hands
+
+  host.Signal(SIGKILL);
+  ASSERT_EQ(host.WaitForExit(kHostExitWait), 128 + SIGKILL);
+  const auto killed = std::chrono::steady_clock::now();
+  // Gone: no such process, or a zombie its new parent has not reaped yet.
+  auto gone = [plugin] {
+    std::ifstream stat("/proc/" + std::to_string(plugin) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t paren = text.rfind(')');
+    return text.empty() || (paren != std::string::npos && text.compare(paren, 3, ") Z") == 0);
+  };
+  while (!gone() && std::chrono::steady_clock::now() - killed < std::chrono::seconds(10))
+    std::this_thread::sleep_for(milliseconds(50));
+  EXPECT_TRUE(gone()) << "the plug-in outlived its host by 10 s";
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
+  EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
+  if (PluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) {  // its Configure never answers; stopWork says so
+    EXPECT_NE(host.Stderr().find("stopWork called"), std::string::npos) << host.Stderr();
+  }
+  EXPECT_NE(host.Stderr().find("is gone: stopping"), std::string::npos) << host.Stderr();
+  inFlight.join();
 }
 
 TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {

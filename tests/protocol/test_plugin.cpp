@@ -2,12 +2,24 @@
 #include "plugin/serve.h"
 #include "tfplugin5.grpc.pb.h"
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
-class EmptyProvider final : public tfplugin5::Provider::Service {
+class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::StopsWork {
  public:
+  // Never answers: a call still in flight when the host goes away.
+  grpc::Status Configure(grpc::ServerContext*, const tfplugin5::Configure::Request*,
+                         tfplugin5::Configure::Response*) override {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  void stopWork() override {
+    std::fprintf(stderr, "stopWork called\n");
+    std::fflush(stderr);
+  }
   grpc::Status GetSchema(grpc::ServerContext*, const tfplugin5::GetProviderSchema::Request*,
                          tfplugin5::GetProviderSchema::Response* response) override {
     response->mutable_provider()->mutable_block();

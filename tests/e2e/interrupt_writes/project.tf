@@ -1,0 +1,4 @@
+resource "quorvel_project" "slow" {
+  key  = "slow"
+  name = "Slow"
+}

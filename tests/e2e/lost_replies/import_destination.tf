@@ -1,0 +1,4 @@
+import {
+  to = quorvel_destination.lost
+  id = "shop/prod/${DEST}"
+}

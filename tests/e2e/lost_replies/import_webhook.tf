@@ -1,0 +1,4 @@
+import {
+  to = quorvel_webhook.lost
+  id = "${HOOK}"
+}

@@ -1,0 +1,5 @@
+resource "quorvel_webhook" "twin" {
+  url     = "https://hooks.example.com/twin"
+  name    = "Twin hook"
+  enabled = true
+}
