@@ -244,6 +244,7 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
     return v;
   };
   const Value wo = Value::object({{"config_wo", configOf(kMparticle)}});
+  server_.enqueue({200, R"({"items":[]})"});  // the look-up for what a lost create made
   server_.enqueue({201, kMparticleReply});
   server_.enqueue({200, kMparticleReply});
   Value created = planned(1);
@@ -251,7 +252,7 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
   auto d = data(Value::null(), created);
   d.setConfig(wo);
   ASSERT_FALSE(resourceDestinationCreate(d, meta_));
-  EXPECT_NE(server_.requests().at(0).body.find(R"("apiKey":"mp-key-0123456789")"), std::string::npos);
+  EXPECT_NE(server_.requests().at(1).body.find(R"("apiKey":"mp-key-0123456789")"), std::string::npos);
   EXPECT_TRUE(d.get("config").asMap().empty());
   Value state = d.state();
   EXPECT_TRUE(state.get("config").isNull());

@@ -222,6 +222,7 @@ TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
   };
   auto wo = [](const char* secret) { return Value::object({{"secret_wo", Value::string(secret)}}); };
 
+  service_->reply(200, R"({"items":[]})");  // the look-up for what a lost create made
   service_->reply(201, R"({"_id":"5f0c"})");
   service_->reply(200, kStored);
   auto d = testing::dataFor(schema_, withVersion(1));
@@ -229,7 +230,9 @@ TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
   auto meta = testing::metaFor(service_);
   ASSERT_FALSE(resourceWebhookCreate(d, meta));
   auto sent = service_->sent();
-  ASSERT_EQ(sent.size(), 3u);
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
+  sent.erase(sent.begin());
   EXPECT_NE(sent[0].body.find(std::string(R"("secret":")") + kSecret + R"(","sign":true)"), std::string::npos)
       << sent[0].body;
   // The follow-up patch of create has the version change from nothing: the secret was just sent.
