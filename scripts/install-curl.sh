@@ -16,6 +16,7 @@ version=$(dpkg-query -W -f='${source:Version}' libcurl4-openssl-dev 2>/dev/null)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/terraform-provider-quorvel/curl-$version
 prefix=$cache/prefix
 if [[ -f $prefix/lib/libcurl.a && -f $prefix/.complete ]]; then
+  [[ -f $prefix/DEBIAN_VERSION ]] || echo "$version" >"$prefix/DEBIAN_VERSION"
   echo "$prefix"
   exit 0
 fi
@@ -58,5 +59,6 @@ cmake -S "$src" -B "$cache/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_IN
 ninja -C "$cache/build" install >"$cache/build.log" 2>&1 || { tail -n 30 "$cache/build.log" >&2; exit 1; }
 [[ -f $prefix/lib/libcurl.a ]] || { log "the build installed no lib/libcurl.a"; exit 1; }
 rm -rf "$cache/build" "$cache/apt" "$src" "$cache"/curl_*
+echo "$version" >"$prefix/DEBIAN_VERSION"  # the build record and the release's check read it
 touch "$prefix/.complete"
 echo "$prefix"
