@@ -8,7 +8,9 @@
 package: scripts/release.py's files, their sums, a signature by a throwaway GPG key, the stripped
 binary and its debug file, reproducible zips, and refusals (a shared-linked binary, a release
 configuration without the static libcurl). network-mirror: the mirror tree served over HTTPS on
-loopback (a certificate made here, trusted through SSL_CERT_FILE), `init` twice with the host.
+loopback (a certificate made here, trusted through SSL_CERT_FILE), `init` twice with the host
+(OpenTofu records the mirror's zh: hash in the lock file; Terraform, for an unsigned mirror, the
+h1: hash it computes, with a warning).
 readme-mirror: README.md's filesystem-mirror snippet as written, with only its folder replaced.
 Exit code 77: skipped (no host, or a build that links shared libraries, as a dev build may).
 """
@@ -39,6 +41,14 @@ ADDRESSES = '["registry.terraform.io/quorvel/quorvel", "registry.opentofu.org/qu
 
 def sha256(path):
     return hashlib.sha256(open(path, "rb").read()).hexdigest()
+
+
+def h1(zip_path):
+    """The host's h1: hash of a provider zip: SHA-256 over the sorted "sha256  name" lines."""
+    import base64
+    with zipfile.ZipFile(zip_path) as z:
+        lines = "".join("%s  %s\n" % (hashlib.sha256(z.read(n)).hexdigest(), n) for n in sorted(z.namelist()))
+    return "h1:" + base64.b64encode(hashlib.sha256(lines.encode()).digest()).decode()
 
 
 def binary():
@@ -109,9 +119,10 @@ class Package(unittest.TestCase):
         ok = subprocess.run(["gpg", "--batch", "--verify", sums + ".sig", sums], capture_output=True, text=True,
                             env=dict(os.environ, GNUPGHOME=self.gnupg))
         self.assertEqual(ok.returncode, 0, ok.stderr)
-        with open(sums, "a") as f:  # a changed file no longer verifies
-            f.write("0" * 64 + "  extra.zip\n")
-        bad = subprocess.run(["gpg", "--batch", "--verify", sums + ".sig", sums], capture_output=True, text=True,
+        changed = os.path.join(self.tmp, "changed_SHA256SUMS")
+        with open(changed, "w") as f:  # a changed file no longer verifies
+            f.write(open(sums).read() + "0" * 64 + "  extra.zip\n")
+        bad = subprocess.run(["gpg", "--batch", "--verify", sums + ".sig", changed], capture_output=True, text=True,
                              env=dict(os.environ, GNUPGHOME=self.gnupg))
         self.assertNotEqual(bad.returncode, 0)
         self.assertFalse(os.path.exists(os.path.join(self.tmp, "two", NAME + "_%s_SHA256SUMS.sig" % self.v)),
@@ -128,8 +139,8 @@ class Package(unittest.TestCase):
         os.chmod(unpacked, 0o755)
         self.assertNotIn(".debug_info", sections(unpacked))
         self.assertIn(".gnu_debuglink", sections(unpacked))
-        link = subprocess.run(["readelf", "--string-dump=.gnu_debuglink", unpacked], capture_output=True,
-                              text=True).stdout
+        link = subprocess.run(["readelf", "--string-dump=.gnu_debuglink", unpacked],
+                              capture_output=True).stdout.decode("utf-8", "replace")
         self.assertIn("%s_%s_linux_amd64.debug" % (NAME, self.v), link)
         self.assertIn(".debug_info", sections(self.f(NAME + "_%(v)s_linux_amd64.debug")))
         self.assertLess(os.path.getsize(unpacked), os.path.getsize(binary()) / 2)
@@ -238,9 +249,16 @@ class NetworkMirror(Host):
 
         out = self.host("init", "-no-color")
         self.assertIn("Installed quorvel/quorvel v%s (verified checksum)" % ARGS.version, out)
-        self.assertIn('"%s"' % zh, self.lock())
+        self.assertIn('"%s"' % h1(os.path.join(dist, NAME + "_%s_linux_amd64.zip" % ARGS.version)), self.lock())
+        if ARGS.host_kind == "terraform":
+            # Terraform records a mirror's hashes only when a registry key signed them; unsigned,
+            # it checks the zip against the mirror's zh: hash and records the h1: it computes.
+            self.assertIn("Incomplete lock file information for providers", out)
+        else:
+            self.assertIn('"%s"' % zh, self.lock())
         self.assertTrue(any(p.endswith("/quorvel/quorvel/%s.json" % ARGS.version) for p in Handler.seen), Handler.seen)
         first_lock = self.lock()
+        print(".terraform.lock.hcl:\n" + first_lock)
 
         shutil.rmtree(os.path.join(self.work, ".terraform"))
         out = self.host("init", "-no-color")
@@ -273,6 +291,7 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--version", required=True)
     ap.add_argument("--host", default="")
+    ap.add_argument("--host-kind", choices=("tofu", "terraform"), default="tofu")
     ARGS, rest = ap.parse_known_args()
     ARGS.build = os.path.abspath(ARGS.build)
     case = {"package": Package, "network-mirror": NetworkMirror, "readme-mirror": ReadmeMirror}[ARGS.case]
