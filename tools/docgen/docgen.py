@@ -293,9 +293,11 @@ def generated_page(old, name, kind, schema, facts, example, script):
     return with_frontmatter(text, "%s %s - %s" % (name, label, PROVIDER), schema["block"].get("description"))
 
 
-def other_pages(docs, provider):
-    """Frontmatter for the pages whose body docgen does not write: ephemeral resources and
-    functions, described by the host's schema where it knows them, else by their first paragraph."""
+def other_pages(docs, provider, pages=None):
+    """Frontmatter for the pages under docs/ephemeral-resources/ and docs/functions/, described by
+    the host's schema where it knows them, else by their first paragraph. `pages` holds the
+    (path, old, new) entries already made: such a page gets its frontmatter on the new text."""
+    pending = {path: i for i, (path, _, _) in enumerate(pages or [])}
     out = []
     for folder, label in (("ephemeral-resources", "Ephemeral Resource"), ("functions", "function")):
         d = os.path.join(docs, folder)
@@ -313,8 +315,13 @@ def other_pages(docs, provider):
                 name = "quorvel_" + short
                 known = provider.get("ephemeral_resource_schemas", {}).get(name, {})
                 description = known.get("block", {}).get("description")
-            description = description or first_paragraph(old)
-            out.append((path, old, with_frontmatter(old, "%s %s - %s" % (name, label, PROVIDER), description)))
+            base = pages[pending[path]][2] if path in pending else old
+            description = description or first_paragraph(base)
+            new = with_frontmatter(base, "%s %s - %s" % (name, label, PROVIDER), description)
+            if path in pending:
+                pages[pending[path]] = (path, old, new)
+            else:
+                out.append((path, old, new))
     return out
 
 
@@ -391,7 +398,7 @@ def main():
                 stale += 1
                 continue
             pages.append((path, old, new))
-    pages += other_pages(args.docs, provider)
+    pages += other_pages(args.docs, provider, pages)
     for path, old, new in pages:
         if new == old:
             continue

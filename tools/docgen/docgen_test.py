@@ -101,9 +101,13 @@ class OtherPages(unittest.TestCase):
             '---\npage_title: "quorvel_token Ephemeral Resource - terraform-provider-quorvel"\nsubcategory: ""\n'
             "description: |-\n  A short-lived token. Second line.\n---\n\n# quorvel_token"), got["token.md"])
         self.assertIn("description: |-\n  Parses a key.\n---\n\n# parse (Function)", got["parse.md"])
-        again = docgen.other_pages(docs, provider)
-        for path, _, new in again:
+        for _, _, new in docgen.other_pages(docs, provider):
             self.assertEqual(docgen.with_frontmatter(new, "x", "y").count("---\n"), 2)
+        # A page whose body was just generated gets its frontmatter on that body.
+        token = os.path.join(docs, "ephemeral-resources", "token.md")
+        pages = [(token, "old", "# quorvel_token (Ephemeral Resource)\n\nGenerated words.\n")]
+        self.assertEqual([os.path.basename(p) for p, _, _ in docgen.other_pages(docs, provider, pages)], ["parse.md"])
+        self.assertIn("  Generated words.\n---\n\n# quorvel_token", pages[0][2])
 
 
 if __name__ == "__main__":
