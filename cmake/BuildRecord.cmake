@@ -3,6 +3,10 @@
 # come from (the upstream versions the binary asks the libraries themselves at run time).
 # Defines quorvel_build_record(TARGET), which passes them to build_record.cpp.
 find_program(QUORVEL_DPKG_QUERY dpkg-query)
+if(QUORVEL_DPKG_QUERY AND EXISTS /var/lib/dpkg/status)
+  # An upgraded package configures again, so the record never names the version it replaced.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/dpkg/status)
+endif()
 function(_quorvel_debian_version out package)
   set(version "")
   if(QUORVEL_DPKG_QUERY)

@@ -146,7 +146,7 @@ def candidate(package):
 def lists_date():
     lists = "/var/lib/apt/lists"
     try:
-        newest = max(os.path.getmtime(os.path.join(lists, n)) for n in os.listdir(lists) if n.endswith("Packages"))
+        newest = max(os.path.getmtime(os.path.join(lists, n)) for n in os.listdir(lists) if "_Packages" in n)
     except (OSError, ValueError):
         return "unknown"
     return datetime.datetime.utcfromtimestamp(newest).strftime("%Y-%m-%d")
@@ -164,8 +164,8 @@ def check_debian(record, mode):
             continue
         if part["debian"] != current:
             problems.append("%s %s was built from Debian %s %s, but Debian ships %s now (apt lists of %s): "
-                            "upgrade and build again" % (name, part["version"], package, part["debian"], current,
-                                                         lists_date()))
+                            "apt-get install --only-upgrade %s, then build the release again"
+                            % (name, part["version"], package, part["debian"], current, lists_date(), package))
         elif upstream(current) != part["version"]:
             problems.append("%s reports version %s, not %s's upstream %s" % (name, part["version"], package,
                                                                               upstream(current)))
