@@ -16,6 +16,9 @@ log() { echo "release: $*"; }
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH
 
+# ccache's base-directory rewriting would turn some paths relative and change the debug
+# information, and with it the build ID; the source paths are mapped away by the build instead.
+unset CCACHE_BASEDIR
 # Only what the plug-in binary needs: no tests, no emulator.
 rooms="proto;plugin;api-client;quorvel"
 build_dir="$ROOT/build-release"

@@ -93,7 +93,8 @@ def object_block(fields, facts, path):
     attrs = {}
     for name, t in fields.items():
         f = facts.get(path + "." + name, {})
-        attrs[name] = {"type": t, "description": f.get("description", ""), "computed": True}
+        attrs[name] = {"type": t, "description": f.get("description", ""), "computed": True,
+                       "sensitive": f.get("sensitive", False)}
     return {"attributes": attrs}
 
 

@@ -22,7 +22,8 @@ LOOKUP = {"block": {
     "attributes": {"items": {"type": ["list", ["object", {"value": "string", "parts": ["list", ["object", {
         "n": "number"}]]}]], "computed": True, "description": "The items"}},
 }}
-LOOKUP_FACTS = {"items": {"usage": "computed"}, "items.value": {"usage": "computed", "description": "A value"},
+LOOKUP_FACTS = {"items": {"usage": "computed"},
+                "items.value": {"usage": "computed", "description": "A value", "sensitive": True},
                 "items.parts": {"usage": "computed", "description": "Its parts"},
                 "items.parts.n": {"usage": "computed", "description": "A number"}}
 
@@ -74,7 +75,7 @@ class Pages(unittest.TestCase):
         self.assertIn("- `items` (List of Object) The items. (see [below for nested schema](#nestedatt--items))",
                       page)
         self.assertIn('<a id="nestedatt--items"></a>\n### Nested Schema for `items`', page)
-        self.assertIn("- `value` (String) A value.", page)
+        self.assertIn("- `value` (String, Sensitive) A value.", page)
         self.assertIn("### Nested Schema for `items.parts`", page)
         self.assertIn("- `n` (Number) A number.", page)
 
