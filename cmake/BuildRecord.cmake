@@ -3,6 +3,12 @@
 # come from (the upstream versions the binary asks the libraries themselves at run time).
 # Defines quorvel_build_record(TARGET), which passes them to build_record.cpp.
 find_program(QUORVEL_DPKG_QUERY dpkg-query)
+# The target's Debian architecture: with multiarch, a package may be installed for several.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(_quorvel_deb_arch arm64)
+else()
+  set(_quorvel_deb_arch amd64)
+endif()
 if(QUORVEL_DPKG_QUERY AND EXISTS /var/lib/dpkg/status)
   # An upgraded package configures again, so the record never names the version it replaced.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS /var/lib/dpkg/status)
@@ -10,7 +16,7 @@ endif()
 function(_quorvel_debian_version out package)
   set(version "")
   if(QUORVEL_DPKG_QUERY)
-    execute_process(COMMAND ${QUORVEL_DPKG_QUERY} -W -f=\${Version} ${package}
+    execute_process(COMMAND ${QUORVEL_DPKG_QUERY} -W -f=\${Version} ${package}:${_quorvel_deb_arch}
                     OUTPUT_VARIABLE version ERROR_QUIET RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       set(version "")

@@ -9,7 +9,8 @@ if(QUORVEL_RELEASE AND NOT EXISTS "${QUORVEL_CURL_PREFIX}/lib/libcurl.a")
                       "(scripts/install-curl.sh builds it); a release does not link Debian's shared one")
 endif()
 if(QUORVEL_CURL_PREFIX)
-  find_library(QUORVEL_CURL_ARCHIVE NAMES libcurl.a PATHS ${QUORVEL_CURL_PREFIX}/lib NO_DEFAULT_PATH REQUIRED)
+  find_library(QUORVEL_CURL_ARCHIVE NAMES libcurl.a PATHS ${QUORVEL_CURL_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+             REQUIRED)
   target_include_directories(quorvel_curl SYSTEM BEFORE INTERFACE ${QUORVEL_CURL_PREFIX}/include)
   target_compile_definitions(quorvel_curl INTERFACE CURL_STATICLIB)
   target_link_libraries(quorvel_curl INTERFACE ${QUORVEL_CURL_ARCHIVE} quorvel_ssl quorvel_crypto quorvel_zlib
