@@ -1,6 +1,11 @@
 // terraform-provider-quorvel: started by the host, serves the provider until the host is done.
+#include "api-client/logger.h"
+#include "build_record.h"
 #include "plugin/grpc_provider.h"
 #include "plugin/serve.h"
 #include "quorvel/provider.h"
 
-int main() { return plugin::Serve(plugin::newGrpcProvider(quorvel::Provider)); }
+int main() {
+  qvapi::logLine(quorvel::buildRecordLine());
+  return plugin::Serve(plugin::newGrpcProvider(quorvel::Provider));
+}

@@ -1,7 +1,7 @@
 # The host starts the plug-in several times per command, and a dynamic start maps and relocates
 # about 50 shared objects of gRPC, protobuf, abseil, upb, RE2 and c-ares before main. Debian
-# ships their static archives, so QUORVEL_STATIC_GRPC (on when they are all there) links them in;
-# OpenSSL, zlib, libcurl and the C and C++ runtimes stay shared.
+# ships their static archives, so QUORVEL_STATIC_GRPC (on when they are all there, and always in a
+# release) links them in; OpenSSL, zlib and the C++ runtime follow cmake/StaticRuntime.cmake.
 # Defines quorvel_grpc_static (the archives, when on) and quorvel_re2 (RE2 either way).
 pkg_check_modules(QUORVEL_GRPC_PC QUIET grpc++ protobuf re2)
 set(_quorvel_shared_libs ssl crypto z dl m pthread rt atomic)
@@ -30,6 +30,9 @@ else()
 endif()
 option(QUORVEL_STATIC_GRPC "Link gRPC, protobuf, abseil, upb, RE2 and c-ares statically"
        ${_quorvel_static_default})
+if(QUORVEL_RELEASE)
+  set(QUORVEL_STATIC_GRPC ON CACHE BOOL "" FORCE)
+endif()
 
 add_library(quorvel_re2 INTERFACE)
 if(QUORVEL_STATIC_GRPC)

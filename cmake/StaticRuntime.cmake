@@ -15,6 +15,13 @@ else()
 endif()
 option(QUORVEL_STATIC_RUNTIME "Link OpenSSL, zlib and the C++ runtime into the plug-in binary"
        ${_quorvel_runtime_default})
+if(QUORVEL_RELEASE)
+  if(NOT (QUORVEL_SSL_ARCHIVE AND QUORVEL_CRYPTO_ARCHIVE AND QUORVEL_ZLIB_ARCHIVE))
+    message(FATAL_ERROR "QUORVEL_RELEASE: no static archive for OpenSSL or zlib (libssl.a, libcrypto.a, "
+                        "libz.a from libssl-dev and zlib1g-dev)")
+  endif()
+  set(QUORVEL_STATIC_RUNTIME ON CACHE BOOL "" FORCE)
+endif()
 
 set(_quorvel_static "$<BOOL:$<TARGET_PROPERTY:QUORVEL_STATIC_RUNTIME>>")
 # The archive or the shared library, by the linking target's property.

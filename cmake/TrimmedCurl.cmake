@@ -1,11 +1,16 @@
 # libcurl for the REST client. QUORVEL_CURL_PREFIX names a static libcurl built for HTTP and HTTPS
 # only (scripts/install-curl.sh, from Debian's source of the installed version); Debian's shared
 # libcurl4 would load 26 more libraries a start for protocols never spoken. Without it the
-# shared one is used. Defines quorvel_curl.
+# shared one is used, except in a release, which fails instead. Defines quorvel_curl.
 set(QUORVEL_CURL_PREFIX "" CACHE PATH "Prefix of a static HTTP-only libcurl (scripts/install-curl.sh)")
 add_library(quorvel_curl INTERFACE)
+if(QUORVEL_RELEASE AND NOT EXISTS "${QUORVEL_CURL_PREFIX}/lib/libcurl.a")
+  message(FATAL_ERROR "QUORVEL_RELEASE: no static libcurl at QUORVEL_CURL_PREFIX='${QUORVEL_CURL_PREFIX}' "
+                      "(scripts/install-curl.sh builds it); a release does not link Debian's shared one")
+endif()
 if(QUORVEL_CURL_PREFIX)
-  find_library(QUORVEL_CURL_ARCHIVE NAMES libcurl.a PATHS ${QUORVEL_CURL_PREFIX}/lib NO_DEFAULT_PATH REQUIRED)
+  find_library(QUORVEL_CURL_ARCHIVE NAMES libcurl.a PATHS ${QUORVEL_CURL_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+             REQUIRED)
   target_include_directories(quorvel_curl SYSTEM BEFORE INTERFACE ${QUORVEL_CURL_PREFIX}/include)
   target_compile_definitions(quorvel_curl INTERFACE CURL_STATICLIB)
   target_link_libraries(quorvel_curl INTERFACE ${QUORVEL_CURL_ARCHIVE} quorvel_ssl quorvel_crypto quorvel_zlib

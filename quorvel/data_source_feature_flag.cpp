@@ -9,7 +9,17 @@ namespace quorvel {
 plugin::Resource dataSourceFeatureFlag() {
   plugin::Resource r;
   r.description = "A feature flag of a Quorvel project looked up by its keys, with its variations and settings.";
-  r.schema = lookupSchema(resourceFeatureFlag().schema, {"project_key", "key"});
+  r.schema = lookupSchema(
+      resourceFeatureFlag().schema, {"project_key", "key"},
+      {{"maintainer_id", "The 24-hexadecimal-digit ID of the team member who maintains the flag"},
+       {"variations", "The values the flag can serve, in order; rules and targets refer to them by index (0 is the first)"},
+       {"variations.value", "The value served, as text: true or false for boolean flags, a decimal number for number "
+                            "flags, a JSON object for json flags, in normalised form (JSON without blanks, members "
+                            "sorted, shortest numbers)"},
+       {"custom_properties", "Custom properties of the flag, kept by the service for integrations"},
+       {"custom_properties.key", "The property key, unique within the flag"},
+       {"custom_properties.name", "The property's display name"},
+       {"custom_properties.value", "The property's values"}});
   r.read = dataSourceFeatureFlagRead;
   return r;
 }

@@ -9,7 +9,9 @@ namespace quorvel {
 plugin::Resource dataSourceSegment() {
   plugin::Resource r;
   r.description = "A user segment of a Quorvel environment looked up by its keys, with its users and rules.";
-  r.schema = lookupSchema(resourceSegment().schema, {"project_key", "env_key", "key"});
+  r.schema = lookupSchema(resourceSegment().schema, {"project_key", "env_key", "key"},
+                          {{"rules.weight", "The share of matching users included, in thousandths of a percent (1 to "
+                                            "100000); null when the rule includes all of them"}});
   r.read = dataSourceSegmentRead;
   return r;
 }

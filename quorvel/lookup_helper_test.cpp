@@ -52,6 +52,27 @@ TEST(LookupSchema, KeysRequiredAndTheRestReadOnlyAtEveryDepth) {
   EXPECT_FALSE(inner.required || inner.forceNew);
 }
 
+// The lookup's own descriptions replace the resource's at any depth and leave the resource alone;
+// a path the schema lacks is a mistake that shows at once.
+TEST(LookupSchema, OwnDescriptionsReplaceTheResourcesAtEveryDepth) {
+  plugin::SchemaMap nested{{"inner", Schema{.type = ValueType::String, .optional = true, .description = "set it"}}};
+  const plugin::SchemaMap resource{
+      {"top", Schema{.type = ValueType::String, .optional = true, .description = "Left out, kept."}},
+      {"block", Schema{.type = ValueType::List, .optional = true, .description = "b",
+                       .elemResource = plugin::blockOf(nested)}},
+  };
+  const plugin::SchemaMap got =
+      lookupSchema(resource, {}, {{"top", "The value."}, {"block.inner", "The inner value."}});
+  EXPECT_EQ(got.at("top").description, "The value.");
+  EXPECT_EQ(got.at("block").description, "b");
+  EXPECT_EQ(got.at("block").elemResource->schema.at("inner").description, "The inner value.");
+  EXPECT_TRUE(got.at("block").elemResource->schema.at("inner").computed);
+  EXPECT_EQ(resource.at("block").elemResource->schema.at("inner").description, "set it");
+  for (const char* bad : {"missing", "top.inner", "block.missing", "block.inner.deeper"}) {
+    EXPECT_THROW(lookupSchema(resource, {}, {{bad, "x"}}), std::invalid_argument) << bad;
+  }
+}
+
 TEST(LookupSchema, TheLookupsHoldEveryAttributeTheirResourceReads) {
   struct Case {
     plugin::SchemaMap resource;

@@ -7,15 +7,27 @@
 # times per command, and loading and initialising those costs about 7 ms a start and 3 MiB of
 # resident memory. Safe to run again: the build is cached per Debian version.
 #   scripts/install-curl.sh            prints the prefix (include/, lib/libcurl.a) on stdout
+#   scripts/install-curl.sh arm64      the same, cross-built for linux_arm64 (cmake/aarch64-linux-gnu.cmake)
 set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+suffix=
+cross=()
+arch=$(dpkg --print-architecture)
+case ${1:-} in
+  "") ;;
+  arm64) arch=arm64; suffix=-arm64; cross=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake") ;;
+  *) echo "install-curl: unknown target '$1' (none or arm64)" >&2; exit 2 ;;
+esac
 
 log() { echo "install-curl: $*" >&2; }
 
-version=$(dpkg-query -W -f='${source:Version}' libcurl4-openssl-dev 2>/dev/null) ||
-  { log "libcurl4-openssl-dev is not installed (scripts/install-deps.sh installs it)"; exit 1; }
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/terraform-provider-quorvel/curl-$version
+# Named with its architecture: with multiarch, the package may be installed for several.
+version=$(dpkg-query -W -f='${source:Version}' "libcurl4-openssl-dev:$arch" 2>/dev/null) ||
+  { log "libcurl4-openssl-dev:$arch is not installed (scripts/install-deps.sh installs it)"; exit 1; }
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/terraform-provider-quorvel/curl-$version$suffix
 prefix=$cache/prefix
 if [[ -f $prefix/lib/libcurl.a && -f $prefix/.complete ]]; then
+  [[ -f $prefix/DEBIAN_VERSION ]] || echo "$version" >"$prefix/DEBIAN_VERSION"
   echo "$prefix"
   exit 0
 fi
@@ -48,7 +60,7 @@ src=$(find "$cache" -mindepth 1 -maxdepth 1 -type d -name 'curl-*' | head -n1)
 [[ -n $src && -f $src/CMakeLists.txt ]] || { log "no curl source tree under $cache"; exit 1; }
 
 log "building a static libcurl for HTTP and HTTPS"
-cmake -S "$src" -B "$cache/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+cmake -S "$src" -B "$cache/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
   -DHTTP_ONLY=ON -DCURL_USE_OPENSSL=ON -DCURL_ZLIB=ON -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF \
   -DCURL_USE_LIBPSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_DISABLE_LDAP=ON -DCURL_DISABLE_LDAPS=ON \
@@ -58,5 +70,6 @@ cmake -S "$src" -B "$cache/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_IN
 ninja -C "$cache/build" install >"$cache/build.log" 2>&1 || { tail -n 30 "$cache/build.log" >&2; exit 1; }
 [[ -f $prefix/lib/libcurl.a ]] || { log "the build installed no lib/libcurl.a"; exit 1; }
 rm -rf "$cache/build" "$cache/apt" "$src" "$cache"/curl_*
+echo "$version" >"$prefix/DEBIAN_VERSION"  # the build record and the release's check read it
 touch "$prefix/.complete"
 echo "$prefix"

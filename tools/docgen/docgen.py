@@ -11,6 +11,10 @@ markers is generated:
     description, example, signature and arguments);
   - at the end of an importable resource's page: the Import section, from the example's import.sh
     (its "# ID: ..." line states the ID form).
+Every page also gets the registry's frontmatter (page_title, subcategory, description; the index
+has no subcategory), pages under docs/ephemeral-resources/ and docs/functions/ included; and the
+fields of read-only nested lists (object types to the host) are listed with the descriptions
+the facts carry.
 With --check nothing is written and the exit code is 1 when any page is stale or missing, with a
 diff of what would change. Either way, every type, attribute and nested block must carry a
 description, and every page, example and import.sh must exist.
@@ -79,6 +83,25 @@ def line(name, kind, desc, facts, sensitive, deprecated, write_only=False):
     return text
 
 
+def object_fields(t):
+    """The fields of an object type, or of the object elements of a list, set or map; else None."""
+    if isinstance(t, list) and t[0] in ("list", "set", "map"):
+        t = t[1]
+    if isinstance(t, list) and t[0] == "object":
+        return t[1]
+    return None
+
+
+def object_block(fields, facts, path):
+    """An object type's fields as a block of attributes, described by the facts."""
+    attrs = {}
+    for name, t in fields.items():
+        f = facts.get(path + "." + name, {})
+        attrs[name] = {"type": t, "description": f.get("description", ""), "computed": True,
+                       "sensitive": f.get("sensitive", False)}
+    return {"attributes": attrs}
+
+
 def render_block(block, facts, prefix, nested, title):
     groups = {"required": [], "optional": [], "computed": []}
     for name, attr in sorted(block.get("attributes", {}).items()):
@@ -87,9 +110,16 @@ def render_block(block, facts, prefix, nested, title):
         if prefix == "" and name == "id" and "id" not in facts:
             f = {"usage": "computed"}
             attr = dict(attr, description=attr.get("description") or "The ID of this resource.")
+        desc = attr.get("description")
+        fields = object_fields(attr["type"])
+        if fields is not None:
+            anchor = "nestedatt--" + path.replace(".", "--")
+            see = "(see [below for nested schema](#%s))" % anchor
+            desc = (sentence(desc) + " " + see) if (desc or "").strip() else see
+            nested.append((anchor, path, object_block(fields, facts, path)))
         groups[usage_of(attr, f)].append(
-            line(name, type_name(attr["type"]), attr.get("description"), f, attr.get("sensitive"),
-                 attr.get("deprecated"), attr.get("write_only")))
+            line(name, type_name(attr["type"]), desc, f, attr.get("sensitive"), attr.get("deprecated"),
+                 attr.get("write_only")))
     for name, bt in sorted(block.get("block_types", {}).items()):
         path = prefix + name
         f = facts.get(path, {})
@@ -165,16 +195,25 @@ def missing_function_descriptions(name, function):
     return ["%s: %s" % (name, p) for p in out]
 
 
-def missing_descriptions(name, schema):
-    """Paths of the type, attributes and nested blocks without a description."""
+def missing_descriptions(name, schema, facts=None):
+    """Paths of the type, attributes, nested blocks and fields of object types without a description."""
     out = []
+    facts = facts or {}
+
+    def fields(t, path):
+        for field, ft in sorted((object_fields(t) or {}).items()):
+            if not (facts.get(path + "." + field, {}).get("description") or "").strip():
+                out.append(path + "." + field)
+            fields(ft, path + "." + field)
 
     def walk(block, prefix):
         if not (block.get("description") or "").strip():
             out.append(prefix or name)
         for attr, a in sorted(block.get("attributes", {}).items()):
+            path = (prefix + "." if prefix else "") + attr
             if not (a.get("description") or "").strip():
-                out.append((prefix + "." if prefix else "") + attr)
+                out.append(path)
+            fields(a["type"], path)
         for bname, bt in sorted(block.get("block_types", {}).items()):
             walk(bt["block"], (prefix + "." if prefix else "") + bname)
 
@@ -215,6 +254,46 @@ def import_section(name, script):
     ]) + "\n"
 
 
+PROVIDER = "terraform-provider-quorvel"
+
+
+def split_frontmatter(text):
+    """(frontmatter or None, the page without it)."""
+    if text and text.startswith("---\n"):
+        end = text.find("\n---\n", 3)
+        if end >= 0:
+            return text[:end + 5], text[end + 5:].lstrip("\n")
+    return None, text
+
+
+def frontmatter(page_title, description, subcategory=True):
+    out = ["---", 'page_title: "%s"' % page_title.replace('"', "'")]
+    if subcategory:
+        out.append('subcategory: ""')
+    out += ["description: |-", "  " + " ".join(sentence(description).split()), "---", "", ""]
+    return "\n".join(out)
+
+
+def first_paragraph(text):
+    """The prose right after the page's title, for pages no schema describes."""
+    _, body = split_frontmatter(text)
+    para = []
+    for raw in body.split("\n")[1:]:
+        l = raw.strip()
+        if not l and para:
+            break
+        if l and not l.startswith(("<!--", "#", "```", "- ", "|")):
+            para.append(l)
+        elif l and para:
+            break
+    return " ".join(para)
+
+
+def with_frontmatter(text, page_title, description, subcategory=True):
+    _, body = split_frontmatter(text)
+    return frontmatter(page_title, description, subcategory) + body
+
+
 def replace_region(text, begin, end, body, where):
     block = begin + "\n\n" + body + "\n" + end
     if begin in text and end in text:
@@ -241,8 +320,9 @@ def at_end(text, block):
 
 
 def generated_page(old, name, kind, schema, facts, example, script):
-    title = "# %s (%s)" % (name, KINDS[kind][2])
-    text = old if old is not None else title + "\n"
+    label = KINDS[kind][2]
+    title = "# %s (%s)" % (name, label)
+    text = split_frontmatter(old)[1] if old is not None else title + "\n"
     head = function_section(name, schema, example) if kind == "functions" else head_section(name, schema, facts, example)
     text = replace_region(text, BEGIN, END, head, after_title)
     if script is not None:
@@ -250,7 +330,41 @@ def generated_page(old, name, kind, schema, facts, example, script):
         tail = text.split(IMPORT_END, 1)[1]
         if "\n## " in tail:
             raise ValueError("%s: the Import section must be the page's last section" % name)
-    return text
+    if kind not in ("resource_schemas", "data_source_schemas"):
+        return text  # other_pages gives ephemeral-resource and function pages their frontmatter
+    return with_frontmatter(text, "%s %s - %s" % (name, label, PROVIDER), schema["block"].get("description"))
+
+
+def other_pages(docs, provider, pages=None):
+    """Frontmatter for the pages under docs/ephemeral-resources/ and docs/functions/, described by
+    the host's schema where it knows them, else by their first paragraph. `pages` holds the
+    (path, old, new) entries already made: such a page gets its frontmatter on the new text."""
+    pending = {path: i for i, (path, _, _) in enumerate(pages or [])}
+    out = []
+    for folder, label in (("ephemeral-resources", "Ephemeral Resource"), ("functions", "function")):
+        d = os.path.join(docs, folder)
+        if not os.path.isdir(d):
+            continue
+        for page in sorted(n for n in os.listdir(d) if n.endswith(".md")):
+            path = os.path.join(d, page)
+            old = read(path)
+            short = page[:-len(".md")]
+            if folder == "functions":
+                known = provider.get("functions", {}).get(short, {})
+                name = short
+                description = known.get("summary") or known.get("description")
+            else:
+                name = "quorvel_" + short
+                known = provider.get("ephemeral_resource_schemas", {}).get(name, {})
+                description = known.get("block", {}).get("description")
+            base = pages[pending[path]][2] if path in pending else old
+            description = description or first_paragraph(base)
+            new = with_frontmatter(base, "%s %s - %s" % (name, label, PROVIDER), description)
+            if path in pending:
+                pages[pending[path]] = (path, old, new)
+            else:
+                out.append((path, old, new))
+    return out
 
 
 def read(path):
@@ -273,9 +387,11 @@ def main():
     missing = []
     provider_block = dict(provider["provider"]["block"], description="provider")
     missing += missing_descriptions("provider", {"block": provider_block})
-    for kind in ("resource_schemas", "data_source_schemas", "ephemeral_resource_schemas"):
+    for kind, facts_key in (("resource_schemas", "resources"), ("data_source_schemas", "data_sources"),
+                            ("ephemeral_resource_schemas", "ephemeral_resources")):
         for name, schema in sorted(provider.get(kind, {}).items()):
-            missing += missing_descriptions(name, schema)
+            facts = facts_doc.get(facts_key, {}).get(name, {}).get("attributes", {})
+            missing += missing_descriptions(name, schema, facts)
     for name, function in sorted(provider.get("functions", {}).items()):
         missing += missing_function_descriptions(name, function)
     for m in missing:
@@ -292,7 +408,8 @@ def main():
         print("docgen: docs/index.md and examples/provider/provider.tf must exist", file=sys.stderr)
         stale += 1
     else:
-        body = "## Example Usage\n\n```terraform\n" + provider_example.rstrip("\n") + "\n```\n"
+        body = "## Example Usage\n\n```terraform\n" + provider_example.rstrip("\n") + "\n```\n\n"
+        body += render({"block": provider["provider"]["block"]}, {})
         for kind, head in (("resource_schemas", "Resources"), ("data_source_schemas", "Data Sources"),
                            ("ephemeral_resource_schemas", "Ephemeral Resources"), ("functions", "Functions")):
             if not provider.get(kind):
@@ -304,7 +421,9 @@ def main():
                     body += "- [`provider::quorvel::%s`](%s): %s\n" % (name, link, sentence(schema.get("summary")))
                 else:
                     body += "- [`%s`](%s): %s\n" % (name, link, sentence(schema["block"].get("description")))
-        pages.append((index, old, replace_region(old, INDEX_BEGIN, INDEX_END, body, before_first_section)))
+        new = replace_region(split_frontmatter(old)[1], INDEX_BEGIN, INDEX_END, body, before_first_section)
+        title = new.split("\n", 1)[0].lstrip("# ").strip()
+        pages.append((index, old, with_frontmatter(new, title, first_paragraph(new), subcategory=False)))
     for kind, facts_key in (("resource_schemas", "resources"), ("data_source_schemas", "data_sources"),
                             ("ephemeral_resource_schemas", "ephemeral_resources"), ("functions", "functions")):
         for name, schema in sorted(provider.get(kind, {}).items()):
@@ -331,6 +450,7 @@ def main():
                 stale += 1
                 continue
             pages.append((path, old, new))
+    pages += other_pages(args.docs, provider, pages)
     for path, old, new in pages:
         if new == old:
             continue

@@ -17,9 +17,25 @@ SCHEMA = {"block": {
 }}
 
 
+LOOKUP = {"block": {
+    "description": "A looked-up thing.",
+    "attributes": {"items": {"type": ["list", ["object", {"value": "string", "parts": ["list", ["object", {
+        "n": "number"}]]}]], "computed": True, "description": "The items"}},
+}}
+LOOKUP_FACTS = {"items": {"usage": "computed"},
+                "items.value": {"usage": "computed", "description": "A value", "sensitive": True},
+                "items.parts": {"usage": "computed", "description": "Its parts"},
+                "items.parts.n": {"usage": "computed", "description": "A number"}}
+
+
 class Descriptions(unittest.TestCase):
     def test_every_missing_description_is_named_by_its_path(self):
         self.assertEqual(docgen.missing_descriptions("t", SCHEMA), ["t: bare", "t: rules"])
+
+    def test_fields_of_object_types_need_descriptions_in_the_facts(self):
+        self.assertEqual(docgen.missing_descriptions("t", LOOKUP, LOOKUP_FACTS), [])
+        facts = dict(LOOKUP_FACTS, **{"items.parts.n": {"usage": "computed"}})
+        self.assertEqual(docgen.missing_descriptions("t", LOOKUP, facts), ["t: items.parts.n"])
 
 
 class Pages(unittest.TestCase):
@@ -32,7 +48,7 @@ class Pages(unittest.TestCase):
 
     def test_first_generation_then_prose_survives_regeneration(self):
         first = self.page(None)
-        self.assertTrue(first.startswith("# t (Resource)\n\n" + docgen.BEGIN))
+        self.assertTrue(docgen.split_frontmatter(first)[1].startswith("# t (Resource)\n\n" + docgen.BEGIN))
         self.assertIn("- `key` (String, Forces new resource) The key.", first)
         self.assertIn('### Nested Schema for `rules`', first)
         self.assertIn('import {\n  to = t.x\n  id = "a/b"\n}', first)
@@ -43,6 +59,25 @@ class Pages(unittest.TestCase):
         self.assertIn("## Notes\n\nHand-written.", again)
         self.assertNotIn("Stale.", again)
         self.assertEqual(self.page(again), again)
+
+    def test_frontmatter_leads_the_page_and_is_rewritten_not_repeated(self):
+        first = self.page(None)
+        self.assertTrue(first.startswith('---\npage_title: "t Resource - terraform-provider-quorvel"\n'
+                                         'subcategory: ""\ndescription: |-\n  A thing.\n---\n\n# t (Resource)\n'),
+                        first[:200])
+        stale = first.replace("  A thing.", "  Old words.")
+        self.assertEqual(self.page(stale), first)
+        self.assertEqual(first.count("page_title:"), 1)
+
+    def test_object_typed_lists_get_a_nested_schema_with_the_facts_descriptions(self):
+        page = docgen.generated_page(None, "t", "data_source_schemas", LOOKUP, LOOKUP_FACTS, 'data "t" "x" {}\n',
+                                     None)
+        self.assertIn("- `items` (List of Object) The items. (see [below for nested schema](#nestedatt--items))",
+                      page)
+        self.assertIn('<a id="nestedatt--items"></a>\n### Nested Schema for `items`', page)
+        self.assertIn("- `value` (String, Sensitive) A value.", page)
+        self.assertIn("### Nested Schema for `items.parts`", page)
+        self.assertIn("- `n` (Number) A number.", page)
 
     def test_import_section_must_end_the_page_and_import_sh_must_state_the_id_form(self):
         with self.assertRaises(ValueError):
@@ -70,6 +105,31 @@ class FunctionPages(unittest.TestCase):
     def test_write_only_attributes_say_so(self):
         self.assertEqual(docgen.line("s", "String", "A secret", {}, True, False, True),
                          "- `s` (String, Sensitive, Write-only) A secret.")
+
+
+class OtherPages(unittest.TestCase):
+    def test_ephemeral_resources_and_functions_get_frontmatter(self):
+        import tempfile
+        docs = tempfile.mkdtemp()
+        for folder, page, text in (("ephemeral-resources", "token.md", "# quorvel_token (Ephemeral Resource)\n\n"
+                                    "A short-lived token.\nSecond line.\n\n## Schema\n"),
+                                   ("functions", "parse.md", "# parse (Function)\n\nWords.\n")):
+            os.makedirs(os.path.join(docs, folder))
+            with open(os.path.join(docs, folder, page), "w") as f:
+                f.write(text)
+        provider = {"functions": {"parse": {"summary": "Parses a key"}}}
+        got = {os.path.basename(p): new for p, _, new in docgen.other_pages(docs, provider)}
+        self.assertTrue(got["token.md"].startswith(
+            '---\npage_title: "quorvel_token Ephemeral Resource - terraform-provider-quorvel"\nsubcategory: ""\n'
+            "description: |-\n  A short-lived token. Second line.\n---\n\n# quorvel_token"), got["token.md"])
+        self.assertIn("description: |-\n  Parses a key.\n---\n\n# parse (Function)", got["parse.md"])
+        for _, _, new in docgen.other_pages(docs, provider):
+            self.assertEqual(docgen.with_frontmatter(new, "x", "y").count("---\n"), 2)
+        # A page whose body was just generated gets its frontmatter on that body.
+        token = os.path.join(docs, "ephemeral-resources", "token.md")
+        pages = [(token, "old", "# quorvel_token (Ephemeral Resource)\n\nGenerated words.\n")]
+        self.assertEqual([os.path.basename(p) for p, _, _ in docgen.other_pages(docs, provider, pages)], ["parse.md"])
+        self.assertIn("  Generated words.\n---\n\n# quorvel_token", pages[0][2])
 
 
 if __name__ == "__main__":

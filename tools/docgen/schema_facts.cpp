@@ -1,5 +1,6 @@
-// Prints what the host's schema does not carry but the docs must say: force-new, defaults and item
-// limits of every attribute, as JSON keyed by type name and dotted attribute path.
+// Prints what the host's schema does not carry but the docs must say: force-new, defaults, item
+// limits of every attribute, and the descriptions and sensitivity of fields inside read-only nested lists (the host
+// shows those as plain object types), as JSON keyed by type name and dotted attribute path.
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ void walk(const plugin::SchemaMap& schema, const std::string& prefix, nlohmann::
     }
     if (s.minItems > 0) facts["min_items"] = s.minItems;
     if (s.maxItems > 0) facts["max_items"] = s.maxItems;
+    if (!prefix.empty()) facts["description"] = s.description;
+    if (!prefix.empty() && s.sensitive) facts["sensitive"] = true;
     out[path] = facts;
     if (s.elemResource) walk(s.elemResource->schema, path, out);
   }
