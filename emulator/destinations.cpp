@@ -1,5 +1,6 @@
 #include "emulator/families.h"
 #include "emulator/fields.h"
+#include "emulator/json_text.h"
 #include "emulator/paging.h"
 #include "emulator/patch.h"
 
@@ -45,10 +46,12 @@ const Kind& kindOf(const Json& destination) {
   return it->second;
 }
 
-// The last four characters stay readable, the rest become asterisks.
+// The last four characters stay readable, the rest become one asterisk each. Counted in
+// characters, not bytes: a cut inside a multi-byte character would leave text no reply can carry.
 std::string obscure(const std::string& secret) {
-  if (secret.size() <= 8) return std::string(secret.size(), '*');
-  return std::string(secret.size() - 4, '*') + secret.substr(secret.size() - 4);
+  const std::vector<size_t> starts = utf8Starts(secret);
+  if (starts.size() <= 8) return std::string(starts.size(), '*');
+  return std::string(starts.size() - 4, '*') + secret.substr(starts[starts.size() - 4]);
 }
 
 void checkConfig(const Json& destination) {

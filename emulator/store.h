@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace emulator {
 
@@ -30,10 +31,20 @@ class Store {
   // leave out; throws ApiError(400) for a document of the wrong shape. Requires the lock.
   void load(const Json& state);
 
+  // The projects array grows with the service and every request under a project looks the
+  // project up, so it is indexed by key. It changes only through these two (and load), which
+  // keep the index exact; a project's key never changes once stored. Require the lock.
+  Json* findProject(const std::string& key);
+  void addProject(Json project);
+  bool eraseProject(const std::string& key);
+
  private:
   uint64_t next();
+  void indexProjects();
   std::mutex mutex_;
   Json data_;
+  std::unordered_map<std::string, size_t> projectIndex_;  // key -> position in "projects"
+  bool projectsIndexed_ = false;
 };
 
 // An empty state with every collection present.
