@@ -74,19 +74,19 @@ Json render(const std::string& scope, const Json& destination) {
   return out;
 }
 
-Json& destinationsOf(Call& call) {
+std::string scopeOf(Call& call) {
   requireEnvironment(*call.store, call.param(0), call.param(1));
-  return perEnvironment(*call.store, "destinations", call.param(0), call.param(1));
+  return call.param(0) + "/" + call.param(1);
 }
 
 Json& requireDestination(Call& call) {
-  Json* d = findBy(destinationsOf(call), "_id", call.param(2));
+  Json* d = findIn(*call.store, "destinations", scopeOf(call), "_id", call.param(2));
   if (d == nullptr) throw notFound("destination \"" + call.param(2) + "\" not found");
   return *d;
 }
 
 Reply postDestination(Call& call) {
-  Json& list = destinationsOf(call);
+  scopeOf(call);
   Json body = call.body();
   checkBody(body, destinationFields(), kPostFields, "destination");
   if (!body.contains("name") || !body["name"].is_string()) throw badRequest("field \"name\" is required");
@@ -97,7 +97,7 @@ Reply postDestination(Call& call) {
   for (const auto& [name, value] : body.items())
     if (!value.is_null()) destination[name] = value;
   completeDestination(*call.store, destination);
-  list.push_back(destination);
+  perEnvironment(*call.store, "destinations", call.param(0), call.param(1)).push_back(destination);
   return created(render(scopePath(call), destination));
 }
 
@@ -129,7 +129,7 @@ Reply patchDestination(Call& call) {
 
 Reply deleteDestination(Call& call) {
   requireDestination(call);
-  eraseBy(destinationsOf(call), "_id", call.param(2));
+  eraseBy(perEnvironment(*call.store, "destinations", call.param(0), call.param(1)), "_id", call.param(2));
   return deleted();
 }
 

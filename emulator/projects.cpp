@@ -43,7 +43,7 @@ Json render(Store& store, const Json& project) {
   const std::string key = project["key"].get<std::string>();
   Json out = project;
   out["environments"] = Json::array();
-  for (const auto& e : environmentsOf(store, key)) out["environments"].push_back(renderEnvironment(key, e));
+  for (const auto& e : listIn(store, "environments", key)) out["environments"].push_back(renderEnvironment(key, e));
   out["_links"] = selfLinks("/projects/" + key);
   return out;
 }

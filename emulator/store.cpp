@@ -189,7 +189,7 @@ Json& environmentsOf(Store& store, const std::string& projectKey) {
 
 Json& requireEnvironment(Store& store, const std::string& projectKey, const std::string& envKey) {
   requireProject(store, projectKey);
-  Json* e = findBy(environmentsOf(store, projectKey), "key", envKey);
+  Json* e = findIn(store, "environments", projectKey, "key", envKey);
   if (e == nullptr)
     throw notFound("environment \"" + envKey + "\" not found in project \"" + projectKey + "\"");
   return *e;
@@ -207,6 +207,24 @@ Json& perEnvironment(Store& store, const std::string& collection, const std::str
   const std::string scope = projectKey + "/" + envKey;
   if (!all.contains(scope)) all[scope] = Json::array();
   return all[scope];
+}
+
+Json* existingList(Store& store, const char* collection, const std::string& key) {
+  Json& all = store.data()[collection];
+  auto it = all.find(key);
+  return it == all.end() ? nullptr : &*it;
+}
+
+const Json& listIn(Store& store, const char* collection, const std::string& key) {
+  static const Json empty = Json::array();
+  const Json* list = existingList(store, collection, key);
+  return list == nullptr ? empty : *list;
+}
+
+Json* findIn(Store& store, const char* collection, const std::string& key, const std::string& member,
+             const std::string& value) {
+  Json* list = existingList(store, collection, key);
+  return list == nullptr ? nullptr : findBy(*list, member, value);
 }
 
 bool eraseBy(Json& list, const std::string& member, const std::string& value) {

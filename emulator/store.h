@@ -66,6 +66,14 @@ Json& flagsOf(Store& store, const std::string& projectKey);
 // A collection kept per project and environment ("segments", "destinations").
 Json& perEnvironment(Store& store, const std::string& collection, const std::string& projectKey,
                      const std::string& envKey);
+// Reads that must not add to the state (a read or a failed request leaves it as it was): the
+// list under key in a collection object ("environments", "flags", "segments", "destinations"),
+// or null / an empty list when it has none yet, and the element of that list whose member
+// equals value. The *Of forms above create the list, for the write that adds to it.
+Json* existingList(Store& store, const char* collection, const std::string& key);
+const Json& listIn(Store& store, const char* collection, const std::string& key);
+Json* findIn(Store& store, const char* collection, const std::string& key, const std::string& member,
+             const std::string& value);
 // Removes the elements whose member equals value; returns whether one was removed.
 bool eraseBy(Json& list, const std::string& member, const std::string& value);
 
