@@ -1,7 +1,7 @@
 // API requests to the emulator, served in-process over a store seeded with one object of every
 // family. Every reply is a JSON API reply with a status the service uses (never a 5xx); a
-// request that fails leaves the whole state as it was; after the requests the request log and
-// the state serialise, and the state document loads back.
+// request that fails, and every read, leaves the whole state as it was; after the requests the
+// request log and the state serialise, and the state document loads back.
 //
 // Input: up to 8 requests, separated by a line "===". Each is a line "METHOD TARGET" (a target
 // without a leading "/" is taken under /api/v2/), then the body; the test controls are not
@@ -147,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const httplib::Response res = h->send(method, target, body);
     checkReply(method, target, res);
     if (res.status >= 400 && h->state() != before) fail("a failed request changed the state", method, target, res);
+    if (method == "GET" && h->state() != before) fail("a read changed the state", method, target, res);
   }
 
   const httplib::Response log = h->send("GET", "/__emulator/requests", "");
