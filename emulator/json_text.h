@@ -27,7 +27,7 @@ Json parseJson(const std::string& text, size_t maxDepth, const std::string& what
 
 // Client bytes that reach a reply or the request log (raw bodies, paths, header values, keys
 // quoted in messages) need not be UTF-8, and the JSON library refuses to print a string that is
-// not: this copy has each invalid sequence replaced by U+FFFD.
+// not: this copy has each byte that starts no well-formed character replaced by U+FFFD.
 std::string validUtf8(const std::string& text);
 
 // Byte offsets of the characters of valid UTF-8 text, in order.

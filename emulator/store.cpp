@@ -132,8 +132,8 @@ void Store::indexProjects() {
   projectIndex_.clear();
   const Json& projects = data_["projects"];
   for (size_t i = 0; i < projects.size(); ++i) {
-    const Json& key = projects[i].contains("key") ? projects[i]["key"] : Json();
-    if (key.is_string()) projectIndex_.emplace(key.get_ref<const std::string&>(), i);
+    auto key = projects[i].find("key");
+    if (key != projects[i].end() && key->is_string()) projectIndex_.emplace(key->get_ref<const std::string&>(), i);
   }
   projectsIndexed_ = true;
 }
