@@ -1,5 +1,6 @@
 // Cost of one request to the in-process emulator over a reused loopback connection: a read,
-// and a project PATCH with 1 or 500 projects stored, which should cost the same.
+// a project PATCH with 1 or 500 projects stored, and a project's create, read and delete with
+// 10 or 2000 stored; each should cost the same whatever the number stored.
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
@@ -68,6 +69,22 @@ void BM_PatchProject(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PatchProject)->Arg(1)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+// One iteration is a whole create, read and delete of a project with its two default
+// environments, beside `range(0)` stored projects.
+void BM_CreateReadDeleteProject(benchmark::State& state) {
+  Served served(static_cast<int>(state.range(0)));
+  auto c = served.client();
+  const std::string body = Json{{"key", "fresh"}, {"name", "Fresh"}, {"tags", {"bench"}}}.dump();
+  for (auto _ : state) {
+    auto created = c->Post("/api/v2/projects", body, "application/json");
+    auto read = c->Get("/api/v2/projects/fresh");
+    auto gone = c->Delete("/api/v2/projects/fresh");
+    if (!created || created->status != 201 || !read || read->status != 200 || !gone || gone->status != 204)
+      state.SkipWithError("create, read or delete failed");
+  }
+}
+BENCHMARK(BM_CreateReadDeleteProject)->Arg(10)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "emulator/families.h"
 #include "emulator/fields.h"
+#include "emulator/json_text.h"
 #include "emulator/paging.h"
 #include "emulator/patch.h"
 
@@ -45,10 +46,12 @@ const Kind& kindOf(const Json& destination) {
   return it->second;
 }
 
-// The last four characters stay readable, the rest become asterisks.
+// The last four characters stay readable, the rest become one asterisk each. Counted in
+// characters, not bytes: a cut inside a multi-byte character would leave text no reply can carry.
 std::string obscure(const std::string& secret) {
-  if (secret.size() <= 8) return std::string(secret.size(), '*');
-  return std::string(secret.size() - 4, '*') + secret.substr(secret.size() - 4);
+  const std::vector<size_t> starts = utf8Starts(secret);
+  if (starts.size() <= 8) return std::string(starts.size(), '*');
+  return std::string(starts.size() - 4, '*') + secret.substr(starts[starts.size() - 4]);
 }
 
 void checkConfig(const Json& destination) {
@@ -71,19 +74,19 @@ Json render(const std::string& scope, const Json& destination) {
   return out;
 }
 
-Json& destinationsOf(Call& call) {
+std::string scopeOf(Call& call) {
   requireEnvironment(*call.store, call.param(0), call.param(1));
-  return perEnvironment(*call.store, "destinations", call.param(0), call.param(1));
+  return call.param(0) + "/" + call.param(1);
 }
 
 Json& requireDestination(Call& call) {
-  Json* d = findBy(destinationsOf(call), "_id", call.param(2));
+  Json* d = findIn(*call.store, "destinations", scopeOf(call), "_id", call.param(2));
   if (d == nullptr) throw notFound("destination \"" + call.param(2) + "\" not found");
   return *d;
 }
 
 Reply postDestination(Call& call) {
-  Json& list = destinationsOf(call);
+  scopeOf(call);
   Json body = call.body();
   checkBody(body, destinationFields(), kPostFields, "destination");
   if (!body.contains("name") || !body["name"].is_string()) throw badRequest("field \"name\" is required");
@@ -94,7 +97,7 @@ Reply postDestination(Call& call) {
   for (const auto& [name, value] : body.items())
     if (!value.is_null()) destination[name] = value;
   completeDestination(*call.store, destination);
-  list.push_back(destination);
+  perEnvironment(*call.store, "destinations", call.param(0), call.param(1)).push_back(destination);
   return created(render(scopePath(call), destination));
 }
 
@@ -126,7 +129,7 @@ Reply patchDestination(Call& call) {
 
 Reply deleteDestination(Call& call) {
   requireDestination(call);
-  eraseBy(destinationsOf(call), "_id", call.param(2));
+  eraseBy(perEnvironment(*call.store, "destinations", call.param(0), call.param(1)), "_id", call.param(2));
   return deleted();
 }
 

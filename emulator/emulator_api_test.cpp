@@ -89,6 +89,34 @@ TEST_F(Api, DuplicateKeysConflictAndMissingObjectsAreNotFound) {
   }
 }
 
+// Projects are looked up through an index by key: it must follow deletes in the middle of the
+// list, a failed create's rollback and a reloaded state.
+TEST_F(Api, ProjectsAreFoundByKeyAfterDeletesRollbacksAndAReload) {
+  for (const char* key : {"p1", "p2", "p3", "p4"})
+    ASSERT_EQ(post(c, "/projects", {{"name", key}, {"key", key}})->status, 201);
+  ASSERT_EQ(c.Delete("/api/v2/projects/p2")->status, 204);
+  Json env = {{"name", "S"}, {"key", "s"}, {"color", ""}};
+  ASSERT_EQ(post(c, "/projects", {{"name", "Q"}, {"key", "q"}, {"environments", {env, env}}})->status, 409);
+  for (const char* key : {"demo", "p1", "p3", "p4"}) {
+    auto r = get(c, std::string("/projects/") + key);
+    ASSERT_EQ(r->status, 200) << key;
+    EXPECT_EQ(body(r)["key"], key);
+  }
+  EXPECT_EQ(get(c, "/projects/p2")->status, 404);
+  EXPECT_EQ(get(c, "/projects/q")->status, 404);
+  ASSERT_EQ(post(c, "/projects", {{"name", "again"}, {"key", "p2"}})->status, 201);
+  EXPECT_EQ(post(c, "/projects", {{"name", "twice"}, {"key", "p2"}})->status, 409);
+  EXPECT_EQ(body(get(c, "/projects?limit=3&offset=3"))["items"][1]["key"], "p2") << "creation order is kept";
+
+  auto put = emu.client().Put("/__emulator/state", Json{{"projects", {{{"key", "x"}}, {{"key", "p3"}}}}}.dump(),
+                              "application/json");
+  ASSERT_EQ(put->status, 200) << put->body;
+  EXPECT_EQ(get(c, "/projects/p1")->status, 404);
+  EXPECT_EQ(body(get(c, "/projects/p3"))["key"], "p3");
+  ASSERT_EQ(c.Delete("/api/v2/projects/x")->status, 204);
+  EXPECT_EQ(body(get(c, "/projects/p3"))["key"], "p3");
+}
+
 TEST_F(Api, FlagsHoldAConfigurationForEveryEnvironmentOfTheirProject) {
   auto r = post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}, {"variations", nullptr}});
   ASSERT_EQ(r->status, 201) << r->body;

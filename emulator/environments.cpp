@@ -49,7 +49,7 @@ Reply getEnvironment(Call& call) {
 Reply listEnvironments(Call& call) {
   requireProject(*call.store, call.param(0));
   Json items = Json::array();
-  for (const auto& e : environmentsOf(*call.store, call.param(0)))
+  for (const auto& e : listIn(*call.store, "environments", call.param(0)))
     items.push_back(renderEnvironment(call.param(0), e));
   return ok(page(call, items));
 }
@@ -100,7 +100,7 @@ Json createEnvironment(Store& store, const std::string& projectKey, const Json& 
   complete(env, environmentFields());
   checkTtl(env);
   const std::string key = env["key"].get<std::string>();
-  if (findBy(environmentsOf(store, projectKey), "key", key) != nullptr)
+  if (findIn(store, "environments", projectKey, "key", key) != nullptr)
     throw conflict("an environment with key \"" + key + "\" already exists in project \"" +
                    projectKey + "\"");
   completeEnvironment(store, env);

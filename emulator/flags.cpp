@@ -60,7 +60,7 @@ std::string flagPath(const std::string& projectKey, const std::string& flagKey) 
 
 Json& requireFlag(Store& store, const std::string& projectKey, const std::string& flagKey) {
   requireProject(store, projectKey);
-  Json* f = findBy(flagsOf(store, projectKey), "key", flagKey);
+  Json* f = findIn(store, "flags", projectKey, "key", flagKey);
   if (f == nullptr)
     throw notFound("flag \"" + flagKey + "\" not found in project \"" + projectKey + "\"");
   return *f;
@@ -139,7 +139,7 @@ void checkConfig(Store& store, const std::string& projectKey, const Json& flag, 
     const Json key = prerequisite.value("key", Json());
     if (!key.is_string()) throw badRequest(where + " prerequisite needs a flag key");
     if (key == flag["key"]) throw badRequest("a flag cannot be its own prerequisite");
-    Json* other = findBy(flagsOf(store, projectKey), "key", key.get<std::string>());
+    Json* other = findIn(store, "flags", projectKey, "key", key.get<std::string>());
     if (other == nullptr) throw badRequest(where + " prerequisite names no flag: " + key.dump());
     checkIndex(prerequisite, "variation", (*other)["variations"].size(), where + " prerequisite");
   }
@@ -205,7 +205,7 @@ Reply postFlag(Call& call) {
     throw badRequest("field \"name\" is required");
   checkKey(body.value("key", Json()), "flag key");
   const std::string key = body["key"].get<std::string>();
-  if (findBy(flagsOf(store, projectKey), "key", key) != nullptr)
+  if (findIn(store, "flags", projectKey, "key", key) != nullptr)
     throw conflict("a flag with key \"" + key + "\" already exists in project \"" + projectKey + "\"");
 
   Json flag = Json::object();
@@ -235,7 +235,7 @@ Reply listFlags(Call& call) {
   const bool archived = call.queryValue("archived") == "true";
   const bool summary = call.queryValue("summary") != "false";
   Json items = Json::array();
-  for (const auto& flag : flagsOf(store, projectKey)) {
+  for (const auto& flag : listIn(store, "flags", projectKey)) {
     if (flag["archived"].get<bool>() != archived) continue;
     if (!tag.empty() && std::find(flag["tags"].begin(), flag["tags"].end(), tag) == flag["tags"].end()) continue;
     Json item = render(store, projectKey, flag, env);
@@ -278,7 +278,7 @@ void completeFlag(Store& store, const std::string& projectKey, Json& flag) {
   Json& defaults = flag["defaults"];
   checkIndex(defaults, "onVariation", count, "defaults");
   checkIndex(defaults, "offVariation", count, "defaults");
-  for (const auto& env : environmentsOf(store, projectKey)) {
+  for (const auto& env : listIn(store, "environments", projectKey)) {
     const std::string envKey = env["key"].get<std::string>();
     Json& envs = flag["environments"];
     if (!envs.contains(envKey)) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace emulator {
 
@@ -23,5 +24,13 @@ size_t nestingDepth(const std::string& text, size_t limit);
 // Parses text; throws ApiError(400) naming `what` ("the request body") when it is not JSON or
 // nests deeper than maxDepth.
 Json parseJson(const std::string& text, size_t maxDepth, const std::string& what);
+
+// Client bytes that reach a reply or the request log (raw bodies, paths, header values, keys
+// quoted in messages) need not be UTF-8, and the JSON library refuses to print a string that is
+// not: this copy has each byte that starts no well-formed character replaced by U+FFFD.
+std::string validUtf8(const std::string& text);
+
+// Byte offsets of the characters of valid UTF-8 text, in order.
+std::vector<size_t> utf8Starts(const std::string& text);
 
 }  // namespace emulator

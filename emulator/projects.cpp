@@ -43,7 +43,7 @@ Json render(Store& store, const Json& project) {
   const std::string key = project["key"].get<std::string>();
   Json out = project;
   out["environments"] = Json::array();
-  for (const auto& e : environmentsOf(store, key)) out["environments"].push_back(renderEnvironment(key, e));
+  for (const auto& e : listIn(store, "environments", key)) out["environments"].push_back(renderEnvironment(key, e));
   out["_links"] = selfLinks("/projects/" + key);
   return out;
 }
@@ -56,14 +56,14 @@ Reply postProject(Call& call) {
     throw badRequest("field \"name\" is required");
   checkKey(body.value("key", Json()), "project key");
   const std::string key = body["key"].get<std::string>();
-  if (findBy(store.data()["projects"], "key", key) != nullptr)
+  if (store.findProject(key) != nullptr)
     throw conflict("a project with key \"" + key + "\" already exists");
 
   Json project;
   for (const char* m : {"key", "name", "includeInSnippetByDefault", "tags"})
     if (body.contains(m) && !body[m].is_null()) project[m] = body[m];
   completeProject(store, project);
-  store.data()["projects"].push_back(project);
+  store.addProject(std::move(project));
   environmentsOf(store, key) = Json::array();
 
   const Json envs = body.value("environments", Json());
@@ -72,12 +72,12 @@ Reply postProject(Call& call) {
     for (const auto& post : toCreate) createEnvironment(store, key, post);
   } catch (...) {
     // A bad or duplicate environment fails the whole create: take back what it added.
-    eraseBy(store.data()["projects"], "key", key);
+    store.eraseProject(key);
     store.data()["environments"].erase(key);
     store.data()["flags"].erase(key);
     throw;
   }
-  return created(render(store, *findBy(store.data()["projects"], "key", key)));
+  return created(render(store, *store.findProject(key)));
 }
 
 Reply getProject(Call& call) { return ok(render(*call.store, requireProject(*call.store, call.param(0)))); }
@@ -101,7 +101,7 @@ Reply deleteProject(Call& call) {
   Store& store = *call.store;
   const std::string& key = call.param(0);
   requireProject(store, key);
-  eraseBy(store.data()["projects"], "key", key);
+  store.eraseProject(key);
   store.data()["environments"].erase(key);
   store.data()["flags"].erase(key);
   // Scopes are "<projectKey>/<envKey>", sorted: this project's form one run of keys.

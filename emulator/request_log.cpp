@@ -36,12 +36,14 @@ Json describeRequest(const httplib::Request& req, const std::string& path, const
   for (const auto& [name, raw] : req.headers) {
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
       continue;  // added by the HTTP library, not sent by the client
-    std::string value = strcasecmp(name.c_str(), "Authorization") == 0 ? mask(raw) : raw;
-    if (!headers.contains(name)) headers[name] = Json::array();
-    headers[name].push_back(value);
+    std::string value = validUtf8(strcasecmp(name.c_str(), "Authorization") == 0 ? mask(raw) : raw);
+    const std::string key = validUtf8(name);
+    if (!headers.contains(key)) headers[key] = Json::array();
+    headers[key].push_back(value);
   }
-  Json entry{{"method", req.method}, {"path", path}, {"query", query}, {"headers", headers},
-             {"body", body}};
+  // Every text is kept printable, so one request of stray bytes cannot make the log unreadable.
+  Json entry{{"method", validUtf8(req.method)}, {"path", validUtf8(path)}, {"query", validUtf8(query)},
+             {"headers", headers}, {"body", validUtf8(body)}};
   try {
     entry["json"] = body.empty() ? Json() : parseJson(body, kMaxBodyDepth, "the request body");
   } catch (const ApiError&) {

@@ -24,7 +24,7 @@ class RequestLog {
 
 // {"method", "path", "query", "headers", "body", "json"} of a request with this body;
 // Authorization values keep only their scheme word ("Bearer ****" or "****"); "json" is null
-// for a body that is not JSON or nests too deep.
+// for a body that is not JSON or nests too deep; bytes that are not UTF-8 become U+FFFD.
 Json describeRequest(const httplib::Request& req, const std::string& path, const std::string& query,
                      const std::string& body);
 

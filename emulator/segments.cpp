@@ -25,13 +25,13 @@ const Fields& segmentFields() {
 
 const std::vector<std::string> kPostFields = {"name", "key", "description", "tags"};
 
-Json& segmentsOf(Call& call) {
+std::string scopeOf(Call& call) {
   requireEnvironment(*call.store, call.param(0), call.param(1));
-  return perEnvironment(*call.store, "segments", call.param(0), call.param(1));
+  return call.param(0) + "/" + call.param(1);
 }
 
 Json& requireSegment(Call& call) {
-  Json* s = findBy(segmentsOf(call), "key", call.param(2));
+  Json* s = findIn(*call.store, "segments", scopeOf(call), "key", call.param(2));
   if (s == nullptr) throw notFound("segment \"" + call.param(2) + "\" not found");
   return *s;
 }
@@ -60,27 +60,27 @@ void checkRules(const Json& rules) {
 }
 
 Reply postSegment(Call& call) {
-  Json& segments = segmentsOf(call);
+  const std::string scope = scopeOf(call);
   Json body = call.body();
   checkBody(body, segmentFields(), kPostFields, "segment");
   if (!body.contains("name") || !body["name"].is_string() || body["name"] == "")
     throw badRequest("field \"name\" is required");
   checkKey(body.value("key", Json()), "segment key");
   const std::string key = body["key"].get<std::string>();
-  if (findBy(segments, "key", key) != nullptr)
+  if (findIn(*call.store, "segments", scope, "key", key) != nullptr)
     throw conflict("a segment with key \"" + key + "\" already exists in this environment");
   Json segment = Json::object();
   for (const auto& [name, value] : body.items())
     if (!value.is_null()) segment[name] = value;
   completeSegment(*call.store, segment);
-  segments.push_back(segment);
+  perEnvironment(*call.store, "segments", call.param(0), call.param(1)).push_back(segment);
   return created(render(call, segment));
 }
 
 Reply listSegments(Call& call) {
   const std::string tag = call.queryValue("tag");
   Json items = Json::array();
-  for (const auto& s : segmentsOf(call)) {
+  for (const auto& s : listIn(*call.store, "segments", scopeOf(call))) {
     if (!tag.empty() && std::find(s["tags"].begin(), s["tags"].end(), tag) == s["tags"].end()) continue;
     items.push_back(render(call, s));
   }
@@ -102,7 +102,7 @@ Reply patchSegment(Call& call) {
 
 Reply deleteSegment(Call& call) {
   requireSegment(call);
-  eraseBy(segmentsOf(call), "key", call.param(2));
+  eraseBy(perEnvironment(*call.store, "segments", call.param(0), call.param(1)), "key", call.param(2));
   return deleted();
 }
 

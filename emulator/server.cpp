@@ -1,6 +1,7 @@
 #include "emulator/server.h"
 
 #include "emulator/families.h"
+#include "emulator/json_text.h"
 
 #include <httplib.h>
 
@@ -48,7 +49,8 @@ void sendJson(httplib::Response& res, int status, const Json& body) {
 }
 
 void sendError(httplib::Response& res, int status, const std::string& code, const std::string& message) {
-  sendJson(res, status, errorBody(code, message));
+  // Messages quote what the client sent (a decoded path segment may be any bytes).
+  sendJson(res, status, errorBody(code, validUtf8(message)));
 }
 
 namespace {

@@ -45,6 +45,11 @@ class Emulator {
   // Blocks until serving ends.
   void wait();
 
+  // Serves one request on the calling thread, without a socket, as the server would (target,
+  // method, headers, body and remote address as received); the fuzz harness drives it.
+  // Exceptions reach the caller instead of becoming a 500.
+  void serve(const httplib::Request& req, httplib::Response& res) { handle(req, res, req.body); }
+
   Store& store() { return store_; }
   size_t connections() const { return connections_.load(); }
 

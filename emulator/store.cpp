@@ -99,6 +99,7 @@ void Store::load(const Json& state) {
 
   Json previous = std::move(data_);
   data_ = std::move(fresh);
+  projectsIndexed_ = false;
   try {
     for (auto& p : data_["projects"]) {
       // A seed may list a project's environments inside the project.
@@ -122,19 +123,60 @@ void Store::load(const Json& state) {
     for (auto& m : data_["members"]) completeMember(*this, m);
   } catch (...) {
     data_ = std::move(previous);
+    projectsIndexed_ = false;
     throw;
   }
 }
 
+void Store::indexProjects() {
+  projectIndex_.clear();
+  const Json& projects = data_["projects"];
+  for (size_t i = 0; i < projects.size(); ++i) {
+    auto key = projects[i].find("key");
+    if (key != projects[i].end() && key->is_string()) projectIndex_.emplace(key->get_ref<const std::string&>(), i);
+  }
+  projectsIndexed_ = true;
+}
+
+Json* Store::findProject(const std::string& key) {
+  if (!projectsIndexed_) indexProjects();
+  auto it = projectIndex_.find(key);
+  if (it == projectIndex_.end()) return nullptr;
+  return &data_["projects"][it->second];
+}
+
+void Store::addProject(Json project) {
+  if (!projectsIndexed_) indexProjects();
+  Json& projects = data_["projects"];
+  const std::string key = project["key"].get<std::string>();
+  projects.push_back(std::move(project));
+  projectIndex_.emplace(key, projects.size() - 1);
+}
+
+bool Store::eraseProject(const std::string& key) {
+  if (!projectsIndexed_) indexProjects();
+  auto it = projectIndex_.find(key);
+  if (it == projectIndex_.end()) return false;
+  const size_t at = it->second;
+  projectIndex_.erase(it);
+  Json& projects = data_["projects"];
+  projects.erase(at);
+  // Only the projects after the erased one move; the usual delete is of a recent project.
+  for (size_t i = at; i < projects.size(); ++i)
+    projectIndex_[projects[i]["key"].get_ref<const std::string&>()] = i;
+  return true;
+}
+
 Json* findBy(Json& list, const std::string& member, const std::string& value) {
-  for (auto& e : list)
-    if (e.contains(member) && e[member].is_string() && e[member].get<std::string>() == value)
-      return &e;
+  for (auto& e : list) {
+    auto it = e.find(member);
+    if (it != e.end() && it->is_string() && it->get_ref<const std::string&>() == value) return &e;
+  }
   return nullptr;
 }
 
 Json& requireProject(Store& store, const std::string& projectKey) {
-  Json* p = findBy(store.data()["projects"], "key", projectKey);
+  Json* p = store.findProject(projectKey);
   if (p == nullptr) throw notFound("project \"" + projectKey + "\" not found");
   return *p;
 }
@@ -147,7 +189,7 @@ Json& environmentsOf(Store& store, const std::string& projectKey) {
 
 Json& requireEnvironment(Store& store, const std::string& projectKey, const std::string& envKey) {
   requireProject(store, projectKey);
-  Json* e = findBy(environmentsOf(store, projectKey), "key", envKey);
+  Json* e = findIn(store, "environments", projectKey, "key", envKey);
   if (e == nullptr)
     throw notFound("environment \"" + envKey + "\" not found in project \"" + projectKey + "\"");
   return *e;
@@ -167,9 +209,28 @@ Json& perEnvironment(Store& store, const std::string& collection, const std::str
   return all[scope];
 }
 
+Json* existingList(Store& store, const char* collection, const std::string& key) {
+  Json& all = store.data()[collection];
+  auto it = all.find(key);
+  return it == all.end() ? nullptr : &*it;
+}
+
+const Json& listIn(Store& store, const char* collection, const std::string& key) {
+  static const Json empty = Json::array();
+  const Json* list = existingList(store, collection, key);
+  return list == nullptr ? empty : *list;
+}
+
+Json* findIn(Store& store, const char* collection, const std::string& key, const std::string& member,
+             const std::string& value) {
+  Json* list = existingList(store, collection, key);
+  return list == nullptr ? nullptr : findBy(*list, member, value);
+}
+
 bool eraseBy(Json& list, const std::string& member, const std::string& value) {
   for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].contains(member) && list[i][member] == value) {
+    auto it = list[i].find(member);
+    if (it != list[i].end() && it->is_string() && it->get_ref<const std::string&>() == value) {
       list.erase(i);
       return true;
     }

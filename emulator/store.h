@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace emulator {
 
@@ -30,10 +31,20 @@ class Store {
   // leave out; throws ApiError(400) for a document of the wrong shape. Requires the lock.
   void load(const Json& state);
 
+  // The projects array grows with the service and every request under a project looks the
+  // project up, so it is indexed by key. It changes only through these two (and load), which
+  // keep the index exact; a project's key never changes once stored. Require the lock.
+  Json* findProject(const std::string& key);
+  void addProject(Json project);
+  bool eraseProject(const std::string& key);
+
  private:
   uint64_t next();
+  void indexProjects();
   std::mutex mutex_;
   Json data_;
+  std::unordered_map<std::string, size_t> projectIndex_;  // key -> position in "projects"
+  bool projectsIndexed_ = false;
 };
 
 // An empty state with every collection present.
@@ -55,6 +66,14 @@ Json& flagsOf(Store& store, const std::string& projectKey);
 // A collection kept per project and environment ("segments", "destinations").
 Json& perEnvironment(Store& store, const std::string& collection, const std::string& projectKey,
                      const std::string& envKey);
+// Reads that must not add to the state (a read or a failed request leaves it as it was): the
+// list under key in a collection object ("environments", "flags", "segments", "destinations"),
+// or null / an empty list when it has none yet, and the element of that list whose member
+// equals value. The *Of forms above create the list, for the write that adds to it.
+Json* existingList(Store& store, const char* collection, const std::string& key);
+const Json& listIn(Store& store, const char* collection, const std::string& key);
+Json* findIn(Store& store, const char* collection, const std::string& key, const std::string& member,
+             const std::string& value);
 // Removes the elements whose member equals value; returns whether one was removed.
 bool eraseBy(Json& list, const std::string& member, const std::string& value);
 
