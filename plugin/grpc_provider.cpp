@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "plugin/host_schema.h"
 #include "plugin/provider_server.h"
 #include "plugin/serve.h"
 #include "tfplugin5.grpc.pb.h"
@@ -51,6 +52,7 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
       inner->set_description(!s.description.empty() ? s.description : s.elemResource->description);
       inner->set_description_kind(tfplugin5::PLAIN);
       inner->set_deprecated(!s.deprecated.empty());
+      inner->set_deprecation_message(s.deprecated);
       blockToProto(s.elemResource->schema, inner);
       continue;
     }
@@ -62,8 +64,9 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
     a->set_required(s.required);
     a->set_optional(s.optional || (!s.required && !s.computed));
     a->set_computed(s.computed);
-    a->set_sensitive(s.sensitive);
+    a->set_sensitive(hostSensitive(s));
     a->set_deprecated(!s.deprecated.empty());
+    a->set_deprecation_message(s.deprecated);
   }
 }
 

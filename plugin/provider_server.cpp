@@ -134,7 +134,17 @@ Diagnostics ProviderServer::validateResourceConfig(const std::string& type, cons
   auto t = resource(type, diags);
   Value v;
   if (!t || !decode(config, t->type, "configuration", v, diags)) return diags;
-  return validateConfig(*t->schema, v);
+  diags = validateConfig(*t->schema, v);
+  if (t->resource->validateResource && !v.isNull() && !v.isUnknown()) {
+    Diagnostics more;
+    if (auto err = guarded("validation", [&]() -> Error {
+          more = t->resource->validateResource(v);
+          return std::nullopt;
+        }))
+      more.push_back(errorDiag(*err));
+    diags.insert(diags.end(), more.begin(), more.end());
+  }
+  return diags;
 }
 
 Diagnostics ProviderServer::validateDataSourceConfig(const std::string& type, const DynamicValue& config) const {
@@ -245,7 +255,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
       return res;
     }
   }
-  res.state = encodeMsgpack(d.state(), t->type);
+  res.state = encodeMsgpack(d.readState(), t->type);
   return res;
 }
 

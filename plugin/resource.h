@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugin/attribute_schema.h"
+#include "plugin/diagnostics.h"
 #include "plugin/lifecycle.h"
 
 namespace plugin {
@@ -30,6 +31,9 @@ struct Resource {
   DeleteFunc del;
   ExistsFunc exists;
   ImportFunc importer;  // empty: the resource cannot be imported
+  // Rules across attributes, run at validation after the attribute rules; the configuration may
+  // hold unknown values, which must pass. Diagnostics carry the attribute paths.
+  std::function<Diagnostics(const Value& config)> validateResource;
   std::string description;
 };
 

@@ -57,17 +57,10 @@ std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plu
     return {objectOf(config), qvapi::Sprintf("%q is not one of the supported destination kinds", kind)};
   }
   // A key the kind does not use is never sent nor read back, so it would show as a change on every
-  // plan: refuse it, naming only the keys (values may be credentials).
-  for (const auto& [name, value] : config) {
-    bool known = false;
-    for (const auto& k : *keys) known = known || name == k.config;
-    if (!known) {
-      std::string allowed;
-      for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
-      return {qvapi::Any::object(),
-              qvapi::Sprintf("config key %q is not used by %s destinations; their keys are %s", name, kind, allowed)};
-    }
-  }
+  // plan: refuse it (validation refuses it first, where the configuration is known).
+  std::vector<std::string> names;
+  for (const auto& [name, value] : config) names.push_back(name);
+  if (auto unused = unusedConfigKey(kind, names)) return {qvapi::Any::object(), unused->second};
   qvapi::Any out = qvapi::Any::object();
   for (const auto& k : *keys) {
     auto it = config.find(k.config);
@@ -93,11 +86,62 @@ ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& conf
   return out;
 }
 
+std::optional<std::pair<std::string, std::string>> unusedConfigKey(const std::string& kind,
+                                                                    const std::vector<std::string>& names) {
+  const auto* keys = keysOf(kind);
+  if (keys == nullptr) return std::nullopt;
+  for (const auto& name : names) {
+    bool known = false;
+    for (const auto& k : *keys) known = known || name == k.config;
+    if (known) continue;
+    std::string allowed;
+    for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
+    return std::make_pair(
+        name, qvapi::Sprintf("config key %q is not used by %s destinations; their keys are %s", name, kind, allowed));
+  }
+  return std::nullopt;
+}
+
+plugin::Diagnostics destinationConfigDiagnostics(const plugin::Value& config) {
+  plugin::Diagnostics out;
+  const plugin::Value& kind = config.get("kind");
+  const plugin::Value& map = config.get("config");
+  if (!kind.isKnown() || !map.isKnown() || map.isNull()) return out;
+  std::vector<std::string> names;
+  for (const auto& [name, value] : map.asMap()) names.push_back(name);
+  // Every unused key gets its own diagnostic, pointing at its line.
+  for (const auto& name : names) {
+    if (auto unused = unusedConfigKey(kind.asString(), {name})) {
+      out.push_back(plugin::errorDiag(
+          "config: " + unused->second,
+          plugin::AttributePath{plugin::PathStep::attr("config"), plugin::PathStep::key(name)}));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Whether an obscured reply can stand for `configured`: its readable end (after the last '*')
+// is the end of the configured value. A reply obscured entirely tells nothing, so it agrees.
+bool obscuredAgrees(const std::string& reply, const std::string& configured) {
+  if (reply == configured) return true;
+  const auto star = reply.rfind('*');
+  if (star == std::string::npos) return false;  // a plain value that differs
+  const std::string visible = reply.substr(star + 1);
+  return configured.size() >= visible.size() &&
+         configured.compare(configured.size() - visible.size(), visible.size(), visible) == 0;
+}
+
+}  // namespace
+
 ConfigMap preserveObfuscatedConfigAttributes(const ConfigMap& prior, ConfigMap fromReply) {
   for (const char* key : {"api_key", "secret", "write_key"}) {
     auto have = fromReply.find(key);
     auto was = prior.find(key);
-    if (have != fromReply.end() && was != prior.end()) have->second = was->second;
+    if (have == fromReply.end() || was == prior.end()) continue;
+    // An empty reply value is a key the reply lacks: nothing to compare, keep what is known.
+    if (have->second.empty() || obscuredAgrees(have->second, was->second)) have->second = was->second;
   }
   return fromReply;
 }

@@ -41,10 +41,12 @@ plugin::Resource resourceDestination() {
   r.schema["env_key"] = Schema{.type = ValueType::String,
                                .required = true,
                                .forceNew = true,
-                               .description = "The Quorvel environment key"};
+                               .description = "The Quorvel environment key",
+                               .validateFunc = validateKey()};
   r.schema["name"] = Schema{.type = ValueType::String,
                             .required = true,
-                            .description = "a human-readable name for your data export destination"};
+                            .description = "a human-readable name for your data export destination",
+                            .validateFunc = nonEmptyRule()};
   r.schema["kind"] = Schema{
       .type = ValueType::String,
       .required = true,
@@ -58,7 +60,8 @@ plugin::Resource resourceDestination() {
                     "The destination's settings, by kind: kinesis `region`, `role_arn`, `stream_name`; "
                     "google-pubsub `project`, `topic`; mparticle `api_key`, `secret`, `user_identity`, "
                     "`environment`; segment `write_key`. Sensitive: it holds credentials, which the service "
-                    "returns obscured; the configured values are kept in the state."};
+                    "returns obscured; the configured values are kept in the state, and a credential changed on the service "
+                    "(its readable last characters differ) shows as a change that apply restores."};
   config.elem = plugin::elemOf(Schema{.type = ValueType::String});
   r.schema["config"] = config;
   r.schema["enabled"] = Schema{.type = ValueType::Bool,
@@ -73,6 +76,7 @@ plugin::Resource resourceDestination() {
   r.del = resourceDestinationDelete;
   r.exists = resourceDestinationExists;
   r.importer = resourceDestinationImport;
+  r.validateResource = destinationConfigDiagnostics;
   return r;
 }
 

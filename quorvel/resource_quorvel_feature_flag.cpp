@@ -38,7 +38,8 @@ plugin::Resource resourceFeatureFlag() {
                            .description = "The feature flag's key, unique within the project",
                            .validateFunc = validateKey()};
   r.schema["name"] =
-      Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag"};
+      Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag",
+             .validateFunc = nonEmptyRule()};
   // Computed, so that a maintainer the service holds (an imported flag's, or one chosen outside
   // Terraform) is read into the state instead of showing as a change on every plan.
   r.schema["maintainer_id"] = Schema{.type = ValueType::String,
