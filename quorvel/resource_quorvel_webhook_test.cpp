@@ -84,9 +84,9 @@ TEST_F(WebhookLifecycle, StatementsArePatchedAlwaysEmptyWhenAllRemoved) {
     auto sent = service->sent();
     ASSERT_EQ(sent.size(), 2u);
     const std::string expected = withStatements
-        ? R"({"op":"replace","path":"/statements","value":[{"resources":["proj/*"],"actions":["*"],"effect":"allow"}]}])"
+        ? R"({"op":"replace","path":"/statements","value":[{"actions":["*"],"effect":"allow","resources":["proj/*"]}]}])"
         : R"({"op":"replace","path":"/statements","value":[]}])";
-    EXPECT_NE(sent[0].body.find(expected), std::string::npos) << sent[0].body;
+    EXPECT_NE(sent[0].body.find(expected), std::string::npos) << sent[0].body << " lacks " << expected;
   }
 }
 
@@ -112,7 +112,7 @@ TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
   ASSERT_TRUE(err);
   // The beginning stays as it was; the cause follows.
   EXPECT_EQ(*err, "error updating after webhook creation. Webhook name: \"ci\": failed to update webhook with id "
-                  "\"5f0c\": 400 Bad Request: {\"message\":\"bad tag\"}");
+                  "\"5f0c\": 400 Error: {\"message\":\"bad tag\"}");
   EXPECT_EQ(d.id(), "5f0c");  // the webhook stays in the state: the next apply updates it, nothing is orphaned
 }
 

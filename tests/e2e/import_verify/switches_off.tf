@@ -61,6 +61,7 @@ resource "quorvel_segment" "s" {
       attribute = "country"
       op        = "in"
       values    = ["se"]
+      negate    = false
     }
   }
 }

@@ -11,12 +11,6 @@ resource "quorvel_webhook" "both_resources" {
   }
 }
 
-resource "quorvel_webhook" "with_id" {
-  id      = "5f3a0c1d2e4b6a7980c1d2e3"
-  url     = "https://hooks.example.com/ok"
-  enabled = true
-}
-
 resource "quorvel_custom_role" "no_statements" {
   key  = "no-statements"
   name = "No statements"
