@@ -109,13 +109,10 @@ plugin::Diagnostics destinationConfigDiagnostics(const plugin::Value& config) {
   if (!kind.isKnown() || !map.isKnown() || map.isNull()) return out;
   std::vector<std::string> names;
   for (const auto& [name, value] : map.asMap()) names.push_back(name);
-  // Every unused key gets its own diagnostic, pointing at its line.
+  // One diagnostic per unused key, naming `config` and the key in its text but carrying no path:
+  // with one the host shows the map's source lines, values (credentials) included.
   for (const auto& name : names) {
-    if (auto unused = unusedConfigKey(kind.asString(), {name})) {
-      out.push_back(plugin::errorDiag(
-          "config: " + unused->second,
-          plugin::AttributePath{plugin::PathStep::attr("config"), plugin::PathStep::key(name)}));
-    }
+    if (auto unused = unusedConfigKey(kind.asString(), {name})) out.push_back(plugin::errorDiag("config: " + unused->second));
   }
   return out;
 }

@@ -32,7 +32,8 @@ ConfigMap preserveObfuscatedConfigAttributes(const ConfigMap& prior, ConfigMap f
 // a value: values may be credentials). Kinds without a fixed key list accept every key.
 std::optional<std::pair<std::string, std::string>> unusedConfigKey(const std::string& kind,
                                                                     const std::vector<std::string>& keys);
-// Configuration checks at validation: keys the kind does not use, as diagnostics at config["key"].
+// Configuration checks at validation: keys the kind does not use, each a diagnostic naming `config`
+// and the key, without a path (the host would show the map's lines, credentials included).
 plugin::Diagnostics destinationConfigDiagnostics(const plugin::Value& config);
 // A `config` attribute value as a map of texts (unset: empty).
 ConfigMap configMapOf(const plugin::Value& config);

@@ -134,8 +134,9 @@ TEST(DestinationConfig, ValidationRefusesUnusedKeysAtTheirPathAndLetsUnknownsPas
   auto diags = destinationConfigDiagnostics(config(Value::string("segment"), keys({"write_key", "region", "zone"})));
   ASSERT_EQ(diags.size(), 2u);
   EXPECT_EQ(diags[0].summary, "config: config key \"region\" is not used by segment destinations; their keys are write_key");
-  EXPECT_EQ(diags[0].attribute, (plugin::AttributePath{plugin::PathStep::attr("config"), plugin::PathStep::key("region")}));
-  EXPECT_EQ(diags[1].attribute, (plugin::AttributePath{plugin::PathStep::attr("config"), plugin::PathStep::key("zone")}));
+  EXPECT_EQ(diags[1].summary, "config: config key \"zone\" is not used by segment destinations; their keys are write_key");
+  // No path: the host would show the map's source lines, credentials included.
+  EXPECT_FALSE(diags[0].attribute);
   EXPECT_TRUE(destinationConfigDiagnostics(config(Value::string("google-pubsub"), keys({"anything"}))).empty());
   EXPECT_TRUE(destinationConfigDiagnostics(config(Value::unknown(), keys({"zone"}))).empty());
   EXPECT_TRUE(destinationConfigDiagnostics(config(Value::string("segment"), Value::unknown())).empty());

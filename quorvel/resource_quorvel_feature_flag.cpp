@@ -143,7 +143,8 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   (void)d.set("description", flag.Description);
   (void)d.set("include_in_snippet", flag.IncludeInSnippet);
   (void)d.set("temporary", flag.Temporary);
-  (void)d.set("maintainer_id", flag.MaintainerId);
+  // No maintainer is null, not "": an empty ID is no value the configuration may give.
+  (void)d.set("maintainer_id", flag.MaintainerId.empty() ? plugin::Value::null() : plugin::Value::string(flag.MaintainerId));
 
   auto [variationType, typeErr] = variationsToVariationType(flag.Variations);
   if (typeErr) return qvapi::Sprintf("failed to determine variation type on flag with key %q: %v", flag.Key, *typeErr);
