@@ -51,8 +51,8 @@ plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Me
   if (isHexId(id)) return std::nullopt;
   const char* expected = "expected format: 'member_id' (the member's 24 hexadecimal digits)";
   if (id.find('@') != std::string::npos) {
-    return qvapi::Sprintf("found unexpected team member id format: %q looks like an e-mail address; a member is "
-                          "imported by its ID, %s: the quorvel_team_member data source looks it up by e-mail",
+    return qvapi::Sprintf("found unexpected team member id format: %q looks like an e-mail address; %s, which the "
+                          "quorvel_team_member data source finds by e-mail address",
                           id, expected);
   }
   return qvapi::Sprintf("found unexpected team member id format: %q %s", id, expected);

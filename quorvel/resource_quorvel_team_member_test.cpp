@@ -130,9 +130,8 @@ TEST_F(TeamMemberLifecycle, ImportChecksTheIdFormAndTellsAnAddressApart) {
   } cases[] = {
       {"5f3a0c1d2e4b6a7980c1d2e3", ""},
       {"ada", "found unexpected team member id format: \"ada\" " + form},
-      {"ada@example.com", "found unexpected team member id format: \"ada@example.com\" looks like an e-mail address; a "
-                          "member is imported by its ID, " + form + ": the quorvel_team_member data source looks it up "
-                          "by e-mail"},
+      {"ada@example.com", "found unexpected team member id format: \"ada@example.com\" looks like an e-mail address; " +
+                              form + ", which the quorvel_team_member data source finds by e-mail address"},
   };
   for (const auto& c : cases) {
     auto d = data(Value::null(), Value::null());
