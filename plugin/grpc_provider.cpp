@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "plugin/host_schema.h"
 #include "plugin/provider_server.h"
 #include "plugin/serve.h"
 #include "tfplugin5.grpc.pb.h"
@@ -53,6 +54,7 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
       inner->set_description(!s.description.empty() ? s.description : s.elemResource->description);
       inner->set_description_kind(tfplugin5::PLAIN);
       inner->set_deprecated(!s.deprecated.empty());
+      inner->set_deprecation_message(s.deprecated);
       blockToProto(s.elemResource->schema, inner);
       continue;
     }
@@ -64,9 +66,10 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
     a->set_required(s.required);
     a->set_optional(s.optional || (!s.required && !s.computed));
     a->set_computed(s.computed);
-    a->set_sensitive(s.sensitive);
+    a->set_sensitive(hostSensitive(s));
     a->set_deprecated(!s.deprecated.empty());
     a->set_write_only(s.writeOnly);
+    a->set_deprecation_message(s.deprecated);
   }
 }
 

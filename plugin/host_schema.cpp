@@ -1,5 +1,7 @@
 #include "plugin/host_schema.h"
 
+#include "plugin/resource.h"
+
 namespace plugin {
 
 SchemaMap withImplicitId(const SchemaMap& schema) {
@@ -7,12 +9,20 @@ SchemaMap withImplicitId(const SchemaMap& schema) {
   if (!out.count("id")) {
     Schema id;
     id.type = ValueType::String;
-    id.optional = true;
-    id.computed = true;
+    id.computed = true;  // the service assigns it: configuring it is an error
     id.description = "The ID of this object";
     out.emplace("id", id);
   }
   return out;
+}
+
+bool hostSensitive(const Schema& s) {
+  if (s.sensitive) return true;
+  if (!s.elemResource || s.isBlock()) return false;
+  // A nested block sent as one attribute: the host marks it only as a whole.
+  for (const auto& [name, inner] : s.elemResource->schema)
+    if (hostSensitive(inner)) return true;
+  return false;
 }
 
 Type impliedType(const SchemaMap& schema) {

@@ -146,6 +146,15 @@ Diagnostics ProviderServer::validateResourceConfig(const std::string& type, cons
     Diagnostics refused = writeOnlyNotAllowed(*t->schema, v);
     diags.insert(diags.end(), refused.begin(), refused.end());
   }
+  if (t->resource->validateResource && !v.isNull() && !v.isUnknown()) {
+    Diagnostics more;
+    if (auto err = guarded("validation", [&]() -> Error {
+          more = t->resource->validateResource(v);
+          return std::nullopt;
+        }))
+      more.push_back(errorDiag(*err));
+    diags.insert(diags.end(), more.begin(), more.end());
+  }
   return diags;
 }
 
@@ -257,7 +266,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
       return res;
     }
   }
-  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
+  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.readState()), t->type);
   return res;
 }
 

@@ -254,5 +254,63 @@ TEST(ProviderServerPlanCheck, SeesPriorPlannedAndSessionAndItsDiagnosticsJoinThe
   EXPECT_TRUE(seen.calls.empty());
 }
 
+// A resource whose `low` must not exceed `high`, checked by the resource-level hook.
+Provider rangeProvider() {
+  Provider p;
+  Resource r;
+  r.schema["low"] = Schema{.type = ValueType::Int, .optional = true};
+  r.schema["high"] = Schema{.type = ValueType::Int, .optional = true};
+  r.schema["on"] = Schema{.type = ValueType::Bool, .optional = true};
+  r.validateResource = [](const Value& config) {
+    Diagnostics out;
+    const Value& low = config.get("low");
+    const Value& high = config.get("high");
+    if (!low.isKnown() || !high.isKnown() || low.isNull() || high.isNull()) return out;
+    if (low.asInt() > high.asInt()) out.push_back(errorDiag("low: above high", AttributePath{PathStep::attr("low")}));
+    return out;
+  };
+  r.read = [](ResourceData& d, const Meta&) -> Error {
+    d.set("on", false);
+    d.set("low", 0);
+    return std::nullopt;
+  };
+  p.resourcesMap["t"] = r;
+  return p;
+}
+
+TEST(ProviderServerValidate, ResourceHookRunsWithPathsAndLetsUnknownsPass) {
+  Server s(rangeProvider());
+  auto config = [](Value low, Value high) {
+    return Value::object({{"id", Value::null()}, {"low", std::move(low)}, {"high", std::move(high)}, {"on", Value::null()}});
+  };
+  auto bad = s.server.validateResourceConfig("t", s.wire(config(Value::integer(5), Value::integer(1))));
+  ASSERT_EQ(bad.size(), 1u);
+  EXPECT_EQ(bad[0].summary, "low: above high");
+  EXPECT_EQ(bad[0].attribute, (AttributePath{PathStep::attr("low")}));
+  EXPECT_TRUE(s.server.validateResourceConfig("t", s.wire(config(Value::integer(1), Value::integer(5)))).empty());
+  EXPECT_TRUE(s.server.validateResourceConfig("t", s.wire(config(Value::integer(5), Value::unknown()))).empty());
+}
+
+TEST(ProviderServerValidate, ResourceHookExceptionBecomesAnError) {
+  Provider p = rangeProvider();
+  p.resourcesMap["t"].validateResource = [](const Value&) -> Diagnostics { throw std::runtime_error("boom"); };
+  Server s(std::move(p));
+  auto diags = s.server.validateResourceConfig("t", s.wire(Value::object({})));
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_NE(diags[0].summary.find("boom"), std::string::npos);
+}
+
+// The read that completes an import starts from the ID alone: false and 0 the service holds are
+// kept, not turned into the nulls of the imported state.
+TEST(ProviderServerRead, ReadAfterImportKeepsFalseAndZero) {
+  Server s(rangeProvider());
+  auto res = s.server.readResource("t", s.wire(Value::object({{"id", Value::string("x")}})));
+  ASSERT_TRUE(res.diags.empty());
+  Value state = s.value(res.state);
+  EXPECT_EQ(state.get("on"), Value::boolean(false));
+  EXPECT_EQ(state.get("low"), Value::integer(0));
+  EXPECT_TRUE(state.get("high").isNull());
+}
+
 }  // namespace
 }  // namespace plugin

@@ -36,6 +36,9 @@ struct Resource {
   ExistsFunc exists;
   ImportFunc importer;  // empty: the resource cannot be imported
   PlanCheckFunc planCheck;  // run on every plan that keeps the object (not on destroy)
+  // Rules across attributes, run at validation after the attribute rules; the configuration may
+  // hold unknown values, which must pass. Diagnostics carry the attribute paths.
+  std::function<Diagnostics(const Value& config)> validateResource;
   std::string description;
 };
 

@@ -54,7 +54,8 @@ Value keepPlannedNulls(const SchemaMap& schema, const Value& planned, const Valu
     const Value& v = state.get(name);
     if (s.isBlock()) {
       if (p.isListOrSet() && v.isListOrSet()) out.setField(name, keepPlannedNullsInBlock(s, p, v));
-    } else if (p.isNull() && !v.isNull() && isZeroOrNull(v, s.hostType())) {
+    } else if (s.optional && !s.required && p.isNull() && !v.isNull() && isZeroOrNull(v, s.hostType())) {
+      // Only the configuration can leave an optional attribute null; anything else is the service's.
       out.setField(name, Value::null());
     }
   }
@@ -176,6 +177,11 @@ void ResourceData::setId(const std::string& id) {
 Value ResourceData::state() const {
   if (id().empty()) return Value::null();
   return keepPlannedNulls(*schema_, planned_, normalizedObject(Form::State, *schema_, current_));
+}
+
+Value ResourceData::readState() const {
+  if (id().empty()) return Value::null();
+  return normalizedObject(Form::State, *schema_, current_);
 }
 
 Value ResourceData::stateFromPrior() const {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin/host_schema.h"
+#include "plugin/normalize.h"
 #include "plugin/plan.h"
 #include "plugin/resource.h"
 
@@ -53,12 +54,54 @@ TEST(ResourceDataState, NullThePlanPromisedSurvivesZeroWrites) {
   EXPECT_TRUE(state.get("items").asList()[0].get("note").isNull());
   EXPECT_TRUE(state.get("rules").asList()[0].get("note").isNull());
   EXPECT_EQ(state.get("rules").asList()[0].get("rid").asString(), "r1");
-  // A refresh of that state keeps it as it is, so nothing drifts.
-  ResourceData r(&s, state, state);
-  writeZeros(r);
-  EXPECT_EQ(r.state(), state);
   // The next plan is quiet.
   EXPECT_EQ(planResourceChange(s, state, config).planned, state);
+  // A refresh has no plan: it takes the service's zero values, and the plan stays quiet.
+  ResourceData r(&s, state, state);
+  writeZeros(r);
+  Value refreshed = r.readState();
+  EXPECT_EQ(refreshed.get("on"), Value::boolean(false));
+  EXPECT_EQ(refreshed.get("items").asList()[0].get("note"), Value::string(""));
+  EXPECT_TRUE(sameState(s, planResourceChange(s, refreshed, config).planned, refreshed));
+}
+
+// The read that completes an import starts from a state holding only the ID: false, 0 and ""
+// read from the service are what the state keeps, as a refresh keeps them.
+TEST(ResourceDataState, ReadAfterImportKeepsZeroValues) {
+  auto s = schema();
+  Value imported = Value::object({{"id", Value::string("x")}});
+  ASSERT_FALSE(conformObject(s, imported, imported));
+  ResourceData d(&s, imported, imported);
+  writeZeros(d);
+  Value state = d.readState();
+  EXPECT_EQ(state.get("on"), Value::boolean(false));
+  EXPECT_EQ(state.get("ttl"), Value::integer(0));
+  EXPECT_EQ(state.get("name"), Value::string(""));
+  EXPECT_EQ(state.get("items").asList()[0].get("note"), Value::string(""));
+  EXPECT_EQ(state.get("rules").asList()[0].get("note"), Value::string(""));
+}
+
+// Only an optional attribute can be left null by the configuration: a required or computed-only
+// one the plan held null takes the value written.
+TEST(ResourceDataState, PlannedNullKeptOnlyForOptionalAttributes) {
+  SchemaMap m;
+  m["req"] = Schema{.type = ValueType::Bool, .required = true};
+  m["calc"] = Schema{.type = ValueType::Int, .computed = true};
+  m["opt"] = Schema{.type = ValueType::Bool, .optional = true};
+  m["optcalc"] = Schema{.type = ValueType::String, .optional = true, .computed = true};
+  auto s = withImplicitId(m);
+  Value planned = Value::object({{"id", Value::string("x")}});
+  ASSERT_FALSE(conformObject(s, planned, planned));
+  ResourceData d(&s, planned, planned);
+  ASSERT_FALSE(d.set("req", false));
+  ASSERT_FALSE(d.set("calc", 0));
+  ASSERT_FALSE(d.set("opt", false));
+  ASSERT_FALSE(d.set("optcalc", ""));
+  Value state = d.state();
+  EXPECT_EQ(state.get("req"), Value::boolean(false));
+  EXPECT_EQ(state.get("calc"), Value::integer(0));
+  EXPECT_TRUE(state.get("opt").isNull());
+  EXPECT_TRUE(state.get("optcalc").isNull());
 }
 
 TEST(ResourceDataState, ZeroValuesThePlanHeldStay) {

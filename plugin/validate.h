@@ -1,5 +1,6 @@
-// Configuration validation: required attributes, item limits (on the elements present),
-// deprecations and attribute rules, each diagnostic with the path of its attribute. Unknowns are skipped.
+// Configuration validation: required attributes, computed-only attributes given a value, item limits
+// (on the elements present), deprecations and attribute rules, each diagnostic with the path of its
+// attribute. Unknowns are skipped.
 #pragma once
 
 #include "plugin/diagnostics.h"

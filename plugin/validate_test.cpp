@@ -41,5 +41,16 @@ TEST(Validate, ItemMinimumAppliesOnlyToElementsPresent) {
     EXPECT_EQ(summaries(validateConfig({{"w", c.s}}, Value::object({{"w", c.v}}))), c.want) << c.name;
 }
 
+TEST(Validate, ComputedOnlyAttributesCannotBeConfigured) {
+  SchemaMap schema = {{"id", Schema{.type = ValueType::String, .computed = true}},
+                      {"name", Schema{.type = ValueType::String, .optional = true, .computed = true}}};
+  auto diags = validateConfig(schema, Value::object({{"id", Value::string("x")}, {"name", Value::string("n")}}));
+  ASSERT_EQ(summaries(diags), std::vector<std::string>{"\"id\": this attribute is set by the service and cannot be configured"});
+  EXPECT_EQ(diags[0].attribute, (AttributePath{PathStep::attr("id")}));
+  // Even a value not known yet is a configured value.
+  EXPECT_EQ(validateConfig(schema, Value::object({{"id", Value::unknown()}})).size(), 1u);
+  EXPECT_TRUE(validateConfig(schema, Value::object({{"id", Value::null()}})).empty());
+}
+
 }  // namespace
 }  // namespace plugin

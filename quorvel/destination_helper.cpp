@@ -58,18 +58,11 @@ std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plu
     return {objectOf(config), qvapi::Sprintf("%q is not one of the supported destination kinds", kind)};
   }
   // A key the kind does not use is never sent nor read back, so it would show as a change on every
-  // plan: refuse it, naming only the keys (values may be credentials).
-  for (const auto& [name, value] : config) {
-    bool known = false;
-    for (const auto& k : *keys) known = known || name == k.config;
-    if (!known) {
-      std::string allowed;
-      for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
-      return {qvapi::Any::object(),
-              qvapi::Sprintf("%s key %q is not used by %s destinations; their keys are %s",
-                             configWo.isNull() ? "config" : "config_wo", name, kind, allowed)};
-    }
-  }
+  // plan: refuse it (validation refuses it first, where the configuration is known).
+  std::vector<std::string> names;
+  for (const auto& [name, value] : config) names.push_back(name);
+  if (auto unused = unusedConfigKey(kind, names, configWo.isNull() ? "config" : "config_wo"))
+    return {qvapi::Any::object(), unused->second};
   qvapi::Any out = qvapi::Any::object();
   for (const auto& k : *keys) {
     auto it = config.find(k.config);
@@ -95,11 +88,63 @@ ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& conf
   return out;
 }
 
+std::optional<std::pair<std::string, std::string>> unusedConfigKey(const std::string& kind,
+                                                                    const std::vector<std::string>& names,
+                                                                    const std::string& attribute) {
+  const auto* keys = keysOf(kind);
+  if (keys == nullptr) return std::nullopt;
+  for (const auto& name : names) {
+    bool known = false;
+    for (const auto& k : *keys) known = known || name == k.config;
+    if (known) continue;
+    std::string allowed;
+    for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
+    return std::make_pair(
+        name, qvapi::Sprintf("%s key %q is not used by %s destinations; their keys are %s", attribute, name, kind,
+                             allowed));
+  }
+  return std::nullopt;
+}
+
+plugin::Diagnostics destinationConfigDiagnostics(const plugin::Value& config) {
+  plugin::Diagnostics out;
+  const plugin::Value& kind = config.get("kind");
+  if (!kind.isKnown() || kind.isNull()) return out;
+  // One diagnostic per unused key, naming the attribute and the key in its text but carrying no
+  // path: with one the host shows the map's source lines, values (credentials) included.
+  for (const char* attribute : {"config", "config_wo"}) {
+    const plugin::Value& map = config.get(attribute);
+    if (!map.isKnown() || map.isNull()) continue;
+    for (const auto& [name, value] : map.asMap()) {
+      if (auto unused = unusedConfigKey(kind.asString(), {name}, attribute))
+        out.push_back(plugin::errorDiag(std::string(attribute) + ": " + unused->second));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Whether an obscured reply can stand for `configured`: its readable end (after the last '*')
+// is the end of the configured value. A reply obscured entirely tells nothing, so it agrees.
+bool obscuredAgrees(const std::string& reply, const std::string& configured) {
+  if (reply == configured) return true;
+  const auto star = reply.rfind('*');
+  if (star == std::string::npos) return false;  // a plain value that differs
+  const std::string visible = reply.substr(star + 1);
+  return configured.size() >= visible.size() &&
+         configured.compare(configured.size() - visible.size(), visible.size(), visible) == 0;
+}
+
+}  // namespace
+
 ConfigMap preserveObfuscatedConfigAttributes(const ConfigMap& prior, ConfigMap fromReply) {
   for (const char* key : {"api_key", "secret", "write_key"}) {
     auto have = fromReply.find(key);
     auto was = prior.find(key);
-    if (have != fromReply.end() && was != prior.end()) have->second = was->second;
+    if (have == fromReply.end() || was == prior.end()) continue;
+    // An empty reply value is a key the reply lacks: nothing to compare, keep what is known.
+    if (have->second.empty() || obscuredAgrees(have->second, was->second)) have->second = was->second;
   }
   return fromReply;
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <vector>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "api-client/json_text.h"
+#include "plugin/diagnostics.h"
 #include "plugin/resource_data.h"
 
 namespace quorvel {
@@ -20,9 +23,19 @@ using ConfigMap = std::map<std::string, std::string>;
 std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plugin::ResourceData& d);
 // The configuration keys of a reply's config object, by kind; a non-object reads as empty.
 ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& config);
-// `fromReply` with the credential keys it shares with `prior` taken from `prior`: the service
-// returns credentials obscured.
+// `fromReply` with the credential keys it shares with `prior` taken from `prior` where the reply
+// agrees with them: the service returns credentials obscured, their last characters readable. A
+// reply whose readable end differs keeps its obscured text, so the plan shows the change; a
+// credential the reply lacks or hides entirely keeps the prior value.
 ConfigMap preserveObfuscatedConfigAttributes(const ConfigMap& prior, ConfigMap fromReply);
+// The first configuration key the kind does not use, as an error naming the kind's keys (never
+// a value: values may be credentials). Kinds without a fixed key list accept every key.
+std::optional<std::pair<std::string, std::string>> unusedConfigKey(const std::string& kind,
+                                                                    const std::vector<std::string>& keys,
+                                                                    const std::string& attribute = "config");
+// Configuration checks at validation: keys the kind does not use, each a diagnostic naming `config`
+// or `config_wo` and the key, without a path (the host would show the map's lines, credentials included).
+plugin::Diagnostics destinationConfigDiagnostics(const plugin::Value& config);
 // A `config` attribute value as a map of texts (unset: empty).
 ConfigMap configMapOf(const plugin::Value& config);
 

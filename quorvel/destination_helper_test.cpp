@@ -110,8 +110,37 @@ TEST(DestinationConfig, KeepsLocalCredentialsOverTheObscuredReply) {
       {"a credential the reply lacks is not added", {{"write_key", "wk"}}, {{"region", "eu"}}, {{"region", "eu"}}},
       {"non-credential keys take the reply", {{"topic", "old"}, {"api_key", "k"}}, {{"topic", "new"}, {"api_key", "**"}},
        {{"topic", "new"}, {"api_key", "k"}}},
+      // Changed on the service: the readable end differs, so the obscured value shows as a change.
+      {"a credential changed outside", {{"write_key", "wk-configured-1111"}}, {{"write_key", "**************2222"}},
+       {{"write_key", "**************2222"}}},
+      {"a plain reply that differs", {{"secret", "mine"}}, {{"secret", "theirs"}}, {{"secret", "theirs"}}},
+      {"a listed credential the reply leaves out (read as empty)", {{"write_key", "wk-configured-1111"}},
+       {{"write_key", ""}}, {{"write_key", "wk-configured-1111"}}},
+      {"after import the obscured value agrees with itself", {{"write_key", "****5678"}}, {{"write_key", "****5678"}},
+       {{"write_key", "****5678"}}},
+      {"a configured value shorter than the readable end", {{"api_key", "ab"}}, {{"api_key", "****abcd"}},
+       {{"api_key", "****abcd"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(preserveObfuscatedConfigAttributes(c.prior, c.reply), c.kept) << c.name;
+}
+
+TEST(DestinationConfig, ValidationRefusesUnusedKeysAtTheirPathAndLetsUnknownsPass) {
+  auto config = [](Value kind, Value map) { return Value::object({{"kind", std::move(kind)}, {"config", std::move(map)}}); };
+  auto keys = [](std::initializer_list<const char*> names) {
+    plugin::Value::Fields f;
+    for (const char* n : names) f[n] = Value::string("v");
+    return Value::map(std::move(f));
+  };
+  auto diags = destinationConfigDiagnostics(config(Value::string("segment"), keys({"write_key", "region", "zone"})));
+  ASSERT_EQ(diags.size(), 2u);
+  EXPECT_EQ(diags[0].summary, "config: config key \"region\" is not used by segment destinations; their keys are write_key");
+  EXPECT_EQ(diags[1].summary, "config: config key \"zone\" is not used by segment destinations; their keys are write_key");
+  // No path: the host would show the map's source lines, credentials included.
+  EXPECT_FALSE(diags[0].attribute);
+  EXPECT_TRUE(destinationConfigDiagnostics(config(Value::string("google-pubsub"), keys({"anything"}))).empty());
+  EXPECT_TRUE(destinationConfigDiagnostics(config(Value::unknown(), keys({"zone"}))).empty());
+  EXPECT_TRUE(destinationConfigDiagnostics(config(Value::string("segment"), Value::unknown())).empty());
+  EXPECT_TRUE(destinationConfigDiagnostics(config(Value::string("kinesis"), Value::null())).empty());
 }
 
 TEST(DestinationImportID, SplitsAtExactlyTwoSlashes) {

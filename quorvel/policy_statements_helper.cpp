@@ -57,6 +57,18 @@ plugin::Error validatePolicyStatement(const Value& statement) {
   return std::nullopt;
 }
 
+plugin::Diagnostics policyStatementsDiagnostics(const Value& config, const std::string& attribute) {
+  plugin::Diagnostics out;
+  const Value& statements = config.get(attribute);
+  if (!statements.isKnown() || statements.isNull()) return out;
+  const auto& items = statements.asList();
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].containsUnknown()) continue;
+    if (auto err = validatePolicyStatement(items[i])) out.push_back(configError(attribute + "." + std::to_string(i), *err));
+  }
+  return out;
+}
+
 std::pair<std::vector<qvapi::Statement>, plugin::Error> policyStatementsFromResourceData(
     const plugin::ResourceData& d) {
   std::vector<qvapi::Statement> out;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api-client/records.h"
+#include "plugin/diagnostics.h"
 #include "plugin/resource_data.h"
 
 namespace quorvel {
@@ -13,6 +14,9 @@ namespace quorvel {
 plugin::Schema policyStatementsSchema();
 // No error, or the first broken rule of the statement (resources checked before actions).
 plugin::Error validatePolicyStatement(const plugin::Value& statement);
+// The same rule for every configured statement, as diagnostics at `attribute`.N; statements
+// holding unknown values pass.
+plugin::Diagnostics policyStatementsDiagnostics(const plugin::Value& config, const std::string& attribute);
 // Checks each configured statement in order and stops at the first inconsistent one.
 std::pair<std::vector<qvapi::Statement>, plugin::Error> policyStatementsFromResourceData(
     const plugin::ResourceData& d);

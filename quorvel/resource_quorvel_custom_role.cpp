@@ -30,6 +30,17 @@ std::pair<std::vector<qvapi::Policy>, plugin::Error> policyToSend(const plugin::
 
 }  // namespace
 
+plugin::Diagnostics validateCustomRoleConfig(const plugin::Value& config) {
+  plugin::Diagnostics out = policyStatementsDiagnostics(config, "policy_statements");
+  const plugin::Value& statements = config.get("policy_statements");
+  const plugin::Value& legacy = config.get("policy");
+  if (statements.isKnown() && legacy.isKnown() && statements.asList().empty() && legacy.asList().empty()) {
+    out.push_back(configError("policy_statements",
+                              "a custom role needs at least one statement: add a policy_statements block"));
+  }
+  return out;
+}
+
 plugin::Resource resourceCustomRole() {
   plugin::Resource r;
   r.description = "A custom role of the Quorvel account.";
@@ -38,7 +49,10 @@ plugin::Resource resourceCustomRole() {
                            .forceNew = true,
                            .description = "The custom role key; also the resource ID. Changing it replaces the role.",
                            .validateFunc = validateKey()};
-  r.schema["name"] = Schema{.type = ValueType::String, .required = true, .description = "The custom role name."};
+  r.schema["name"] = Schema{.type = ValueType::String,
+                            .required = true,
+                            .description = "The custom role name.",
+                            .validateFunc = nonEmptyRule()};
   r.schema["description"] =
       Schema{.type = ValueType::String, .optional = true, .description = "A description of the custom role."};
   r.schema["policy"] = policySchema(kPolicyDeprecation);
@@ -49,6 +63,7 @@ plugin::Resource resourceCustomRole() {
   r.del = resourceCustomRoleDelete;
   r.exists = resourceCustomRoleExists;
   r.importer = resourceCustomRoleImport;
+  r.validateResource = validateCustomRoleConfig;
   return r;
 }
 
@@ -142,6 +157,11 @@ std::pair<bool, plugin::Error> customRoleExists(const std::string& key, const Cl
 }
 
 plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta&) {
+  if (!isKey(d.id())) {
+    return qvapi::Sprintf("found unexpected custom role id format: %q expected format: 'custom_role_key' (letters, "
+                          "digits, '.', '-' or '_', starting with a letter or digit)",
+                          d.id());
+  }
   (void)d.set("key", d.id());
   return std::nullopt;
 }

@@ -18,6 +18,8 @@ plugin::Error resourceCustomRoleUpdate(plugin::ResourceData& d, const plugin::Me
 plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Meta& meta);
 std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta& meta);
+// Statements that name both or neither of a list pair, and a role without any statement.
+plugin::Diagnostics validateCustomRoleConfig(const plugin::Value& config);
 
 std::pair<bool, plugin::Error> customRoleExists(const std::string& key, const Client& c);
 

@@ -134,6 +134,41 @@ TEST_F(CustomRoleLifecycle, InconsistentStatementSendsNothing) {
   EXPECT_TRUE(service_->sent().empty());
 }
 
+TEST(CustomRoleValidation, StatementsAreCheckedWithTheirPathsAndARoleNeedsOne) {
+  auto statement = [](Value resources, Value actions) {
+    return Value::object({{"resources", std::move(resources)}, {"not_resources", Value::null()},
+                          {"actions", std::move(actions)}, {"not_actions", Value::null()},
+                          {"effect", Value::string("allow")}});
+  };
+  const Value good = statement(Value::strings({"proj/*"}), Value::strings({"*"}));
+  const struct {
+    const char* name;
+    Value statements;
+    Value legacy;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"one good statement", Value::list({good}), Value::list({}), {}},
+      {"the second statement names no actions", Value::list({good, statement(Value::strings({"proj/*"}), Value::null())}),
+       Value::list({}),
+       {"policy_statements.1: policy_statements must contain either 'actions' or 'not_actions'"}},
+      {"no statement at all", Value::list({}), Value::list({}),
+       {"policy_statements: a custom role needs at least one statement: add a policy_statements block"}},
+      {"legacy policy only", Value::list({}), Value::list({Value::object({})}), {}},
+      {"statements not known yet", Value::unknown(), Value::list({}), {}},
+      {"a statement holding an unknown", Value::list({statement(Value::unknown(), Value::null())}), Value::list({}), {}},
+  };
+  for (const auto& c : cases) {
+    auto diags = validateCustomRoleConfig(Value::object({{"policy_statements", c.statements}, {"policy", c.legacy}}));
+    std::vector<std::string> errors;
+    for (const auto& d : diags) errors.push_back(d.summary);
+    EXPECT_EQ(errors, c.errors) << c.name;
+  }
+  auto diags = validateCustomRoleConfig(Value::object(
+      {{"policy_statements", Value::list({good, statement(Value::null(), Value::strings({"*"}))})}, {"policy", Value::list({})}}));
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].attribute, (plugin::AttributePath{plugin::PathStep::attr("policy_statements"), plugin::PathStep::at(1)}));
+}
+
 TEST_F(CustomRoleLifecycle, ServiceErrors) {
   auto meta = testing::metaFor(service_);
   service_->reply(409, R"({"message":"a custom role with key \"r1\" already exists"})");
@@ -162,12 +197,21 @@ TEST_F(CustomRoleLifecycle, ServiceErrors) {
   EXPECT_EQ(*existsErr, "failed to get custom role with key \"r1\": 500 Error: {\"message\":\"boom\"}");
 }
 
-TEST_F(CustomRoleLifecycle, ImportTakesTheIdAsKey) {
+TEST_F(CustomRoleLifecycle, ImportChecksTheKeyFormAndTakesTheIdAsKey) {
   auto d = testing::dataFor(schema_, Value::object({}));
-  d.setId("any text/even with slashes");
+  d.setId("ops.readers-2");
   ASSERT_FALSE(resourceCustomRoleImport(d, testing::metaFor(service_)));
-  EXPECT_EQ(d.getString("key"), "any text/even with slashes");
-  EXPECT_EQ(d.id(), "any text/even with slashes");
+  EXPECT_EQ(d.getString("key"), "ops.readers-2");
+  EXPECT_EQ(d.id(), "ops.readers-2");
+  for (const char* bad : {"any text/even with slashes", "-leading", "", "two words"}) {
+    auto b = testing::dataFor(schema_, Value::object({}));
+    b.setId(bad);
+    auto err = resourceCustomRoleImport(b, testing::metaFor(service_));
+    ASSERT_TRUE(err) << bad;
+    EXPECT_EQ(*err, "found unexpected custom role id format: \"" + std::string(bad) +
+                        "\" expected format: 'custom_role_key' (letters, digits, '.', '-' or '_', starting with a "
+                        "letter or digit)");
+  }
   EXPECT_TRUE(service_->sent().empty());
 
   // The imported text stays one path segment of the read that follows.

@@ -42,10 +42,12 @@ plugin::Resource resourceDestination() {
   r.schema["env_key"] = Schema{.type = ValueType::String,
                                .required = true,
                                .forceNew = true,
-                               .description = "The Quorvel environment key"};
+                               .description = "The Quorvel environment key",
+                               .validateFunc = validateKey()};
   r.schema["name"] = Schema{.type = ValueType::String,
                             .required = true,
-                            .description = "a human-readable name for your data export destination"};
+                            .description = "a human-readable name for your data export destination",
+                            .validateFunc = nonEmptyRule()};
   r.schema["kind"] = Schema{
       .type = ValueType::String,
       .required = true,
@@ -59,7 +61,9 @@ plugin::Resource resourceDestination() {
                     "The destination's settings, by kind: kinesis `region`, `role_arn`, `stream_name`; "
                     "google-pubsub `project`, `topic`; mparticle `api_key`, `secret`, `user_identity`, "
                     "`environment`; segment `write_key`. Sensitive: it holds credentials, which the service "
-                    "returns obscured; the configured values are kept in the state. `config_wo` keeps them out."};
+                    "returns obscured; the configured values are kept in the state, and a credential changed on the service "
+                    "(its readable last characters differ) shows as a change that apply restores. `config_wo` keeps them "
+                    "out of the state."};
   config.elem = plugin::elemOf(Schema{.type = ValueType::String});
   config.conflictsWith = {"config_wo"};
   r.schema["config"] = config;
@@ -89,6 +93,7 @@ plugin::Resource resourceDestination() {
   r.del = resourceDestinationDelete;
   r.exists = resourceDestinationExists;
   r.importer = resourceDestinationImport;
+  r.validateResource = destinationConfigDiagnostics;
   return r;
 }
 

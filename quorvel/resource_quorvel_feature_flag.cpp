@@ -89,7 +89,8 @@ plugin::Resource resourceFeatureFlag() {
                            .description = "The feature flag's key, unique within the project",
                            .validateFunc = validateKey()};
   r.schema["name"] =
-      Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag"};
+      Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag",
+             .validateFunc = nonEmptyRule()};
   // Computed, so that a maintainer the service holds (an imported flag's, or one chosen outside
   // Terraform) is read into the state instead of showing as a change on every plan.
   r.schema["maintainer_id"] = Schema{.type = ValueType::String,
@@ -194,7 +195,8 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   (void)d.set("description", flag.Description);
   (void)d.set("include_in_snippet", flag.IncludeInSnippet);
   (void)d.set("temporary", flag.Temporary);
-  (void)d.set("maintainer_id", flag.MaintainerId);
+  // No maintainer is null, not "": an empty ID is no value the configuration may give.
+  (void)d.set("maintainer_id", flag.MaintainerId.empty() ? plugin::Value::null() : plugin::Value::string(flag.MaintainerId));
 
   auto [variationType, typeErr] = variationsToVariationType(flag.Variations);
   if (typeErr) return qvapi::Sprintf("failed to determine variation type on flag with key %q: %v", flag.Key, *typeErr);

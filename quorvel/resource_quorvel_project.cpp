@@ -77,7 +77,8 @@ plugin::Resource resourceProject() {
                            .description = "The project key, unique in the account: letters, digits, '.', '_' or '-', "
                                           "starting with a letter or digit",
                            .validateFunc = validateKey()};
-  r.schema["name"] = Schema{.type = ValueType::String, .required = true, .description = "The project's human-readable name"};
+  r.schema["name"] = Schema{.type = ValueType::String, .required = true, .description = "The project's human-readable name",
+                            .validateFunc = nonEmptyRule()};
   r.schema["tags"] = tagsSchema();
   // A nested environment is only ever patched, so changing its key must not replace the project
   // (and delete every flag in it): only the project's own key does.
@@ -202,6 +203,11 @@ std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, cons
 }
 
 plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&) {
+  if (!isKey(d.id())) {
+    return qvapi::Sprintf("found unexpected project id format: %q expected format: 'project_key' (letters, digits, "
+                          "'.', '-' or '_', starting with a letter or digit)",
+                          d.id());
+  }
   (void)d.set("key", d.id());
   return std::nullopt;
 }

@@ -32,12 +32,32 @@ std::string segmentId(const plugin::ResourceData& d) {
 
 }  // namespace
 
+plugin::Diagnostics validateSegmentConfig(const plugin::Value& config) {
+  plugin::Diagnostics out;
+  const Value& included = config.get("included");
+  const Value& excluded = config.get("excluded");
+  if (!included.isKnown() || !excluded.isKnown()) return out;
+  const auto& in = included.asList();
+  const auto& ex = excluded.asList();
+  for (size_t i = 0; i < ex.size(); ++i) {
+    if (!ex[i].isKnown() || ex[i].isNull()) continue;
+    for (const auto& user : in) {
+      if (user != ex[i]) continue;
+      out.push_back(configError("excluded." + std::to_string(i),
+                                qvapi::Sprintf("user %q is in both included and excluded; a user can be in only one",
+                                               ex[i].asString())));
+      break;
+    }
+  }
+  return out;
+}
+
 plugin::Resource resourceSegment() {
   plugin::Resource r;
   r.description =
       "A user segment of one environment: its name, description, tags, the users always in or never in it, "
       "and its rules.";
-  r.schema["project_key"] = Schema{.type = ValueType::String, .optional = true, .forceNew = true,
+  r.schema["project_key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
                                    .description = "The key of the project that holds the segment",
                                    .validateFunc = validateKey()};
   r.schema["env_key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
@@ -47,7 +67,8 @@ plugin::Resource resourceSegment() {
                            .description = "The segment's key, unique within the environment",
                            .validateFunc = validateKey()};
   r.schema["name"] = Schema{.type = ValueType::String, .required = true,
-                            .description = "The human-readable name of the segment"};
+                            .description = "The human-readable name of the segment",
+                            .validateFunc = nonEmptyRule()};
   r.schema["description"] = Schema{.type = ValueType::String, .optional = true,
                                    .description = "The segment's description"};
   Schema tags = tagsSchema();
@@ -62,6 +83,7 @@ plugin::Resource resourceSegment() {
   r.del = resourceSegmentDelete;
   r.exists = resourceSegmentExists;
   r.importer = resourceSegmentImport;
+  r.validateResource = validateSegmentConfig;
   return r;
 }
 

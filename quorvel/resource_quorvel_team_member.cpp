@@ -7,6 +7,7 @@
 #include "quorvel/data_source_team_member.h"
 #include "quorvel/helper.h"
 #include "quorvel/tags_helper.h"
+#include "quorvel/validation_helper.h"
 
 namespace quorvel {
 
@@ -20,7 +21,8 @@ plugin::Resource resourceTeamMember() {
   r.schema["email"] = Schema{.type = ValueType::String,
                              .required = true,
                              .forceNew = true,
-                             .description = "The member's e-mail address, where the invitation is sent"};
+                             .description = "The member's e-mail address, where the invitation is sent",
+                             .validateFunc = emailRule()};
   r.schema["first_name"] =
       Schema{.type = ValueType::String, .optional = true, .description = "The member's first name"};
   r.schema["last_name"] = Schema{.type = ValueType::String, .optional = true, .description = "The member's last name"};
@@ -40,8 +42,20 @@ plugin::Resource resourceTeamMember() {
   r.update = resourceTeamMemberUpdate;
   r.del = resourceTeamMemberDelete;
   r.exists = resourceTeamMemberExists;
-  r.importer = plugin::importStatePassthrough();
+  r.importer = resourceTeamMemberImport;
   return r;
+}
+
+plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta&) {
+  const std::string id = d.id();
+  if (isHexId(id)) return std::nullopt;
+  const char* expected = "expected format: 'member_id' (the member's 24 hexadecimal digits)";
+  if (id.find('@') != std::string::npos) {
+    return qvapi::Sprintf("found unexpected team member id format: %q looks like an e-mail address; %s, which the "
+                          "quorvel_team_member data source finds by e-mail address",
+                          id, expected);
+  }
+  return qvapi::Sprintf("found unexpected team member id format: %q %s", id, expected);
 }
 
 plugin::ValidateResult validateTeamMemberRole(const plugin::Value& value, const std::string& path) {

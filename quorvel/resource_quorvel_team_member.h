@@ -1,5 +1,5 @@
 // The `quorvel_team_member` resource: one invited member of the account with a built-in role and
-// custom roles. The ID is the member's _id; import passes it through and the refresh fills the rest.
+// custom roles. The ID is the member's _id; import checks its form and the refresh fills the rest.
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta
 plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta);
 std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c);
 // Valid for exactly "reader", "writer" or "admin".

@@ -122,6 +122,26 @@ TEST_F(TeamMemberLifecycle, ReadOfAGoneMemberClearsTheIdAndDeleteOfOneSucceeds) 
   EXPECT_FALSE(err);
 }
 
+TEST_F(TeamMemberLifecycle, ImportChecksTheIdFormAndTellsAnAddressApart) {
+  const std::string form = "expected format: 'member_id' (the member's 24 hexadecimal digits)";
+  const struct {
+    const char* id;
+    std::string error;
+  } cases[] = {
+      {"5f3a0c1d2e4b6a7980c1d2e3", ""},
+      {"ada", "found unexpected team member id format: \"ada\" " + form},
+      {"ada@example.com", "found unexpected team member id format: \"ada@example.com\" looks like an e-mail address; " +
+                              form + ", which the quorvel_team_member data source finds by e-mail address"},
+  };
+  for (const auto& c : cases) {
+    auto d = data(Value::null(), Value::null());
+    d.setId(c.id);
+    auto err = resourceTeamMemberImport(d, meta_);
+    EXPECT_EQ(err.value_or(""), c.error) << c.id;
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
 TEST_F(TeamMemberLifecycle, FailuresUseTheResourcesMessages) {
   // 400: the transport retries 5xx replies to reads; this is about the messages.
   server_.setDefault({400, R"({"message":"boom"})"});

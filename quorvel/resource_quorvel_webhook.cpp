@@ -8,6 +8,7 @@
 #include "quorvel/lost_create_helper.h"
 #include "quorvel/policy_statements_helper.h"
 #include "quorvel/tags_helper.h"
+#include "quorvel/validation_helper.h"
 
 namespace quorvel {
 
@@ -20,8 +21,10 @@ using plugin::ValueType;
 plugin::Resource resourceWebhook() {
   plugin::Resource r;
   r.description = "A webhook of the Quorvel account.";
-  r.schema["url"] =
-      Schema{.type = ValueType::String, .required = true, .description = "The URL the webhook posts events to."};
+  r.schema["url"] = Schema{.type = ValueType::String,
+                           .required = true,
+                           .description = "The URL the webhook posts events to: an absolute http or https URL.",
+                           .validateFunc = httpUrlRule()};
   r.schema["secret"] = Schema{.type = ValueType::String,
                               .optional = true,
                               .sensitive = true,
@@ -46,8 +49,8 @@ plugin::Resource resourceWebhook() {
   r.schema["name"] = Schema{.type = ValueType::String, .optional = true, .description = "The webhook name."};
   Schema statements = policyStatementsSchema();
   statements.description =
-      "Policy statements that select the resources whose changes the webhook reports. Statements are sent only "
-      "when at least one is configured: removing them all leaves the service's statements as they are.";
+      "Policy statements that select the resources whose changes the webhook reports; removing them all removes "
+      "them from the webhook.";
   r.schema["policy_statements"] = statements;
   Schema tags = tagsSchema();
   tags.description = "Tags of the webhook.";
@@ -57,7 +60,10 @@ plugin::Resource resourceWebhook() {
   r.update = resourceWebhookUpdate;
   r.del = resourceWebhookDelete;
   r.exists = resourceWebhookExists;
-  r.importer = plugin::importStatePassthrough();
+  r.importer = resourceWebhookImport;
+  r.validateResource = [](const plugin::Value& config) {
+    return policyStatementsDiagnostics(config, "policy_statements");
+  };
   return r;
 }
 
@@ -90,8 +96,9 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
   if (err) return qvapi::Sprintf("failed to create webhook with name %q: %s", name, handleQvapiErr(err));
   d.setId(webhook.Id);
   // The tags travel in the follow-up patch only; the update reads the webhook back.
-  if (resourceWebhookUpdate(d, meta)) {
-    return qvapi::Sprintf("error updating after webhook creation. Webhook name: %q", name);
+  // A failed patch leaves the webhook in the state (its ID is set), so it is tracked, not orphaned.
+  if (auto updateErr = resourceWebhookUpdate(d, meta)) {
+    return qvapi::Sprintf("error updating after webhook creation. Webhook name: %q: %s", name, *updateErr);
   }
   return std::nullopt;
 }
@@ -137,8 +144,8 @@ plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta&
   });
   auto [statements, statementsErr] = policyStatementsFromResourceData(d);
   if (statementsErr) return statementsErr;
-  // Without statements the service keeps the ones it has.
-  if (!statements.empty()) patch.push_back(patchReplace("/statements", statements));
+  // Always sent, an empty list too: left out, the service would keep statements the configuration removed.
+  patch.push_back(patchReplace("/statements", statements));
 
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating webhook with id %q", id));
   auto result = repeatUntilNoConflict([&] { return c.qv->WebhooksApi.PatchWebhook(c.ctx, id, patch); }, c.ctx);
@@ -153,6 +160,16 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
   auto [resp, err] = c.qv->WebhooksApi.DeleteWebhook(c.ctx, id);
   if (deleteGone(resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete webhook with id %q: %s", id, handleQvapiErr(err));
+  return std::nullopt;
+}
+
+plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta&) {
+  const std::string id = d.id();
+  if (!isHexId(id)) {
+    return qvapi::Sprintf("found unexpected webhook id format: %q expected format: 'webhook_id' (the webhook's 24 "
+                          "hexadecimal digits, as in its URL on the service)",
+                          id);
+  }
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // The `quorvel_webhook` resource: a webhook's URL, signing secret, on/off, name, policy statements
-// and tags. The service assigns the ID; imports take it as is.
+// and tags. The service assigns the ID; imports check its form and take it as is.
 #pragma once
 
 #include <string>
@@ -18,6 +18,7 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
 plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta);
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c);
 // The IDs of the webhooks on the service with this URL and name, which a create would duplicate.

@@ -66,7 +66,8 @@ TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
                                 std::string(withSecret ? kSecret : "") +
                                 R"("},{"op":"replace","path":"/on","value":false},)"
                                 R"({"op":"replace","path":"/name","value":"ci"},)"
-                                R"({"op":"replace","path":"/tags","value":["ci"]}])"
+                                R"({"op":"replace","path":"/tags","value":["ci"]},)"
+                                R"({"op":"replace","path":"/statements","value":[]}])"
                                 "\n");
     EXPECT_EQ(sent[2].method + " " + sent[2].path, "GET /webhooks/5f0c");
     EXPECT_EQ(d.id(), "5f0c");
@@ -76,7 +77,8 @@ TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
   }
 }
 
-TEST_F(WebhookLifecycle, StatementsArePatchedOnlyWhenConfigured) {
+// Statements go in every patch: removing them all sends an empty list, so the service drops them.
+TEST_F(WebhookLifecycle, StatementsArePatchedAlwaysEmptyWhenAllRemoved) {
   for (bool withStatements : {true, false}) {
     auto service = std::make_shared<FakeService>();
     service->reply(200, kStored);
@@ -85,9 +87,10 @@ TEST_F(WebhookLifecycle, StatementsArePatchedOnlyWhenConfigured) {
     ASSERT_FALSE(resourceWebhookUpdate(d, testing::metaFor(service)));
     auto sent = service->sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].body.find(R"("path":"/statements")") != std::string::npos, withStatements) << sent[0].body;
-    // The service's statements come back either way.
-    EXPECT_EQ(d.getList("policy_statements").size(), 1u);
+    const std::string expected = withStatements
+        ? R"({"op":"replace","path":"/statements","value":[{"actions":["*"],"effect":"allow","resources":["proj/*"]}]}])"
+        : R"({"op":"replace","path":"/statements","value":[]}])";
+    EXPECT_NE(sent[0].body.find(expected), std::string::npos) << sent[0].body << " lacks " << expected;
   }
 }
 
@@ -112,8 +115,30 @@ TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
   auto d = testing::dataFor(schema_, config(true, false));
   auto err = resourceWebhookCreate(d, testing::metaFor(service_));
   ASSERT_TRUE(err);
-  EXPECT_EQ(*err, "error updating after webhook creation. Webhook name: \"ci\"");
-  EXPECT_EQ(d.id(), "5f0c");
+  // The beginning stays as it was; the cause follows.
+  EXPECT_EQ(*err, "error updating after webhook creation. Webhook name: \"ci\": failed to update webhook with id "
+                  "\"5f0c\": 400 Error: {\"message\":\"bad tag\"}");
+  EXPECT_EQ(d.id(), "5f0c");  // the webhook stays in the state: the next apply updates it, nothing is orphaned
+}
+
+TEST_F(WebhookLifecycle, ImportChecksTheIdFormFirst) {
+  const struct {
+    const char* id;
+    bool ok;
+  } cases[] = {{"5f3a0c1d2e4b6a7980c1d2e3", true}, {"5F3A0C1D2E4B6A7980C1D2E3", true},
+               {"5f3a0c1d2e4b6a7980c1d2e", false}, {"my-webhook", false}, {"", false}};
+  for (const auto& c : cases) {
+    auto d = testing::dataFor(schema_, Value::object({}));
+    d.setId(c.id);
+    auto err = resourceWebhookImport(d, testing::metaFor(service_));
+    EXPECT_EQ(!err, c.ok) << c.id;
+    if (err) {
+      EXPECT_EQ(*err, "found unexpected webhook id format: \"" + std::string(c.id) +
+                          "\" expected format: 'webhook_id' (the webhook's 24 hexadecimal digits, as in its URL on "
+                          "the service)");
+    }
+  }
+  EXPECT_TRUE(service_->sent().empty());
 }
 
 // A webhook has no key, so a create whose reply was lost would make a second one on the next

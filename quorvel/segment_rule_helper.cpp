@@ -46,8 +46,10 @@ Value segmentRulesToResourceData(const std::vector<qvapi::UserSegmentRule>& rule
   for (const auto& r : rules) {
     out.push_back(Value::object({
         {"clauses", clausesToResourceData(r.Clauses)},
-        {"weight", Value::integer(r.Weight)},
-        {"bucket_by", Value::string(r.BucketBy)},
+        // Unset on the service is 0 and "", neither of them a value the configuration may give:
+        // null, as a create that left them out keeps them, so an import reads the same.
+        {"weight", r.Weight == 0 ? Value::null() : Value::integer(r.Weight)},
+        {"bucket_by", r.BucketBy.empty() ? Value::null() : Value::string(r.BucketBy)},
     }));
   }
   return Value::list(std::move(out));

@@ -21,9 +21,10 @@ TEST(SegmentRules, RoundTrip) {
        R"([{"clauses": [{"attribute": "email", "op": "endsWith", "values": ["@a.io", "@b.io"], "negate": false}],
             "weight": 50000, "bucket_by": "email"}])",
        R"([{"clauses":[{"attribute":"email","op":"endsWith","values":["@a.io","@b.io"]}],"weight":50000,"bucketBy":"email"}])"},
-      {"unset weight and bucket_by are left out; order kept",
-       R"([{"clauses": [{"attribute": "c", "op": "in", "values": ["se"], "negate": true}], "weight": 0, "bucket_by": ""},
-           {"clauses": [], "weight": 1, "bucket_by": ""}])",
+      // Null as a create that left them out keeps them, so an import reads the same state.
+      {"unset weight and bucket_by are left out and read back as null; order kept",
+       R"([{"clauses": [{"attribute": "c", "op": "in", "values": ["se"], "negate": true}], "weight": null, "bucket_by": null},
+           {"clauses": [], "weight": 1, "bucket_by": null}])",
        R"([{"clauses":[{"attribute":"c","op":"in","values":["se"],"negate":true}]},{"weight":1}])"},
   };
   for (const auto& c : cases) {

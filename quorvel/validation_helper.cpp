@@ -105,6 +105,54 @@ plugin::ValidateFunc allOfRule(std::vector<plugin::ValidateFunc> rules) {
   };
 }
 
+plugin::ValidateFunc nonEmptyRule() {
+  return [](const plugin::Value& v, const std::string& path) {
+    if (!isString(v)) return fail("expected type of " + path + " to be string");
+    if (!v.asString().empty()) return plugin::ValidateResult{};
+    return fail("expected " + plugin::quote(path) + " to not be an empty string");
+  };
+}
+
+plugin::ValidateFunc httpUrlRule() {
+  return patternRule("^[hH][tT][tT][pP][sS]?://[^/?#\\s]+([/?#]\\S*)?$",
+                     "must be an absolute http or https URL, such as https://example.com/hooks");
+}
+
+plugin::ValidateFunc emailRule() {
+  return patternRule("^[^@\\s]+@[^@\\s]+$", "must be an e-mail address, such as someone@example.com");
+}
+
+plugin::ValidateFunc colorRule() {
+  return patternRule("^[0-9a-fA-F]{6}$", "must be six hexadecimal digits, such as ff00ff");
+}
+
+bool isKey(const std::string& text) {
+  static const RE2 key("^[a-zA-Z0-9][a-zA-Z0-9_.-]*$");
+  return RE2::FullMatch(text, key);
+}
+
+bool isHexId(const std::string& text) {
+  return text.size() == 24 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
+plugin::AttributePath attributePath(const std::string& dotted) {
+  plugin::AttributePath out;
+  size_t start = 0;
+  while (start <= dotted.size()) {
+    size_t dot = dotted.find('.', start);
+    std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    bool index = !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    out.push_back(index ? plugin::PathStep::at(std::stoll(part)) : plugin::PathStep::attr(part));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return out;
+}
+
+plugin::Diagnostic configError(const std::string& dotted, const std::string& message) {
+  return plugin::errorDiag(dotted + ": " + message, attributePath(dotted));
+}
+
 plugin::ValidateFunc validateKey() {
   return patternRule("^[a-zA-Z0-9][a-zA-Z0-9_.-]*$",
                      "Must contain only letters, numbers, '.', '-', or '_' and must start with an alphanumeric");

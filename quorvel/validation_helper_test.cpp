@@ -54,6 +54,56 @@ TEST(ValidationRules, OwnRules) {
   }
 }
 
+TEST(ValidationRules, TextRules) {
+  const std::string url = "invalid value for url (must be an absolute http or https URL, such as https://example.com/hooks)";
+  const std::string email = "invalid value for email (must be an e-mail address, such as someone@example.com)";
+  const std::string color = "invalid value for color (must be six hexadecimal digits, such as ff00ff)";
+  struct Case {
+    plugin::ValidateFunc rule;
+    const char* path;
+    std::string value;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {nonEmptyRule(), "name", "x", {}},
+      {nonEmptyRule(), "name", "", {"expected \"name\" to not be an empty string"}},
+      {nonEmptyRule(), "environments.0.name", "", {"expected \"environments.0.name\" to not be an empty string"}},
+      {httpUrlRule(), "url", "https://hooks.example.com/q?x=1", {}},
+      {httpUrlRule(), "url", "http://10.0.0.1:8080", {}},
+      {httpUrlRule(), "url", "HTTPS://Example.com/", {}},
+      {httpUrlRule(), "url", "hooks.example.com/q", {url}},
+      {httpUrlRule(), "url", "ftp://example.com/q", {url}},
+      {httpUrlRule(), "url", "https:///path", {url}},
+      {httpUrlRule(), "url", "https://exa mple.com", {url}},
+      {httpUrlRule(), "url", "/relative", {url}},
+      {emailRule(), "email", "someone@example.com", {}},
+      {emailRule(), "email", "someone.example.com", {email}},
+      {emailRule(), "email", "@example.com", {email}},
+      {emailRule(), "email", "someone@", {email}},
+      {colorRule(), "color", "ff00FF", {}},
+      {colorRule(), "color", "red", {color}},
+      {colorRule(), "color", "#ff00ff", {color}},
+      {colorRule(), "color", "ff00ff0", {color}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(errorsOf(c.rule, Value::string(c.value), c.path), c.errors) << c.path << " " << c.value;
+}
+
+TEST(ValidationRules, ImportIdForms) {
+  EXPECT_TRUE(isKey("shop.v2-x_1"));
+  for (const char* bad : {"", "-shop", "shop/prod", "a b", "shop\n"}) EXPECT_FALSE(isKey(bad)) << bad;
+  EXPECT_TRUE(isHexId("5f3a0c1d2e4b6a7980c1d2e3"));
+  for (const char* bad : {"", "5f3a0c1d2e4b6a7980c1d2e", "5f3a0c1d2e4b6a7980c1d2e3f", "zf3a0c1d2e4b6a7980c1d2e3"})
+    EXPECT_FALSE(isHexId(bad)) << bad;
+}
+
+TEST(ValidationRules, AttributePathsOfDottedPaths) {
+  using plugin::PathStep;
+  EXPECT_EQ(attributePath("policy_statements.1.resources"),
+            (plugin::AttributePath{PathStep::attr("policy_statements"), PathStep::at(1), PathStep::attr("resources")}));
+  auto d = configError("excluded.0", "twice");
+  EXPECT_EQ(d.summary, "excluded.0: twice");
+  EXPECT_EQ(d.attribute, (plugin::AttributePath{PathStep::attr("excluded"), PathStep::at(0)}));
+}
+
 TEST(ValidationRules, GenericRules) {
   struct Case {
     plugin::ValidateFunc rule;

@@ -56,6 +56,11 @@ scenario.json:
        "wait": s,                        seconds to wait before the step (a delayed write lands late)
        "files": {"gen.tf": {"contains": [...], "lacks": [...]}}   files in the work dir after the step
        "capture": {"NAME": "/json/pointer"}   emulator state values kept as ${NAME} for later steps
+       "host_state": [{"path": ..., "equals": v}, ...]   the host's state file after the step, checked
+                                         as "state" checks the emulator's
+       "save_host_state": "NAME",        keeps the attributes of every managed instance in the host's state
+       "host_state_matches": "NAME"      after the step they equal the ones kept as NAME, attribute for
+                                         attribute, nothing ignored (an import verify after forget_state)
    }]}
 Placeholders ${URL}, ${TOKEN}, ${STORE}, ${WORKDIR} are replaced in .tf files, args and values.
 
@@ -208,6 +213,32 @@ def write_import_blocks(path, scripts, state_path):
     return len(blocks)
 
 
+def host_instances(state_path):
+    """Attributes of every managed resource instance in the host's state file, by address."""
+    state = json.load(open(state_path)) if os.path.exists(state_path) else {}
+    out = {}
+    for r in state.get("resources", []):
+        if r.get("mode") != "managed":
+            continue
+        for inst in r.get("instances", []):
+            key = inst.get("index_key")
+            out["%s.%s%s" % (r["type"], r["name"], "" if key is None else "[%s]" % json.dumps(key))] = inst["attributes"]
+    return out
+
+
+def check_same_instances(saved, now, where):
+    if sorted(saved) != sorted(now):
+        fail("%s: instances %s, expected %s" % (where, sorted(now), sorted(saved)))
+    diffs = []
+    for address, attrs in saved.items():
+        for name in sorted(set(attrs) | set(now[address])):
+            if attrs.get(name) != now[address].get(name):
+                diffs.append("%s.%s is %s, was %s" % (address, name, json.dumps(now[address].get(name)),
+                                                     json.dumps(attrs.get(name))))
+    if diffs:
+        fail("%s: the state differs from the one kept:\n  %s" % (where, "\n  ".join(diffs)))
+
+
 def check_request_order(emulator, step, values, where):
     got = emulator.call("GET", "/__emulator/requests")["requests"]
     seen = ["%s %s" % (q["method"], q["path"]) for q in got]
@@ -303,6 +334,7 @@ def run_scenario(args, scenario_dir):
         base_env.update({"TF_CLI_CONFIG_FILE": rc_path, "TF_IN_AUTOMATION": "1", "CHECKPOINT_DISABLE": "1",
                          "TF_LOG": "DEBUG", "TF_LOG_PATH": os.path.join(work, "tofu.log")})
         base_env.update(subst(spec.get("env", {}), values))
+        saved_states = {}
         for i, step in enumerate(spec["steps"]):
             where = "%s step %d (%s)" % (os.path.basename(scenario_dir), i + 1, step.get("name", ""))
             if "tf" in step:
@@ -414,6 +446,14 @@ def run_scenario(args, scenario_dir):
                 for t in subst(want.get("lacks", []), values):
                     if t in text:
                         fail("%s: %s holds %r\n%s" % (where, name, t, text))
+            state_file = os.path.join(work, "terraform.tfstate")
+            if step.get("host_state"):
+                doc = json.load(open(state_file)) if os.path.exists(state_file) else {}
+                check_state(doc, subst(step["host_state"], values), where + " (host state)")
+            if step.get("save_host_state"):
+                saved_states[step["save_host_state"]] = host_instances(state_file)
+            if step.get("host_state_matches"):
+                check_same_instances(saved_states[step["host_state_matches"]], host_instances(state_file), where)
             if step.get("capture"):
                 doc = emulator.call("GET", "/__emulator/state")
                 for name, path in step["capture"].items():

@@ -5,10 +5,12 @@ real host at TF_LOG=TRACE, once with the access token and once with the OAuth to
 Fails when a secret appears in the host's log (which holds the provider's stderr), in the output
 of any command (diagnostics, plan and apply output) or in a saved plan shown as text: the access
 token, the OAuth token, an environment's api_key or mobile_key (read from the emulator), the
-webhook secret and the destination credential. Also fails when a write-only value (the ephemeral
-environment's SDK key fed to a webhook's secret_wo, a destination's config_wo) reaches the state
-file, and when the provider offers a resource type without a row in secrets_table.py, or an
-ephemeral resource or a function the configuration does not use, so nothing new slips past.
+webhook secret and the destination credential. Every data source is read into an output not
+marked sensitive: one whose value holds secrets must be refused by the host, and none may print
+one. Also fails when a write-only value (the ephemeral environment's SDK key fed to a webhook's
+secret_wo, a destination's config_wo) reaches the state file, and when the provider offers a
+resource type or a data source without a row in secrets_table.py, or an ephemeral resource or a
+function the configuration does not use, so nothing new slips past.
 
   scan.py --host BIN --provider-dir DIR --emulator BIN
 """
@@ -24,7 +26,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from run import Emulator, TOKEN  # noqa: E402
 
-from secrets_table import EPHEMERAL_ENV, OAUTH_TOKEN, ROWS, SEED, config, edited_config  # noqa: E402
+from secrets_table import DATA_ROWS, EPHEMERAL_ENV, OAUTH_TOKEN, ROWS, SEED, config, edited_config  # noqa: E402
 
 PROVIDER = '''terraform {
   required_providers {
@@ -140,9 +142,10 @@ def one_pass(args, credential, token):
         write(config())
         host.run(["apply", "-auto-approve"], what="apply")
         schema = json.loads(host.run(["providers", "schema", "-json"], what="providers schema"))
-        offered = set()
+        offered, offered_data = set(), set()
         for p in schema.get("provider_schemas", {}).values():
             offered |= set(p.get("resource_schemas", {}))
+            offered_data |= set(p.get("data_source_schemas", {}))
             unused = ["ephemeral " + e for e in p.get("ephemeral_resource_schemas", {})
                       if 'ephemeral "%s"' % e not in config()]
             unused += ["function " + f for f in p.get("functions", {}) if "provider::quorvel::%s(" % f not in config()]
@@ -151,12 +154,23 @@ def one_pass(args, credential, token):
         missing = sorted(offered - {r["type"] for r in ROWS})
         if missing:
             raise Failure("resource types without a row in secrets_table.py: %s" % ", ".join(missing))
+        missing = sorted(offered_data - {r["type"] for r in DATA_ROWS})
+        if missing:
+            raise Failure("data sources without a row in secrets_table.py: %s" % ", ".join(missing))
         state_free = {"ephemeral environment's api_key": ephemeral_api_key(emu.call("GET", "/__emulator/state"))}
         for row in ROWS:
             for value in row.get("state_free", []):
                 state_free["%s write-only value" % row["address"]] = value
         check_state_free(work, state_free, "apply")
         host.run(["plan"], what="plan after apply")
+
+        # Each data source into an output not marked sensitive.
+        for row in DATA_ROWS:
+            write(config() + row["block"] + 'output "leak" {\n  value = %s\n}\n' % row["address"])
+            out = host.run(["plan"], rc=1 if row["holds_secrets"] else 0, what="output of " + row["address"])
+            if row["holds_secrets"] and "Output refers to sensitive values" not in out:
+                raise Failure("output of %s: refused for another reason:\n%s" % (row["address"], out[-2000:]))
+        write(config())
 
         write(edited_config())
         host.run(["plan", "-out", "edit.tfplan"], what="plan of an edit")

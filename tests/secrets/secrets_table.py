@@ -1,6 +1,8 @@
 """One row per resource type (and per write-only form) for the secret scan: its configuration block
 and an edit of it, its address and import ID, the secrets its configuration hands the provider and
-those the state must never hold; the ephemeral resource and the functions ride along."""
+those the state must never hold; the ephemeral resource and the functions ride along. One row per
+data source: a lookup of an object the resource rows make or the seed holds, and whether what it
+reads holds secrets (an output of it not marked sensitive must then be refused by the host)."""
 
 OAUTH_TOKEN = "oauth-secret-9876543210"
 
@@ -150,6 +152,40 @@ ROWS = [
 ''',
         "secrets": {"destination api_key": "mp-api-key-scan-3c9e21d4f7",
                     "destination secret": "mp-secret-scan-61e0f5b82a"},
+    },
+]
+
+DATA_ROWS = [
+    {
+        "type": "quorvel_project",
+        "address": "data.quorvel_project.d",
+        "block": 'data "quorvel_project" "d" {\n  key = "base"\n}\n',
+        "holds_secrets": True,  # the environments' SDK keys
+    },
+    {
+        "type": "quorvel_environment",
+        "address": "data.quorvel_environment.d",
+        "block": 'data "quorvel_environment" "d" {\n  project_key = "base"\n  key         = quorvel_environment.s.key\n}\n',
+        "holds_secrets": True,
+    },
+    {
+        "type": "quorvel_feature_flag",
+        "address": "data.quorvel_feature_flag.d",
+        "block": 'data "quorvel_feature_flag" "d" {\n  project_key = "base"\n  key         = quorvel_feature_flag.s.key\n}\n',
+        "holds_secrets": False,
+    },
+    {
+        "type": "quorvel_segment",
+        "address": "data.quorvel_segment.d",
+        "block": 'data "quorvel_segment" "d" {\n  project_key = "base"\n  env_key     = quorvel_environment.s.key\n'
+                 '  key         = quorvel_segment.s.key\n}\n',
+        "holds_secrets": False,
+    },
+    {
+        "type": "quorvel_team_member",
+        "address": "data.quorvel_team_member.d",
+        "block": 'data "quorvel_team_member" "d" {\n  email = quorvel_team_member.s.email\n}\n',
+        "holds_secrets": False,
     },
 ]
 

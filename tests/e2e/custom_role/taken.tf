@@ -2,4 +2,9 @@
 resource "quorvel_custom_role" "taken" {
   key  = "taken"
   name = "Taken"
+  policy_statements {
+    resources = ["proj/*"]
+    actions   = ["*"]
+    effect    = "allow"
+  }
 }

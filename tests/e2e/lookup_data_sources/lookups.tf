@@ -8,7 +8,7 @@ data "quorvel_environment" "e" {
 }
 
 output "project" {
-  value = "${data.quorvel_project.p.name} tags=${join(",", data.quorvel_project.p.tags)} envs=${join(",", [for e in data.quorvel_project.p.environments : e.key])}"
+  value = "${data.quorvel_project.p.name} tags=${join(",", data.quorvel_project.p.tags)} envs=${join(",", nonsensitive([for e in data.quorvel_project.p.environments : e.key]))}"
 }
 
 output "environment" {

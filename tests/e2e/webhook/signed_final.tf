@@ -1,4 +1,4 @@
-# The updated webhook with the statements the service kept.
+# The updated webhook with its statements again.
 resource "quorvel_webhook" "signed" {
   url     = "https://hooks.example.com/quorvel/v2"
   secret  = "whsec-e2e-8f2d1c9a7b"
