@@ -122,6 +122,11 @@ plugin::Resource resourceFeatureFlag() {
   r.del = resourceFeatureFlagDelete;
   r.exists = resourceFeatureFlagExists;
   r.importer = resourceFeatureFlagImport;
+  // Values are checked against the type at validation (so `validate` tells), and again at plan,
+  // where values only then known are in.
+  r.validateResource = [](const Value& config) {
+    return variationValueDiagnostics(config.get("variation_type"), config.get("variations"));
+  };
   r.planCheck = featureFlagPlanCheck;
   return r;
 }
