@@ -114,10 +114,12 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
   }
   if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
 
-  // A webhook whose secret is write-only keeps none in the state; an import (no URL yet) reads it.
-  const bool keepSecret = !d.getString("secret").empty() || d.getString("url").empty();
+  // A webhook whose secret is write-only keeps none in the state; an import (no URL yet) reads it,
+  // and an unsigned one reads as no secret at all, as after an apply that configured none.
+  const bool hadSecret = !d.getString("secret").empty();
+  const bool importing = d.getString("url").empty();
   (void)d.set("url", webhook.Url);
-  if (keepSecret) (void)d.set("secret", webhook.Secret);
+  if (hadSecret || (importing && !webhook.Secret.empty())) (void)d.set("secret", webhook.Secret);
   (void)d.set("enabled", webhook.On);
   (void)d.set("name", webhook.Name);
   if (auto setErr = d.set("policy_statements", policyStatementsToResourceData(webhook.Statements))) {
