@@ -304,7 +304,8 @@ func (r *environmentResource) Create(ctx context.Context, req resource.CreateReq
 		return
 	}
 	err := r.c.CreateEnvironment(ctx, m.ProjectKey.ValueString(), m.Key.ValueString(), m.Name.ValueString(), m.Color.ValueString())
-	if addErr(&resp.Diagnostics, err) || !r.patch(ctx, &m, &resp.Diagnostics) {
+	// The patch reads the environment back, and the create reads it once more, as ours does.
+	if addErr(&resp.Diagnostics, err) || !r.patch(ctx, &m, &resp.Diagnostics) || !r.get(ctx, &m, &resp.Diagnostics) {
 		return
 	}
 	resp.Diagnostics.Append(resp.State.Set(ctx, &m)...)

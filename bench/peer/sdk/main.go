@@ -179,7 +179,11 @@ func resourceEnvironment() *schema.Resource {
 				return diag.FromErr(err)
 			}
 			d.SetId(project + "/" + key)
-			return update(ctx, d, m)
+			// The update reads the environment back, and the create reads it once more, as ours does.
+			if diags := update(ctx, d, m); diags.HasError() {
+				return diags
+			}
+			return read(ctx, d, m)
 		},
 		ReadContext:   read,
 		UpdateContext: update,
