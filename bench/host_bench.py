@@ -56,7 +56,7 @@ class Emulator:
 
 
 class Provider:
-    """One provider: its binary, its name in configurations and the resource it benchmarks."""
+    """One provider: its binary, its name in configurations and the resource types it benchmarks."""
 
     def __init__(self, label, name, binary, types, work, meter):
         """types maps "project", "environment", "flag" and "targeting" to resource type names."""
@@ -245,8 +245,8 @@ def host(binary, args, workdir, env, expect=(0,)):
     return elapsed, children_cpu() - before
 
 
-def workspace(root, provider, body, files=None):
-    work = tempfile.mkdtemp(prefix="run-", dir=root)
+def workspace(args, provider, body, files=None):
+    work = tempfile.mkdtemp(prefix="run-", dir=args.work)
     for name, text in dict(files or {}, **{"main.tf": body}).items():
         path = os.path.join(work, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -258,7 +258,8 @@ def workspace(root, provider, body, files=None):
                 % (provider.name, provider.dir))
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "QUORVEL_", "PEER_"))}
     env.update({"TF_CLI_CONFIG_FILE": rc, "TF_IN_AUTOMATION": "1", "CHECKPOINT_DISABLE": "1",
-                "PEER_IDLE_CONNS": str(ARGS.parallelism)})
+                # The peers' idle connections per host: the host's parallelism (bench/peer/api).
+                "PEER_IDLE_CONNS": str(args.parallelism)})
     return work, env
 
 
@@ -282,7 +283,7 @@ def lifecycle(args, hostname, hostbin, provider, n, results, count_threads):
     sample per measure."""
     emu = Emulator(args.emulator)
     try:
-        work, env = workspace(args.work, provider, config(provider, n, emu.url))
+        work, env = workspace(args, provider, config(provider, n, emu.url))
         par = "-parallelism=%d" % args.parallelism
         for step, sample in timed_steps(hostbin, provider, work, env, emu, par):
             results.setdefault((hostname, provider.label, step, n), []).append(sample)
@@ -310,7 +311,7 @@ def flag_lifecycle(args, hostname, hostbin, provider, n, results):
     emu = Emulator(args.emulator)
     try:
         body, files = flag_config(provider, n, emu.url)
-        work, env = workspace(args.work, provider, body, files)
+        work, env = workspace(args, provider, body, files)
         subprocess.run([hostbin, "get", "-no-color"], cwd=work, env=env, check=True,
                        stdout=subprocess.DEVNULL)  # the local module; providers come from the overrides
         par = "-parallelism=%d" % args.parallelism
@@ -328,7 +329,7 @@ def flag_lifecycle(args, hostname, hostbin, provider, n, results):
 
 
 def null_lifecycle(args, hostname, hostbin, provider, n, results):
-    work, env = workspace(args.work, provider, null_config(provider, n))
+    work, env = workspace(args, provider, null_config(provider, n))
     par = "-parallelism=%d" % args.parallelism
     for step, sample in timed_steps(hostbin, provider, work, env, None, par):
         if step != "destroy":
@@ -366,11 +367,8 @@ def host_version(binary):
     return m.group(0) if m else binary
 
 
-ARGS = None
-
 
 def main():
-    global ARGS
     ap = argparse.ArgumentParser()
     ap.add_argument("--tofu", required=True)
     ap.add_argument("--terraform", help="the Terraform binary (left out: OpenTofu only)")
@@ -390,7 +388,6 @@ def main():
     ap.add_argument("--micro", nargs="*", default=[],
                     help="Google Benchmark JSON outputs to show as rows of the same table")
     args = ap.parse_args()
-    ARGS = args
     sizes = [int(s) for s in args.sizes.split(",") if s.strip()]
     args.meter, args.emulator = os.path.abspath(args.meter), os.path.abspath(args.emulator)
     hosts = [("OpenTofu", os.path.abspath(args.tofu))]
