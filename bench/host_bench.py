@@ -275,6 +275,8 @@ def timed_steps(hostbin, provider, work, env, emu, par):
         sample = {"wall": wall, "cpu": cpu, "host_cpu": tree - cpu, "rss": rss, "starts": starts}
         if emu:
             sample.update(conn=emu.connections() - before_conn, emu_cpu=emu.cpu() - before_cpu)
+        print("host_bench:   %s: wall %.2f s, plug-in CPU %.2f s, host CPU %.2f s"
+              % (step, wall, cpu, sample["host_cpu"]), file=sys.stderr, flush=True)
         yield step, sample
 
 
