@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
-"""Host benchmark: our provider beside the Go-SDK peer (bench/peer), through the real host.
+"""Host benchmark: our provider beside two Go peers (bench/peer: one on the Go plug-in SDK, one on
+the Go plug-in framework, making the same requests), through the real hosts.
 
-For each provider in turn: the time from start to the handshake line (with and without a client
-certificate); then for each N, apply, plan and destroy of N projects at the given parallelism
-against a fresh emulator, with wall time, the plug-in's CPU seconds and peak RSS (through
-plugin_meter, over every start of the plug-in the host makes), the connections the emulator
-accepted and its CPU. Rounds are interleaved and the table shows medians. A separate, untimed
-plan per N counts the threads the plug-in created (strace). Prints one table, which also
-carries the micro benchmark results given with --micro.
+For each provider: the time from start to the handshake line (with and without a client
+certificate). Then for each host (OpenTofu, and Terraform where given) and each N, apply, plan
+and destroy of N projects at the given parallelism against a fresh emulator, with wall time, the
+plug-in's CPU seconds (also per resource) and peak RSS (through plugin_meter, over every start of
+the plug-in the host makes), the host's own CPU (its process tree less the plug-in), the
+connections the emulator accepted and its CPU; and the same for a set of flags, each with its
+targeting in one environment. Rounds are interleaved and the table shows medians. A separate,
+untimed plan per host and N counts the threads the plug-in created (strace). Prints one table,
+which also carries the micro benchmark results given with --micro.
 """
 import argparse
 import json
 import os
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -52,10 +56,11 @@ class Emulator:
 
 
 class Provider:
-    """One provider: its binary, its name in configurations and the resource it benchmarks."""
+    """One provider: its binary, its name in configurations and the resource types it benchmarks."""
 
-    def __init__(self, label, name, binary, resource, work, meter):
-        self.label, self.name, self.binary, self.resource = label, name, binary, resource
+    def __init__(self, label, name, binary, types, work, meter):
+        """types maps "project", "environment", "flag" and "targeting" to resource type names."""
+        self.label, self.name, self.binary, self.types = label, name, binary, types
         self.dir = os.path.join(work, "providers-" + name)
         os.makedirs(self.dir)
         self.meter_log = os.path.join(work, "meter-" + name + ".log")
@@ -100,7 +105,8 @@ class Provider:
 def handshake_ms(binary, cert):
     """Milliseconds from the start of the plug-in to its handshake line."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "PLUGIN_"))}
-    env.update({"TF_PLUGIN_MAGIC_COOKIE": COOKIE, "PLUGIN_PROTOCOL_VERSIONS": "5",
+    # Both versions, as the hosts offer them: ours speaks 5, the framework peer 6.
+    env.update({"TF_PLUGIN_MAGIC_COOKIE": COOKIE, "PLUGIN_PROTOCOL_VERSIONS": "5,6",
                 "PLUGIN_MIN_PORT": "10000", "PLUGIN_MAX_PORT": "25000"})
     if cert:
         env["PLUGIN_CLIENT_CERT"] = cert
@@ -116,48 +122,45 @@ def handshake_ms(binary, cert):
     return elapsed
 
 
-def config(provider, n, url):
-    source = "quorvel/" + provider.name
-    return """terraform {
+def preamble(provider, url=None):
+    text = """terraform {
   required_providers {
-    %(name)s = { source = "%(source)s" }
+    %(name)s = { source = "quorvel/%(name)s" }
   }
 }
-provider "%(name)s" {
-  access_token = "%(token)s"
-  api_host     = "%(url)s"
+""" % {"name": provider.name}
+    if url:
+        text += """provider "%s" {
+  access_token = "%s"
+  api_host     = "%s"
 }
-resource "%(resource)s" "p" {
+""" % (provider.name, TOKEN, url)
+    return text
+
+
+def config(provider, n, url):
+    return preamble(provider, url) + """resource "%(project)s" "p" {
   count = %(n)d
   key   = "bench-${count.index}"
   name  = "Bench ${count.index}"
   tags  = ["bench"]
 }
-""" % {"name": provider.name, "source": source, "token": TOKEN, "url": url,
-       "resource": provider.resource, "n": n}
+""" % {"project": provider.types["project"], "n": n}
 
 
 def flag_config(provider, n, url):
-    """One project and environment, n boolean flags and the targeting of each in that environment
-    (ours only: the peer has no flag resource). Returns the root module and the files of a module
-    that holds one flag and its targeting: with both at the root, each of the n targetings would
-    name quorvel_feature_flag.f[count.index], and the host evaluates the whole n-element tuple for
-    every reference (500 flags: 127 s of host CPU beside 3.7 s in the plug-in)."""
-    root = """terraform {
-  required_providers {
-    quorvel = { source = "quorvel/quorvel" }
-  }
-}
-provider "quorvel" {
-  access_token = "%(token)s"
-  api_host     = "%(url)s"
-}
-resource "quorvel_project" "p" {
+    """One project and environment, n boolean flags and the targeting of each in that environment.
+    Returns the root module and the files of a module that holds one flag and its targeting: with
+    both at the root, each of the n targetings would name the flag resource's [count.index], and
+    the host evaluates the whole n-element tuple for every reference (500 flags: 127 s of host CPU
+    beside 3.7 s in the plug-in)."""
+    t = dict(provider.types, n=n)
+    root = preamble(provider, url) + """resource "%(project)s" "p" {
   key  = "bench-flags"
   name = "Bench flags"
 }
-resource "quorvel_environment" "e" {
-  project_key = quorvel_project.p.key
+resource "%(environment)s" "e" {
+  project_key = %(project)s.p.key
   key         = "staging"
   name        = "Staging"
   color       = "ff00ff"
@@ -166,19 +169,14 @@ module "flag" {
   source      = "./flag"
   count       = %(n)d
   index       = count.index
-  project_key = quorvel_project.p.key
-  env_key     = quorvel_environment.e.key
+  project_key = %(project)s.p.key
+  env_key     = %(environment)s.e.key
 }
-""" % {"token": TOKEN, "url": url, "n": n}
-    module = """terraform {
-  required_providers {
-    quorvel = { source = "quorvel/quorvel" }
-  }
-}
-variable "index" { type = number }
+""" % t
+    module = preamble(provider) + """variable "index" { type = number }
 variable "project_key" { type = string }
 variable "env_key" { type = string }
-resource "quorvel_feature_flag" "f" {
+resource "%(flag)s" "f" {
   project_key    = var.project_key
   key            = "flag-${var.index}"
   name           = "Flag ${var.index}"
@@ -193,8 +191,8 @@ resource "quorvel_feature_flag" "f" {
     value = "false"
   }
 }
-resource "quorvel_feature_flag_environment" "t" {
-  flag_id           = quorvel_feature_flag.f.id
+resource "%(targeting)s" "t" {
+  flag_id           = %(flag)s.f.id
   env_key           = var.env_key
   targeting_enabled = true
   off_variation     = 1
@@ -215,57 +213,40 @@ resource "quorvel_feature_flag_environment" "t" {
     variation = 1
   }
 }
-"""
+""" % t
     return root, {"flag/main.tf": module}
 
 
-def flag_lifecycle(args, provider, n, results):
-    """apply, plan and destroy of n flags against a fresh emulator, as "flags <step>" rows."""
-    emu = Emulator(args.emulator)
-    try:
-        body, files = flag_config(provider, n, emu.url)
-        work, env = workspace(args.work, provider, body, files)
-        subprocess.run([args.tofu, "get", "-no-color"], cwd=work, env=env, check=True,
-                       stdout=subprocess.DEVNULL)  # the local module; providers come from the overrides
-        par = "-parallelism=%d" % args.parallelism
-        provider.measure_with("meter")
-        provider.take_meter()
-        for step, cmd in (("apply", ["apply", "-auto-approve", par]), ("plan", ["plan", "-detailed-exitcode", par]),
-                          ("destroy", ["destroy", "-auto-approve", par])):
-            wall = host(args.tofu, cmd, work, env)
-            cpu, rss, _ = provider.take_meter()
-            results.setdefault((provider.label, "flags " + step, n), []).append({"wall": wall, "cpu": cpu, "rss": rss})
-        shutil.rmtree(work, ignore_errors=True)
-    finally:
-        emu.stop()
-
-
 def null_config(provider, n):
-    return """terraform {
-  required_providers {
-    %(name)s = { source = "quorvel/%(name)s" }
-  }
-}
-resource "peer_null" "n" {
-  count = %(n)d
+    return preamble(provider) + """resource "peer_null" "n" {
+  count = %d
   value = "v${count.index}"
 }
-""" % {"name": provider.name, "n": n}
+""" % n
 
 
-def host(tofu, args, workdir, env, expect=(0,)):
+def children_cpu():
+    u = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return u.ru_utime + u.ru_stime
+
+
+def host(binary, args, workdir, env, expect=(0,)):
+    """Runs the host; returns (wall seconds, CPU seconds of its whole process tree). Nothing else
+    is reaped meanwhile, so the change in the children's usage is the host's tree: the host waits
+    for the plug-ins it starts (and plugin_meter for the plug-in)."""
+    before = children_cpu()
     start = time.perf_counter()
-    r = subprocess.run([tofu] + args + ["-no-color", "-input=false"], cwd=workdir, env=env,
+    r = subprocess.run([binary] + args + ["-no-color", "-input=false"], cwd=workdir, env=env,
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     elapsed = time.perf_counter() - start
     if r.returncode not in expect:
         sys.stderr.write(r.stdout[-4000:])
-        raise SystemExit("host_bench: %s %s exited %d" % (tofu, " ".join(args), r.returncode))
-    return elapsed
+        raise SystemExit("host_bench: %s %s exited %d" % (binary, " ".join(args), r.returncode))
+    return elapsed, children_cpu() - before
 
 
-def workspace(root, provider, body, files=None):
-    work = tempfile.mkdtemp(prefix="run-", dir=root)
+def workspace(args, provider, body, files=None):
+    work = tempfile.mkdtemp(prefix="run-", dir=args.work)
     for name, text in dict(files or {}, **{"main.tf": body}).items():
         path = os.path.join(work, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -275,58 +256,86 @@ def workspace(root, provider, body, files=None):
     with open(rc, "w") as f:
         f.write('provider_installation {\n  dev_overrides { "quorvel/%s" = "%s" }\n  direct {}\n}\n'
                 % (provider.name, provider.dir))
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "QUORVEL_"))}
-    env.update({"TF_CLI_CONFIG_FILE": rc, "TF_IN_AUTOMATION": "1"})
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("TF_", "QUORVEL_", "PEER_"))}
+    env.update({"TF_CLI_CONFIG_FILE": rc, "TF_IN_AUTOMATION": "1", "CHECKPOINT_DISABLE": "1",
+                # The peers' idle connections per host: the host's parallelism (bench/peer/api).
+                "PEER_IDLE_CONNS": str(args.parallelism)})
     return work, env
 
 
-def lifecycle(args, provider, n, results, count_threads):
+def timed_steps(hostbin, provider, work, env, emu, par):
+    """apply, plan and destroy, each as (step, sample)."""
+    provider.measure_with("meter")
+    provider.take_meter()
+    for step, cmd in (("apply", ["apply", "-auto-approve", par]), ("plan", ["plan", "-detailed-exitcode", par]),
+                      ("destroy", ["destroy", "-auto-approve", par])):
+        before_conn, before_cpu = (emu.connections(), emu.cpu()) if emu else (0, 0.0)
+        wall, tree = host(hostbin, cmd, work, env)
+        cpu, rss, starts = provider.take_meter()
+        sample = {"wall": wall, "cpu": cpu, "host_cpu": tree - cpu, "rss": rss, "starts": starts}
+        if emu:
+            sample.update(conn=emu.connections() - before_conn, emu_cpu=emu.cpu() - before_cpu)
+        print("host_bench:   %s: wall %.2f s, plug-in CPU %.2f s, host CPU %.2f s"
+              % (step, wall, cpu, sample["host_cpu"]), file=sys.stderr, flush=True)
+        yield step, sample
+
+
+def lifecycle(args, hostname, hostbin, provider, n, results, count_threads):
     """apply, plan and destroy of n projects against a fresh emulator; results[key] gets one more
     sample per measure."""
     emu = Emulator(args.emulator)
     try:
-        work, env = workspace(args.work, provider, config(provider, n, emu.url))
+        work, env = workspace(args, provider, config(provider, n, emu.url))
         par = "-parallelism=%d" % args.parallelism
-        provider.measure_with("meter")
-        provider.take_meter()
-        steps = [("apply", ["apply", "-auto-approve", par], (0,)),
-                 ("plan", ["plan", "-detailed-exitcode", par], (0,)),
-                 ("destroy", ["destroy", "-auto-approve", par], (0,))]
-        for step, cmd, expect in steps:
-            before_conn, before_cpu = emu.connections(), emu.cpu()
-            wall = host(args.tofu, cmd, work, env, expect)
-            cpu, rss, starts = provider.take_meter()
-            sample = {"wall": wall, "cpu": cpu, "rss": rss, "starts": starts,
-                      "conn": emu.connections() - before_conn, "emu_cpu": emu.cpu() - before_cpu}
-            results.setdefault((provider.label, step, n), []).append(sample)
+        for step, sample in timed_steps(hostbin, provider, work, env, emu, par):
+            results.setdefault((hostname, provider.label, step, n), []).append(sample)
             if step == "apply":
                 stored = len(emu.get("/__emulator/state")["projects"])
                 if stored != n:
                     raise SystemExit("host_bench: %s stored %d projects, not %d" % (provider.label, stored, n))
         if count_threads and shutil.which("strace"):
             # Untimed: strace slows the plug-in down.
-            host(args.tofu, ["apply", "-auto-approve", par], work, env)
+            host(hostbin, ["apply", "-auto-approve", par], work, env)
             provider.measure_with("strace")
             provider.take_threads()
-            host(args.tofu, ["plan", "-detailed-exitcode", par], work, env)
-            results[(provider.label, "threads", n)] = provider.take_threads()
+            host(hostbin, ["plan", "-detailed-exitcode", par], work, env)
+            results[(hostname, provider.label, "threads", n)] = provider.take_threads()
             provider.measure_with("meter")
-            host(args.tofu, ["destroy", "-auto-approve", par], work, env)
+            host(hostbin, ["destroy", "-auto-approve", par], work, env)
             provider.take_meter()
         shutil.rmtree(work, ignore_errors=True)
     finally:
         emu.stop()
 
 
-def null_lifecycle(args, provider, n, results):
-    work, env = workspace(args.work, provider, null_config(provider, n))
-    provider.measure_with("meter")
-    provider.take_meter()
+def flag_lifecycle(args, hostname, hostbin, provider, n, results):
+    """apply, plan and destroy of n flags with their targeting against a fresh emulator."""
+    emu = Emulator(args.emulator)
+    try:
+        body, files = flag_config(provider, n, emu.url)
+        work, env = workspace(args, provider, body, files)
+        subprocess.run([hostbin, "get", "-no-color"], cwd=work, env=env, check=True,
+                       stdout=subprocess.DEVNULL)  # the local module; providers come from the overrides
+        par = "-parallelism=%d" % args.parallelism
+        for step, sample in timed_steps(hostbin, provider, work, env, emu, par):
+            results.setdefault((hostname, provider.label, "flags " + step, n), []).append(sample)
+            if step == "apply":
+                flags = emu.get("/__emulator/state")["flags"].get("bench-flags", [])
+                on = sum(1 for f in flags if f["environments"]["staging"]["on"])
+                if len(flags) != n or on != n:
+                    raise SystemExit("host_bench: %s stored %d flags (%d with targeting on), not %d"
+                                     % (provider.label, len(flags), on, n))
+        shutil.rmtree(work, ignore_errors=True)
+    finally:
+        emu.stop()
+
+
+def null_lifecycle(args, hostname, hostbin, provider, n, results):
+    work, env = workspace(args, provider, null_config(provider, n))
     par = "-parallelism=%d" % args.parallelism
-    for step, cmd in (("apply", ["apply", "-auto-approve", par]), ("plan", ["plan", "-detailed-exitcode", par])):
-        wall = host(args.tofu, cmd, work, env)
-        cpu, rss, _ = provider.take_meter()
-        results.setdefault((provider.label, "null " + step, n), []).append({"wall": wall, "cpu": cpu, "rss": rss})
+    for step, sample in timed_steps(hostbin, provider, work, env, None, par):
+        if step != "destroy":
+            results.setdefault((hostname, provider.label, "null " + step, n), []).append(sample)
     shutil.rmtree(work, ignore_errors=True)
 
 
@@ -340,7 +349,7 @@ def table(rows):
     return "\n".join(out)
 
 
-def micro_rows(paths, peer):
+def micro_rows(paths, width):
     """Table rows of Google Benchmark JSON outputs: one per benchmark, ours only."""
     rows = []
     for path in paths:
@@ -349,32 +358,43 @@ def micro_rows(paths, peer):
                 if b.get("run_type", "iteration") != "iteration":
                     continue
                 cells = ["%s: real time (%s)" % (b["name"], b.get("time_unit", "ns")), "%.1f" % b["real_time"]]
-                if peer:
-                    cells += ["-", "-"]
-                rows.append(cells)
+                rows.append(cells + ["-"] * (width - len(cells)))
     return rows
+
+
+def host_version(binary):
+    out = subprocess.run([binary, "version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True, env=dict(os.environ, CHECKPOINT_DISABLE="1")).stdout
+    m = re.search(r"(OpenTofu|Terraform) v\S+", out)
+    return m.group(0) if m else binary
+
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tofu", required=True)
+    ap.add_argument("--terraform", help="the Terraform binary (left out: OpenTofu only)")
     ap.add_argument("--ours", required=True, help="terraform-provider-quorvel")
-    ap.add_argument("--peer", help="terraform-provider-peer (left out: ours only)")
+    ap.add_argument("--peer", help="terraform-provider-peer, on the Go plug-in SDK (left out: no SDK column)")
+    ap.add_argument("--fwpeer", help="terraform-provider-fwpeer, on the Go plug-in framework (left out: no column)")
     ap.add_argument("--emulator", required=True)
     ap.add_argument("--meter", required=True)
-    ap.add_argument("--sizes", default="100,500")
+    ap.add_argument("--sizes", default="100,500,2000", help="numbers of projects, comma-separated")
+    ap.add_argument("--flags", type=int, default=500, help="number of flags with targeting (0: no flag rows)")
+    ap.add_argument("--no-flags", dest="flags", action="store_const", const=0, help="same as --flags 0")
     ap.add_argument("--parallelism", type=int, default=10)
     ap.add_argument("--handshakes", type=int, default=15)
     ap.add_argument("--no-threads", action="store_true", help="skip the traced plans that count threads")
-    ap.add_argument("--no-flags", dest="flags", action="store_false",
-                    help="skip the flag rows (ours only; the peer has no flag resource)")
     ap.add_argument("--repeat", type=int, default=3,
                     help="interleaved rounds; the table shows medians")
     ap.add_argument("--micro", nargs="*", default=[],
                     help="Google Benchmark JSON outputs to show as rows of the same table")
     args = ap.parse_args()
-    sizes = [int(s) for s in args.sizes.split(",")]
+    sizes = [int(s) for s in args.sizes.split(",") if s.strip()]
     args.meter, args.emulator = os.path.abspath(args.meter), os.path.abspath(args.emulator)
+    hosts = [("OpenTofu", os.path.abspath(args.tofu))]
+    if args.terraform:
+        hosts.append(("Terraform", os.path.abspath(args.terraform)))
     root = tempfile.mkdtemp(prefix="quorvel-bench-")
     args.work = root
     try:
@@ -387,77 +407,102 @@ def main():
         with open(os.path.join(cert_dir, "cert.pem")) as f:
             cert = f.read()
 
-        providers = [Provider("ours", "quorvel", os.path.abspath(args.ours), "quorvel_project", root, args.meter)]
+        def peer_types(prefix):
+            return {"project": prefix + "_project", "environment": prefix + "_environment",
+                    "flag": prefix + "_flag", "targeting": prefix + "_flag_environment"}
+
+        providers = [Provider("ours", "quorvel", os.path.abspath(args.ours),
+                              {"project": "quorvel_project", "environment": "quorvel_environment",
+                               "flag": "quorvel_feature_flag", "targeting": "quorvel_feature_flag_environment"},
+                              root, args.meter)]
         if args.peer:
-            providers.append(Provider("peer", "peer", os.path.abspath(args.peer), "peer_project", root, args.meter))
+            providers.append(Provider("sdk", "peer", os.path.abspath(args.peer), peer_types("peer"), root, args.meter))
+        if args.fwpeer:
+            providers.append(Provider("framework", "fwpeer", os.path.abspath(args.fwpeer), peer_types("fwpeer"),
+                                      root, args.meter))
+        sdk = next((p for p in providers if p.label == "sdk"), None)
         results = {}
         for _ in range(args.handshakes):
             for p in providers:
                 for key, pem in (("hs cert", cert), ("hs plain", "")):
                     results.setdefault((p.label, key), []).append(handshake_ms(p.binary, pem))
         for r in range(args.repeat):
-            for n in sizes:
-                # Interleaved, and each round in the other order, so drift on a shared machine
-                # weighs on both alike.
-                for p in providers if r % 2 == 0 else providers[::-1]:
-                    print("host_bench: round %d/%d, %s, %d projects" % (r + 1, args.repeat, p.label, n),
-                          file=sys.stderr, flush=True)
-                    lifecycle(args, p, n, results, count_threads=r == 0 and not args.no_threads)
-            if args.flags:
-                flag_lifecycle(args, providers[0], sizes[-1], results)
-            if args.peer:
-                null_lifecycle(args, providers[1], sizes[-1], results)
+            # Interleaved, and each round in the other order, so drift on a shared machine
+            # weighs on all alike.
+            order = providers if r % 2 == 0 else providers[::-1]
+            for hostname, hostbin in hosts:
+                for n in sizes:
+                    for p in order:
+                        print("host_bench: round %d/%d, %s, %s, %d projects" % (r + 1, args.repeat, hostname, p.label, n),
+                              file=sys.stderr, flush=True)
+                        lifecycle(args, hostname, hostbin, p, n, results, count_threads=r == 0 and not args.no_threads)
+                if args.flags:
+                    for p in order:
+                        print("host_bench: round %d/%d, %s, %s, %d flags" % (r + 1, args.repeat, hostname, p.label,
+                                                                            args.flags), file=sys.stderr, flush=True)
+                        flag_lifecycle(args, hostname, hostbin, p, args.flags, results)
+                if sdk and sizes:
+                    null_lifecycle(args, hostname, hostbin, sdk, sizes[-1], results)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
     labels = [p.label for p in providers]
-    head = ["measure"] + labels + (["ours/peer"] if args.peer else [])
+    peers = labels[1:]
+    head = ["measure"] + labels + ["ours/" + l for l in peers]
     rows = [head]
 
     def row(name, values, fmt):
         cells = [name] + [("-" if v is None else fmt % v) for v in values]
-        if args.peer:
-            a, b = values[0], values[1]
+        for b in values[1:]:
+            a = values[0]
             cells.append("%.2fx" % (a / b) if a is not None and b else "-")
         rows.append(cells)
 
-    rows += micro_rows(args.micro, bool(args.peer))
     def median(samples, measure=None):
         return statistics.median(x[measure] if measure else x for x in samples)
 
     def medians(samples):
         return {m: median(samples, m) for m in samples[0]}
 
+    rows += micro_rows(args.micro, len(head))
     row("start to handshake, client cert (ms)", [median(results[(l, "hs cert")]) for l in labels], "%.1f")
     row("start to handshake, no client cert (ms)", [median(results[(l, "hs plain")]) for l in labels], "%.1f")
-    for n in sizes:
-        for step in ("apply", "plan", "destroy"):
-            r = [medians(results[(l, step, n)]) for l in labels]
-            row("%s %d: wall (s)" % (step, n), [x["wall"] for x in r], "%.2f")
-            row("%s %d: plug-in CPU (s)" % (step, n), [x["cpu"] for x in r], "%.2f")
-            row("%s %d: plug-in peak RSS (MiB)" % (step, n), [x["rss"] / 1024 for x in r], "%.1f")
-            row("%s %d: plug-in starts" % (step, n), [x["starts"] for x in r], "%d")
-            row("%s %d: connections accepted (parallelism %d)" % (step, n, args.parallelism),
-                [x["conn"] for x in r], "%d")
-            row("%s %d: emulator CPU (s)" % (step, n), [x["emu_cpu"] for x in r], "%.2f")
-        a = [medians(results[(l, "apply", n)]) for l in labels]
-        row("apply %d: plug-in CPU per resource (ms)" % n, [x["cpu"] * 1000 / n for x in a], "%.2f")
-        row("plan %d: threads the plug-in created" % n, [results.get((l, "threads", n)) for l in labels], "%d")
-    if args.flags:
-        n = sizes[-1]
-        for step in ("apply", "plan", "destroy"):
-            x = medians(results[("ours", "flags " + step, n)])
-            rows.append(["%d flags with targeting, %s: wall s / CPU s / RSS MiB" % (n, step),
-                         "%.2f / %.2f / %.1f" % (x["wall"], x["cpu"], x["rss"] / 1024)]
-                        + (["-", "-"] if args.peer else []))
-    if args.peer:
-        n = sizes[-1]
-        for step in ("apply", "plan"):
-            x = medians(results[("peer", "null " + step, n)])
-            rows.append(["peer_null %s %d (no I/O): wall s / CPU s / RSS MiB" % (step, n), "-",
-                         "%.2f / %.2f / %.1f" % (x["wall"], x["cpu"], x["rss"] / 1024), "-"])
-    print("medians of %d interleaved rounds (handshakes: of %d starts); threads: one traced plan"
-          % (args.repeat, args.handshakes))
+
+    def step_rows(prefix, key, resources, full=True):
+        r = [medians(results[key(l)]) if key(l) in results else None for l in labels]
+        get = lambda m, scale=1.0: [None if x is None else x[m] * scale for x in r]
+        row(prefix + ": wall (s)", get("wall"), "%.2f")
+        row(prefix + ": plug-in CPU (s)", get("cpu"), "%.2f")
+        row(prefix + ": plug-in CPU per resource (ms)", get("cpu", 1000.0 / resources), "%.3f")
+        row(prefix + ": host CPU, less the plug-in's (s)", get("host_cpu"), "%.2f")
+        row(prefix + ": plug-in peak RSS (MiB)", get("rss", 1 / 1024), "%.1f")
+        if full:
+            row(prefix + ": plug-in starts", get("starts"), "%d")
+            row(prefix + ": connections accepted (parallelism %d)" % args.parallelism, get("conn"), "%d")
+            row(prefix + ": emulator CPU (s)", get("emu_cpu"), "%.2f")
+
+    for hostname, _ in hosts:
+        for n in sizes:
+            for step in ("apply", "plan", "destroy"):
+                step_rows("%s %s %d" % (hostname, step, n), lambda l: (hostname, l, step, n), n)
+            row("%s plan %d: threads the plug-in created" % (hostname, n),
+                [results.get((hostname, l, "threads", n)) for l in labels], "%d")
+        if args.flags:
+            # Resources: the flags and their targetings, the project and the environment.
+            for step in ("apply", "plan", "destroy"):
+                step_rows("%s %d flags with targeting, %s" % (hostname, args.flags, step),
+                          lambda l: (hostname, l, "flags " + step, args.flags), 2 * args.flags + 2)
+        if sdk and sizes:
+            for step in ("apply", "plan"):
+                x = medians(results[(hostname, "sdk", "null " + step, sizes[-1])])
+                cells = ["%s peer_null %s %d (SDK, no I/O): wall s / CPU s / host CPU s" % (hostname, step, sizes[-1])]
+                cells += ["%.2f / %.2f / %.2f" % (x["wall"], x["cpu"], x["host_cpu"]) if l == "sdk" else "-"
+                          for l in labels]
+                rows.append(cells + ["-"] * len(peers))
+    print("hosts: %s" % "; ".join(host_version(b) for _, b in hosts))
+    print("medians of %d interleaved rounds (handshakes: of %d starts); threads: one traced plan; "
+          "the peers keep up to %d idle connections per host (the host's parallelism), with TCP keep-alive"
+          % (args.repeat, args.handshakes, args.parallelism))
     print(table(rows))
 
 

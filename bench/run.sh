@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the benchmarks of a build directory and prints one table: the micro benchmarks, then our
-# provider beside the Go-SDK peer (bench/peer, built here and nowhere else) through the host.
-#   bench/run.sh BUILD_DIR      (TOFU names the OpenTofu binary)
+# provider beside the two Go peers (bench/peer, built here and nowhere else) through the hosts.
+#   bench/run.sh BUILD_DIR [host_bench.py options, e.g. --sizes 100 --repeat 1]
+# TOFU names the OpenTofu binary; TERRAFORM the Terraform one (default: terraform on PATH, or
+# /usr/local/bin/terraform; without one the host rows are OpenTofu's only).
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
+shift
 HERE=$(cd "$(dirname "$0")" && pwd)
 : "${TOFU:?TOFU must name the OpenTofu binary}"
 OUT=$BUILD/bench-results
@@ -14,15 +17,26 @@ echo "bench: micro benchmarks" >&2
 "$BUILD/bench/emulator_bench" --benchmark_min_time=0.2 --benchmark_format=json >"$OUT/emulator.json"
 "$BUILD/bench/provider_bench" --benchmark_min_time=0.2 --benchmark_format=json >"$OUT/provider.json"
 
-PEER=()
-echo "bench: building the Go-SDK peer" >&2
+PEERS=()
+echo "bench: building the Go peers (plug-in SDK and plug-in framework)" >&2
 if command -v go >/dev/null 2>&1 &&
-  (cd "$HERE/peer" && go build -o "$BUILD/bench/peer/terraform-provider-peer" .) >&2; then
-  PEER=(--peer "$BUILD/bench/peer/terraform-provider-peer")
+  (cd "$HERE/peer" && export GOTOOLCHAIN=local GOFLAGS=-mod=mod &&
+    go build -o "$BUILD/bench/peer/terraform-provider-peer" ./sdk &&
+    go build -o "$BUILD/bench/peer/terraform-provider-fwpeer" ./framework) >&2; then
+  PEERS=(--peer "$BUILD/bench/peer/terraform-provider-peer" --fwpeer "$BUILD/bench/peer/terraform-provider-fwpeer")
 else
-  echo "bench: the peer could not be built (Go toolchain or module proxy missing): ours only" >&2
+  echo "bench: the peers could not be built (Go toolchain or module proxy missing): ours only" >&2
 fi
 
-python3 "$HERE/host_bench.py" --tofu "$TOFU" --ours "$BUILD/terraform-provider-quorvel" "${PEER[@]}" \
+TERRAFORM=${TERRAFORM:-$(command -v terraform || true)}
+[[ -z $TERRAFORM && -x /usr/local/bin/terraform ]] && TERRAFORM=/usr/local/bin/terraform
+HOSTS=(--tofu "$TOFU")
+if [[ -n $TERRAFORM ]]; then
+  HOSTS+=(--terraform "$TERRAFORM")
+else
+  echo "bench: no Terraform binary (TERRAFORM): OpenTofu rows only" >&2
+fi
+
+python3 "$HERE/host_bench.py" "${HOSTS[@]}" --ours "$BUILD/terraform-provider-quorvel" "${PEERS[@]}" \
   --emulator "$BUILD/emulator/quorvel-emulator" --meter "$BUILD/bench/plugin_meter" \
-  --micro "$OUT/framework.json" "$OUT/emulator.json" "$OUT/provider.json"
+  --micro "$OUT/framework.json" "$OUT/emulator.json" "$OUT/provider.json" "$@"
