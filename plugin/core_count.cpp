@@ -8,7 +8,7 @@
 namespace {
 // The pool grows past its reserve when every thread is busy, so a small reserve bounds only the
 // idle threads, never the work.
-constexpr long kReportedCores = 4;
+constexpr long kReportedCores = 2;
 }  // namespace
 
 extern "C" long __real_sysconf(int name);

@@ -43,8 +43,9 @@ constexpr int kProtocolVersion = 5;
 constexpr int kMaxMessageBytes = 256 << 20;
 // The sync server ends a polling thread once more than the maximum are idle and starts new ones
 // under load; keeping as many pollers as the host runs calls at once (10 by default) stops that
-// churn, and the quota bounds the threads whatever the host's parallelism.
-constexpr int kMinPollers = 2;
+// churn, and the quota bounds the threads whatever the host's parallelism. One poller waits while
+// idle: a start that only answers the schema needs no second thread.
+constexpr int kMinPollers = 1;
 constexpr int kMaxPollers = 16;
 constexpr int kMaxThreads = 256;
 // glibc gives each thread that meets contention an arena of its own, and gRPC's pools run ~40
