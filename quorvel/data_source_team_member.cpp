@@ -37,7 +37,6 @@ plugin::Resource dataSourceTeamMember() {
                             .description = "The member's built-in role: reader, writer or admin (empty when the member has only custom roles)"};
   Schema roles{.type = ValueType::Set, .computed = true, .description = "Keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
-  roles.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   r.schema["custom_roles"] = roles;
   r.read = dataSourceTeamMemberRead;
   return r;
@@ -82,8 +81,7 @@ plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Me
   d.set("first_name", member.FirstName);
   d.set("last_name", member.LastName);
   d.set("role", member.Role.value_or(""));
-  if (auto werr = d.set("custom_roles", member.CustomRoles))
-    return qvapi::Sprintf("failed to set custom roles on team member with email %q: %v", member.Email, *werr);
+  d.set("custom_roles", member.CustomRoles);
   return std::nullopt;
 }
 

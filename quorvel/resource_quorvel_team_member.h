@@ -19,7 +19,8 @@ plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Me
 std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
-std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c);
+std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c,
+                                                plugin::ResourceData* keep = nullptr);
 // Valid for exactly "reader", "writer" or "admin".
 plugin::ValidateResult validateTeamMemberRole(const plugin::Value& value, const std::string& path);
 

@@ -106,26 +106,19 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
 plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
-  auto [webhook, resp, err] = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find webhook with id %q, removing from state", id));
-    d.setId("");
-    return std::nullopt;
-  }
+  auto [webhook, resp, err] = fetchForRead(d, [&] { return c.qv->WebhooksApi.GetWebhook(c.ctx, id); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("failed to find webhook with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
 
   // A webhook whose secret is write-only keeps none in the state; an import (no URL yet) reads it.
   const bool keepSecret = !d.getString("secret").empty() || d.getString("url").empty();
-  (void)d.set("url", webhook.Url);
-  if (keepSecret) (void)d.set("secret", webhook.Secret);
-  (void)d.set("enabled", webhook.On);
-  (void)d.set("name", webhook.Name);
-  if (auto setErr = d.set("policy_statements", policyStatementsToResourceData(webhook.Statements))) {
-    return qvapi::Sprintf("failed to set policy_statements on webhook with id %q: %v", id, *setErr);
-  }
-  if (auto setErr = d.set("tags", webhook.Tags)) {
-    return qvapi::Sprintf("failed to set tags on webhook with id %q: %v", id, *setErr);
-  }
+  d.set("url", webhook.Url);
+  if (keepSecret) d.set("secret", webhook.Secret);
+  d.set("enabled", webhook.On);
+  d.set("name", webhook.Name);
+  d.set("policy_statements", policyStatementsToResourceData(webhook.Statements));
+  d.set("tags", webhook.Tags);
   return std::nullopt;
 }
 
@@ -158,7 +151,7 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting webhook with id %q", id));
   auto [resp, err] = c.qv->WebhooksApi.DeleteWebhook(c.ctx, id);
-  if (deleteGone(resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
+  if (deleteGone(d, resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete webhook with id %q: %s", id, handleQvapiErr(err));
   return std::nullopt;
 }
@@ -174,7 +167,7 @@ plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta&
 }
 
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return webhookExists(d.id(), clientOf(meta));
+  return webhookExists(d.id(), clientOf(meta), &d);
 }
 
 std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
@@ -191,10 +184,11 @@ std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c,
   return {ids, std::nullopt};
 }
 
-std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c) {
-  auto [webhook, resp, err] = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
-  if (err) return {false, qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err))};
+std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c, plugin::ResourceData* keep) {
+  auto got = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
+  if (isStatusNotFound(got.resp)) return {false, std::nullopt};
+  if (got.err) return {false, qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(got.err))};
+  if (keep) keep->keepFetched(std::move(got));
   return {true, std::nullopt};
 }
 
