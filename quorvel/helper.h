@@ -35,6 +35,22 @@ bool deleteGone(plugin::ResourceData& d, const std::shared_ptr<qvapi::Response>&
 // "[WARN]" line and clears the ID; the framework tells the host the object is gone. Returns success.
 plugin::Error goneOnRead(plugin::ResourceData& d, const std::string& message);
 
+// Exists rule of every resource: a 404 answers false (writing `goneLog` first, when given);
+// another failure answers `failed` of the rendered error; a reply found is kept for the read of
+// the same refresh when `keep` is given (ResourceData::keepFetched).
+template <class T>
+std::pair<bool, plugin::Error> foundOnService(qvapi::Result<T> got, plugin::ResourceData* keep,
+                                              const std::function<std::string(const qvapi::error&)>& failed,
+                                              const std::string& goneLog = {}) {
+  if (isStatusNotFound(got.resp)) {
+    if (!goneLog.empty()) qvapi::logLine(goneLog);
+    return {false, std::nullopt};
+  }
+  if (got.err) return {false, failed(handleQvapiErr(got.err))};
+  if (keep) keep->keepFetched(std::move(got));
+  return {true, std::nullopt};
+}
+
 // What a read works on: the reply exists kept in this refresh (ResourceData::keepFetched), else
 // the reply of `get`, so a refresh sends one GET per object.
 template <class F>

@@ -145,11 +145,9 @@ std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d,
 }
 
 std::pair<bool, plugin::Error> customRoleExists(const std::string& key, const Client& c, plugin::ResourceData* keep) {
-  auto got = c.qv->CustomRolesApi.GetCustomRole(c.ctx, key);
-  if (isStatusNotFound(got.resp)) return {false, std::nullopt};
-  if (got.err) return {false, qvapi::Sprintf("failed to get custom role with key %q: %s", key, handleQvapiErr(got.err))};
-  if (keep) keep->keepFetched(std::move(got));
-  return {true, std::nullopt};
+  return foundOnService(c.qv->CustomRolesApi.GetCustomRole(c.ctx, key), keep, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get custom role with key %q: %s", key, err);
+  });
 }
 
 plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta&) {

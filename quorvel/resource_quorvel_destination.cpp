@@ -216,19 +216,13 @@ std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d
   if (idErr) return {false, idErr};
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
-  auto got = c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, destinationId);
-  if (isStatusNotFound(got.resp)) {
-    // The refresh asks exists first, so this is where a destination removed outside is noticed.
-    qvapi::logLine(qvapi::Sprintf(
-        "[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
-        destinationId, projectKey, envKey));
-    return {false, std::nullopt};
-  }
-  if (got.err) {
-    return {false, qvapi::Sprintf("failed to get destination with id %q: %s", destinationId, handleQvapiErr(got.err))};
-  }
-  d.keepFetched(std::move(got));
-  return {true, std::nullopt};
+  const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
+  // The refresh asks exists first, so this is where a destination removed outside is noticed.
+  return foundOnService(
+      c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, id), &d,
+      [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get destination with id %q: %s", id, err); },
+      qvapi::Sprintf("[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
+                     destinationId, projectKey, envKey));
 }
 
 std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,

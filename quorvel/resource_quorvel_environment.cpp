@@ -135,14 +135,9 @@ std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d
 
 std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key,
                                                  const Client& c, plugin::ResourceData* keep) {
-  auto got = c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key);
-  if (isStatusNotFound(got.resp)) return {false, std::nullopt};
-  if (got.err) {
-    return {false, qvapi::Sprintf("failed to get environment with key %q for project %q: %s", key, projectKey,
-                                  handleQvapiErr(got.err))};
-  }
-  if (keep) keep->keepFetched(std::move(got));
-  return {true, std::nullopt};
+  return foundOnService(c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key), keep, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get environment with key %q for project %q: %s", key, projectKey, err);
+  });
 }
 
 plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta&) {

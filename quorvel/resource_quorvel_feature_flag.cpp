@@ -257,18 +257,12 @@ std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  auto got = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
-  if (isStatusNotFound(got.resp)) {
-    qvapi::logLine(
-        qvapi::Sprintf("[WARN] feature flag %q in project %q not found, removing from state", key, projectKey));
-    return {false, std::nullopt};
-  }
-  if (got.err) {
-    return {false, qvapi::Sprintf("failed to check if flag %q exists in project %q: %s", key, projectKey,
-                                  handleQvapiErr(got.err))};
-  }
-  d.keepFetched(std::move(got));
-  return {true, std::nullopt};
+  return foundOnService(
+      c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key), &d,
+      [&](const qvapi::error& err) {
+        return qvapi::Sprintf("failed to check if flag %q exists in project %q: %s", key, projectKey, err);
+      },
+      qvapi::Sprintf("[WARN] feature flag %q in project %q not found, removing from state", key, projectKey));
 }
 
 plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta&) {

@@ -185,16 +185,10 @@ std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, co
 
 std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c,
                                              plugin::ResourceData* keep) {
-  auto got = c.qv->ProjectsApi.GetProject(c.ctx, projectKey);
-  if (isStatusNotFound(got.resp)) {
-    qvapi::logLine("got 404 when getting project. returning false.");
-    return {false, std::nullopt};
-  }
-  if (got.err) {
-    return {false, qvapi::Sprintf("failed to get project with key %q: %v", projectKey, handleQvapiErr(got.err))};
-  }
-  if (keep) keep->keepFetched(std::move(got));
-  return {true, std::nullopt};
+  return foundOnService(
+      c.qv->ProjectsApi.GetProject(c.ctx, projectKey), keep,
+      [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get project with key %q: %v", projectKey, err); },
+      "got 404 when getting project. returning false.");
 }
 
 plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&) {

@@ -183,14 +183,11 @@ std::pair<bool, plugin::Error> resourceSegmentExists(plugin::ResourceData& d, co
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  auto got = c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, d.getString("env_key"), key);
-  if (isStatusNotFound(got.resp)) return {false, std::nullopt};
-  if (got.err) {
-    return {false, qvapi::Sprintf("failed to check if segment %q exists in project %q: %s", key, projectKey,
-                                  handleQvapiErr(got.err))};
-  }
-  d.keepFetched(std::move(got));
-  return {true, std::nullopt};
+  return foundOnService(c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, d.getString("env_key"), key), &d,
+                        [&](const qvapi::error& err) {
+                          return qvapi::Sprintf("failed to check if segment %q exists in project %q: %s", key,
+                                                projectKey, err);
+                        });
 }
 
 plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta&) {

@@ -141,17 +141,11 @@ std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d,
 
 std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c,
                                                 plugin::ResourceData* keep) {
-  auto got = c.qv->TeamMembersApi.GetMember(c.ctx, memberId);
-  if (isStatusNotFound(got.resp)) {
-    // The refresh asks exists first, so this is where a member removed outside is noticed.
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
-    return {false, std::nullopt};
-  }
-  if (got.err) {
-    return {false, qvapi::Sprintf("failed to get team member with id %q: %v", memberId, handleQvapiErr(got.err))};
-  }
-  if (keep) keep->keepFetched(std::move(got));
-  return {true, std::nullopt};
+  // The refresh asks exists first, so this is where a member removed outside is noticed.
+  return foundOnService(
+      c.qv->TeamMembersApi.GetMember(c.ctx, memberId), keep,
+      [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get team member with id %q: %v", memberId, err); },
+      qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
 }
 
 }  // namespace quorvel

@@ -185,11 +185,9 @@ std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c,
 }
 
 std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c, plugin::ResourceData* keep) {
-  auto got = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
-  if (isStatusNotFound(got.resp)) return {false, std::nullopt};
-  if (got.err) return {false, qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(got.err))};
-  if (keep) keep->keepFetched(std::move(got));
-  return {true, std::nullopt};
+  return foundOnService(c.qv->WebhooksApi.GetWebhook(c.ctx, id), keep, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get webhook with id %q: %s", id, err);
+  });
 }
 
 }  // namespace quorvel
