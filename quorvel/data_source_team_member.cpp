@@ -6,6 +6,7 @@
 #include "plugin/resource_data.h"
 #include "quorvel/helper.h"
 #include "quorvel/lost_create_helper.h"
+#include "quorvel/resource_quorvel_team_member.h"
 
 namespace quorvel {
 
@@ -76,12 +77,7 @@ plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Me
   std::string email = d.getString("email");
   auto [member, err] = getTeamMemberByEmail(client, email);
   if (err) return err;
-  d.setId(member.Id);
-  d.set("email", member.Email);
-  d.set("first_name", member.FirstName);
-  d.set("last_name", member.LastName);
-  d.set("role", member.Role.value_or(""));
-  d.set("custom_roles", member.CustomRoles);
+  setMember(d, member);
   return std::nullopt;
 }
 

@@ -141,11 +141,9 @@ plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Me
 }
 
 std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return customRoleExists(d.id(), clientOf(meta), &d);
-}
-
-std::pair<bool, plugin::Error> customRoleExists(const std::string& key, const Client& c, plugin::ResourceData* keep) {
-  return foundOnService(c.qv->CustomRolesApi.GetCustomRole(c.ctx, key), keep, [&](const qvapi::error& err) {
+  const Client& c = clientOf(meta);
+  const std::string key = d.id();
+  return foundOnService(c.qv->CustomRolesApi.GetCustomRole(c.ctx, key), &d, [&](const qvapi::error& err) {
     return qvapi::Sprintf("failed to get custom role with key %q: %s", key, err);
   });
 }

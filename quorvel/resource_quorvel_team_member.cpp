@@ -116,13 +116,17 @@ plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta
     return goneOnRead(d, qvapi::Sprintf("failed to find member with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get member with id %q: %v", id, err);
 
+  setMember(d, member);
+  return std::nullopt;
+}
+
+void setMember(plugin::ResourceData& d, const qvapi::Member& member) {
   d.setId(member.Id);
   d.set("email", member.Email);
   d.set("first_name", member.FirstName);
   d.set("last_name", member.LastName);
   d.set("role", member.Role.value_or(""));
   d.set("custom_roles", member.CustomRoles);
-  return std::nullopt;
 }
 
 plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
@@ -136,14 +140,11 @@ plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Me
 }
 
 std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return teamMemberExists(d.id(), clientOf(meta), &d);
-}
-
-std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c,
-                                                plugin::ResourceData* keep) {
+  const Client& c = clientOf(meta);
+  const std::string memberId = d.id();
   // The refresh asks exists first, so this is where a member removed outside is noticed.
   return foundOnService(
-      c.qv->TeamMembersApi.GetMember(c.ctx, memberId), keep,
+      c.qv->TeamMembersApi.GetMember(c.ctx, memberId), &d,
       [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get team member with id %q: %v", memberId, err); },
       qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
 }

@@ -167,7 +167,11 @@ plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta&
 }
 
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return webhookExists(d.id(), clientOf(meta), &d);
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  return foundOnService(c.qv->WebhooksApi.GetWebhook(c.ctx, id), &d, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get webhook with id %q: %s", id, err);
+  });
 }
 
 std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
@@ -184,10 +188,5 @@ std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c,
   return {ids, std::nullopt};
 }
 
-std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c, plugin::ResourceData* keep) {
-  return foundOnService(c.qv->WebhooksApi.GetWebhook(c.ctx, id), keep, [&](const qvapi::error& err) {
-    return qvapi::Sprintf("failed to get webhook with id %q: %s", id, err);
-  });
-}
 
 }  // namespace quorvel
