@@ -24,7 +24,7 @@ Provider ephemeralProvider(std::shared_ptr<Calls> calls) {
   e.open = [calls](ResourceData& d, const Meta& meta, EphemeralSession& session) -> Error {
     ++calls->opens;
     if (d.getString("name") == "missing") return "no token named \"missing\"";
-    (void)d.set("value", std::any_cast<std::string>(meta) + ":" + d.getString("name"));
+    d.set("value", std::any_cast<std::string>(meta) + ":" + d.getString("name"));
     session.privateData = "handle-" + d.getString("name");
     session.renewAt = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
     return std::nullopt;

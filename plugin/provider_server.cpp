@@ -103,6 +103,28 @@ Error guarded(const char* what, const std::function<Error()>& fn) {
   }
 }
 
+// Runs a lifecycle function over `d`: what it added to `d` and its Error shorthand join `diags`.
+// True when the call failed (the shorthand, or any error it added, a failed `set` included).
+bool failedCall(const char* what, const ResourceData& d, const std::function<Error()>& fn, Diagnostics& diags) {
+  const size_t before = d.diagnostics().size();
+  Error err = guarded(what, fn);
+  bool failed = err.has_value();
+  for (size_t i = before; i < d.diagnostics().size(); ++i) {
+    diags.push_back(d.diagnostics()[i]);
+    failed = failed || diags.back().severity == Diagnostic::Severity::Error;
+  }
+  if (err) diags.push_back(errorDiag(*err));
+  return failed;
+}
+
+// The host shows a refreshed object that is gone only as one to create; this says why.
+Diagnostic goneWarning(const std::string& type, const std::string& id) {
+  Diagnostic w = warningDiag(type + " " + quote(id) + " no longer exists on the service");
+  w.detail = "It was deleted outside this configuration and is removed from the state; a plan that still "
+             "declares it creates it again.";
+  return w;
+}
+
 }  // namespace
 
 Diagnostics ProviderServer::prepareProviderConfig(const DynamicValue& config) const {
@@ -121,14 +143,12 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
   ResourceData d(&providerSchema_, Value::null(), withDefaults);
   if (!provider_.configureFunc) return diags;
   Meta m;
-  if (auto err = guarded("configure", [&]() -> Error {
+  if (failedCall("configure", d, [&]() -> Error {
         auto [made, failed] = provider_.configureFunc(d);
         m = std::move(made);
         return failed;
-      })) {
-    diags.push_back(errorDiag(*err));
+      }, diags))
     return diags;
-  }
   std::unique_lock lock(metaMutex_);
   meta_ = std::move(m);
   configured_ = true;
@@ -240,32 +260,28 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
   auto m = configuredMeta("ReadResource", res.diags);
   if (!m) return res;
   ResourceData d(t->schema, cur, cur);
+  const std::string id = d.id();
   if (t->resource->exists) {
     bool exists = true;
-    Error err = guarded("exists", [&]() -> Error {
-      auto [found, e] = t->resource->exists(d, *m);
-      exists = found;
-      return e;
-    });
-    if (err) {
-      res.diags.push_back(errorDiag(*err));
+    if (failedCall("exists", d, [&]() -> Error {
+          auto [found, e] = t->resource->exists(d, *m);
+          exists = found;
+          return e;
+        }, res.diags))
       return res;
-    }
     if (!exists) {
-      // The host only shows the object as to be created; this line says why.
       std::fprintf(stderr, "[WARN] %s %s no longer exists on the service; removing it from the state\n",
-                   type.c_str(), quote(d.id()).c_str());
+                   type.c_str(), quote(id).c_str());
       std::fflush(stderr);
+      res.diags.push_back(goneWarning(type, id));
       res.state = encodeMsgpack(Value::null(), t->type);
       return res;
     }
   }
-  if (t->resource->read) {
-    if (auto err = guarded("read", [&] { return t->resource->read(d, *m); })) {
-      res.diags.push_back(errorDiag(*err));
-      return res;
-    }
-  }
+  // The read reuses what exists fetched (ResourceData::keepFetched), so a refresh sends one GET.
+  if (t->resource->read && failedCall("read", d, [&] { return t->resource->read(d, *m); }, res.diags)) return res;
+  // A read that found the object gone cleared the ID (its own log line says so).
+  if (d.id().empty()) res.diags.push_back(goneWarning(type, id));
   res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.readState()), t->type);
   return res;
 }
@@ -332,30 +348,26 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
   if (!m) return res;
   if (n.isNull()) {
     ResourceData d(t->schema, p, p);
-    if (r.del) {
-      if (auto err = guarded("delete", [&] { return r.del(d, *m); })) {
-        res.diags.push_back(errorDiag(*err));
-        res.state = encodeMsgpack(p, t->type);
-        return res;
-      }
+    if (r.del && failedCall("delete", d, [&] { return r.del(d, *m); }, res.diags)) {
+      res.state = encodeMsgpack(p, t->type);
+      return res;
     }
     res.state = encodeMsgpack(Value::null(), t->type);
     return res;
   }
   ResourceData d(t->schema, p, n);
   d.setConfig(c);
-  Error err;
+  bool failed = false;
   if (p.isNull()) {
     d.setId("");
-    if (r.create) err = guarded("create", [&] { return r.create(d, *m); });
+    if (r.create) failed = failedCall("create", d, [&] { return r.create(d, *m); }, res.diags);
   } else if (r.update) {
-    err = guarded("update", [&] { return r.update(d, *m); });
+    failed = failedCall("update", d, [&] { return r.update(d, *m); }, res.diags);
   }
-  if (!err) {
+  if (!failed) {
     res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
     return res;
   }
-  res.diags.push_back(errorDiag(*err));
   // A failed create keeps what it left when it set an ID (the object exists). A failed update
   // did not apply the plan: the prior state plus only what the function set.
   res.state = encodeMsgpack(withoutWriteOnly(*t->schema, p.isNull() ? d.state() : d.stateFromPrior()), t->type);
@@ -374,10 +386,7 @@ ProviderServer::ImportResult ProviderServer::importResourceState(const std::stri
   if (!m) return res;
   ResourceData d(t->schema, Value::null(), Value::null());
   d.setId(id);
-  if (auto err = guarded("import", [&] { return t->resource->importer(d, *m); })) {
-    res.diags.push_back(errorDiag(*err));
-    return res;
-  }
+  if (failedCall("import", d, [&] { return t->resource->importer(d, *m); }, res.diags)) return res;
   Value state = withoutWriteOnly(*t->schema, d.state());
   if (state.isNull()) {
     res.diags.push_back(errorDiag("import of " + type + " produced no object for ID " + quote(id)));
@@ -397,12 +406,7 @@ ProviderServer::StateResult ProviderServer::readDataSource(const std::string& ty
   if (!m) return res;
   ResourceData d(t->schema, Value::null(), applyDefaults(*t->schema, c));
   d.setId("");
-  if (t->resource->read) {
-    if (auto err = guarded("read", [&] { return t->resource->read(d, *m); })) {
-      res.diags.push_back(errorDiag(*err));
-      return res;
-    }
-  }
+  if (t->resource->read && failedCall("read", d, [&] { return t->resource->read(d, *m); }, res.diags)) return res;
   if (d.id().empty()) d.setId("-");
   res.state = encodeMsgpack(d.state(), t->type);
   return res;
@@ -447,12 +451,7 @@ ProviderServer::EphemeralResult ProviderServer::openEphemeralResource(const std:
   ResourceData d(&dataSchema, Value::null(), start);
   d.setId("-");
   EphemeralSession session;
-  if (r.open) {
-    if (auto err = guarded("open", [&] { return r.open(d, *m, session); })) {
-      res.diags.push_back(errorDiag(*err));
-      return res;
-    }
-  }
+  if (r.open && failedCall("open", d, [&] { return r.open(d, *m, session); }, res.diags)) return res;
   Value out = d.state();
   if (out.isNull()) out = start;
   if (!r.schema.count("id")) out.mutableFields().erase("id");

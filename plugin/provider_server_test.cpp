@@ -312,5 +312,92 @@ TEST(ProviderServerRead, ReadAfterImportKeepsFalseAndZero) {
   EXPECT_TRUE(state.get("high").isNull());
 }
 
+// Exists and read as a refresh uses them: "fetches" counts the GETs a remote object would cost.
+struct Remote {
+  int fetches = 0;
+};
+
+Provider refreshProvider(Remote* remote) {
+  Provider p;
+  Resource r;
+  r.schema["name"] = Schema{.type = ValueType::String, .optional = true};
+  r.schema["count"] = Schema{.type = ValueType::Int, .optional = true};
+  r.exists = [remote](ResourceData& d, const Meta&) -> std::pair<bool, Error> {
+    ++remote->fetches;
+    if (d.id() == "exists-gone") return {false, std::nullopt};
+    if (d.id() == "exists-fails") return {false, "cannot tell"};
+    d.keepFetched(std::string("fetched by exists"));
+    return {true, std::nullopt};
+  };
+  r.read = [remote](ResourceData& d, const Meta&) -> Error {
+    auto kept = d.takeFetched<std::string>();
+    if (!kept) ++remote->fetches;
+    d.set("name", kept.value_or("fetched by read"));
+    if (d.id() == "read-gone") d.setId("");
+    if (d.id() == "bad-set") d.set("count", Value::string("many"));
+    if (d.id() == "warns") d.addWarning("careful", "why", attributePath("name"));
+    return std::nullopt;
+  };
+  r.del = [](ResourceData& d, const Meta&) -> Error {
+    d.addWarning("already gone");
+    return std::nullopt;
+  };
+  p.resourcesMap["t"] = r;
+  return p;
+}
+
+// Provider code speaks in diagnostics: a gone object warns, a failed set is one error at its path
+// and fails the read, added warnings keep their path; exists hands its record to the read.
+TEST(ProviderServerRead, RefreshDiagnosticsAndOneFetchPerObject) {
+  using Sev = Diagnostic::Severity;
+  struct Case {
+    const char* id;
+    bool gone;
+    std::vector<std::pair<Sev, std::string>> diags;
+    std::optional<AttributePath> path;
+  };
+  const std::vector<Case> cases = {
+      {"plain", false, {}, std::nullopt},
+      {"exists-gone", true, {{Sev::Warning, "t \"exists-gone\" no longer exists on the service"}}, std::nullopt},
+      {"read-gone", true, {{Sev::Warning, "t \"read-gone\" no longer exists on the service"}}, std::nullopt},
+      {"exists-fails", false, {{Sev::Error, "cannot tell"}}, std::nullopt},
+      {"bad-set", false, {{Sev::Error, "Cannot set \"count\" in the state"}}, AttributePath{PathStep::attr("count")}},
+      {"warns", false, {{Sev::Warning, "careful"}}, AttributePath{PathStep::attr("name")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    Remote remote;
+    Server s(refreshProvider(&remote));
+    const Value prior = Value::object({{"id", Value::string(c.id)}, {"name", Value::string("old")}});
+    auto res = s.server.readResource("t", s.wire(prior));
+    EXPECT_EQ(remote.fetches, 1);
+    std::vector<std::pair<Sev, std::string>> got;
+    for (const auto& d : res.diags) got.push_back({d.severity, d.summary});
+    EXPECT_EQ(got, c.diags);
+    if (c.path) {
+      EXPECT_EQ(res.diags.at(0).attribute, c.path);
+    }
+    Value state = s.value(res.state);
+    if (c.gone) {
+      EXPECT_TRUE(state.isNull());
+    } else if (hasError(res.diags)) {
+      EXPECT_EQ(state.get("name"), Value::string("old"));  // a failed read leaves the state as it was
+    } else {
+      EXPECT_EQ(state.get("name"), Value::string("fetched by exists"));
+    }
+  }
+}
+
+TEST(ProviderServerApply, WarningsOfADeleteReachTheHost) {
+  Remote remote;
+  Server s(refreshProvider(&remote));
+  const Value prior = Value::object({{"id", Value::string("x")}});
+  auto res = s.server.applyResourceChange("t", s.wire(prior), s.wire(Value::null()), s.wire(Value::null()));
+  ASSERT_EQ(res.diags.size(), 1u);
+  EXPECT_EQ(res.diags[0].severity, Diagnostic::Severity::Warning);
+  EXPECT_EQ(res.diags[0].summary, "already gone");
+  EXPECT_TRUE(s.value(res.state).isNull());
+}
+
 }  // namespace
 }  // namespace plugin

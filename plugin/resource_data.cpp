@@ -20,6 +20,23 @@ std::vector<std::string> splitPath(const std::string& key) {
 
 namespace {
 
+bool isIndex(const std::string& s);
+
+}  // namespace
+
+AttributePath attributePath(const std::string& key) {
+  AttributePath path;
+  bool first = true;
+  for (const auto& part : splitPath(key)) {
+    if (!first && isIndex(part)) path.push_back(PathStep::at(std::strtoll(part.c_str(), nullptr, 10)));
+    else path.push_back(PathStep::attr(part));
+    first = false;
+  }
+  return path;
+}
+
+namespace {
+
 bool isIndex(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -158,13 +175,26 @@ std::pair<Value, Value> ResourceData::getChange(const std::string& key) const {
 }
 
 Error ResourceData::set(const std::string& key, const Value& value) {
-  auto it = schema_->find(key);
-  if (it == schema_->end()) return "Invalid address to set: \"" + key + "\"";
+  Error err;
   Value conformed;
-  if (auto err = normalize(Form::Conform, it->second, value, conformed)) return key + ": " + *err;
+  auto it = schema_->find(key);
+  if (it == schema_->end()) err = "Invalid address to set: \"" + key + "\"";
+  else if (auto bad = normalize(Form::Conform, it->second, value, conformed)) err = key + ": " + *bad;
+  if (err) {
+    addError("Cannot set " + quote(key) + " in the state", *err, attributePath(key));
+    return err;
+  }
   current_.setField(key, std::move(conformed));
   written_.insert(key);
   return std::nullopt;
+}
+
+void ResourceData::addError(std::string summary, std::string detail, std::optional<AttributePath> path) {
+  diags_.push_back({Diagnostic::Severity::Error, std::move(summary), std::move(detail), std::move(path)});
+}
+
+void ResourceData::addWarning(std::string summary, std::string detail, std::optional<AttributePath> path) {
+  diags_.push_back({Diagnostic::Severity::Warning, std::move(summary), std::move(detail), std::move(path)});
 }
 
 std::string ResourceData::id() const { return current_.get("id").isKnown() ? current_.get("id").asString() : ""; }

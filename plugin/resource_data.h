@@ -2,12 +2,15 @@
 // Reads see the planned (or stored) values plus what the function set; absent reads as zero.
 #pragma once
 
+#include <any>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plugin/attribute_schema.h"
+#include "plugin/diagnostics.h"
 #include "plugin/lifecycle.h"
 
 namespace plugin {
@@ -44,6 +47,24 @@ class ResourceData {
   std::string id() const;
   void setId(const std::string& id);
 
+  // Diagnostics provider code adds beside (or instead of) its Error shorthand; the framework
+  // returns them with the call's reply. A failed `set` adds an error at its attribute, so a read
+  // need not check every write: the call fails once it returns.
+  void addError(std::string summary, std::string detail = {}, std::optional<AttributePath> path = std::nullopt);
+  void addWarning(std::string summary, std::string detail = {}, std::optional<AttributePath> path = std::nullopt);
+  const Diagnostics& diagnostics() const { return diags_; }
+
+  // One slot per refresh: exists leaves the record it fetched, and the read of the same refresh
+  // takes it instead of fetching it again. Empty outside a refresh, and once taken.
+  void keepFetched(std::any record) { fetched_ = std::move(record); }
+  template <class T>
+  std::optional<T> takeFetched() {
+    std::optional<T> out;
+    if (auto* p = std::any_cast<T>(&fetched_)) out = std::move(*p);
+    fetched_.reset();
+    return out;
+  }
+
   // A write-only attribute's configured value (null when not configured, or outside apply): the
   // plan and the state never hold it. The framework hands over the configuration before apply.
   Value getWriteOnly(const std::string& key) const { return lookup(config_, key); }
@@ -71,9 +92,13 @@ class ResourceData {
   Value current_;
   Value config_;
   std::set<std::string> written_;
+  Diagnostics diags_;
+  std::any fetched_;
 };
 
 // Splits a dotted path into its parts ("a.0.b" -> a, 0, b).
 std::vector<std::string> splitPath(const std::string& key);
+// The attribute path of a dotted key, digits read as list indexes ("a.0.b" -> a, [0], b).
+AttributePath attributePath(const std::string& key);
 
 }  // namespace plugin

@@ -6,6 +6,7 @@
 #include "plugin/normalize.h"
 #include "plugin/plan.h"
 #include "plugin/resource.h"
+#include "plugin/set_hash.h"
 
 namespace plugin {
 namespace {
@@ -141,6 +142,28 @@ TEST(ResourceDataRead, SetBlocksReadInStateOrderWithZeroMembers) {
   std::vector<std::string> keys;
   for (const auto& e : d.get("rules").asList()) keys.push_back(e.get("k").asString());
   EXPECT_EQ(keys.size(), 2u);
+}
+
+}  // namespace
+}  // namespace plugin
+
+namespace plugin {
+namespace {
+
+TEST(ResourceDataPath, DottedKeysBecomeAttributePaths) {
+  EXPECT_EQ(attributePath("tags"), (AttributePath{PathStep::attr("tags")}));
+  EXPECT_EQ(attributePath("environments.2.key"),
+            (AttributePath{PathStep::attr("environments"), PathStep::at(2), PathStep::attr("key")}));
+}
+
+// String sets without a hash of their own order by the CRC-32 of the text, so states written when
+// resources gave that hash themselves keep their order.
+TEST(SetHash, StringDefaultIsTheCrcOfTheText) {
+  Schema set{.type = ValueType::Set, .optional = true};
+  set.elem = elemOf(Schema{.type = ValueType::String});
+  for (const auto& [text, crc] : std::vector<std::pair<std::string, int64_t>>{
+           {"", 0}, {"a", 3904355907}, {"team-x", hashString("team-x")}, {"é", hashString("é")}})
+    EXPECT_EQ(setElementHash(set, Value::string(text)), crc) << text;
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ Provider writeOnlyProvider(std::shared_ptr<Recorded> seen) {
     seen->secrets.push_back(d.getWriteOnly("secret").isNull() ? "<null>" : d.getWriteOnly("secret").asString());
     seen->tokens.push_back(d.getWriteOnly("item.0.token").asString());
     // Provider code that writes the value back must not get it into the state.
-    (void)d.set("secret", d.getWriteOnly("secret"));
+    d.set("secret", d.getWriteOnly("secret"));
     if (d.id().empty()) d.setId("x");
-    (void)d.set("made", "yes");
+    d.set("made", "yes");
     return std::nullopt;
   };
   r.create = record;

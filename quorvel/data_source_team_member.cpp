@@ -6,6 +6,7 @@
 #include "plugin/resource_data.h"
 #include "quorvel/helper.h"
 #include "quorvel/lost_create_helper.h"
+#include "quorvel/resource_quorvel_team_member.h"
 
 namespace quorvel {
 
@@ -37,7 +38,6 @@ plugin::Resource dataSourceTeamMember() {
                             .description = "The member's built-in role: reader, writer or admin (empty when the member has only custom roles)"};
   Schema roles{.type = ValueType::Set, .computed = true, .description = "Keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
-  roles.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   r.schema["custom_roles"] = roles;
   r.read = dataSourceTeamMemberRead;
   return r;
@@ -77,13 +77,7 @@ plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Me
   std::string email = d.getString("email");
   auto [member, err] = getTeamMemberByEmail(client, email);
   if (err) return err;
-  d.setId(member.Id);
-  d.set("email", member.Email);
-  d.set("first_name", member.FirstName);
-  d.set("last_name", member.LastName);
-  d.set("role", member.Role.value_or(""));
-  if (auto werr = d.set("custom_roles", member.CustomRoles))
-    return qvapi::Sprintf("failed to set custom roles on team member with email %q: %v", member.Email, *werr);
+  setMember(d, member);
   return std::nullopt;
 }
 

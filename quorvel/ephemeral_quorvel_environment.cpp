@@ -37,11 +37,11 @@ plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Me
     return qvapi::Sprintf("failed to get environment with key %q for project key: %q: %v", key, projectKey,
                           handleQvapiErr(err));
   }
-  (void)d.set("api_key", env.ApiKey);
-  (void)d.set("mobile_key", env.MobileKey);
-  (void)d.set("client_side_id", env.Id);
-  (void)d.set("name", env.Name);
-  (void)d.set("color", env.Color);
+  d.set("api_key", env.ApiKey);
+  d.set("mobile_key", env.MobileKey);
+  d.set("client_side_id", env.Id);
+  d.set("name", env.Name);
+  d.set("color", env.Color);
   return std::nullopt;
 }
 

@@ -35,10 +35,19 @@ qvapi::error handleQvapiErr(const qvapi::error& err) {
 bool isStatusNotFound(const qvapi::Response* resp) { return resp && resp->StatusCode == 404; }
 bool isStatusNotFound(const std::shared_ptr<qvapi::Response>& resp) { return isStatusNotFound(resp.get()); }
 
-bool deleteGone(const std::shared_ptr<qvapi::Response>& resp, const std::string& what) {
+bool deleteGone(plugin::ResourceData& d, const std::shared_ptr<qvapi::Response>& resp, const std::string& what) {
   if (!isStatusNotFound(resp)) return false;
   qvapi::logLine("[WARN] " + what + " was already gone when deleting it (404), removing from state");
+  d.addWarning(what + " was already gone when deleting it",
+               "The service answered 404 Not Found: it was deleted outside this configuration. It is removed "
+               "from the state.");
   return true;
+}
+
+plugin::Error goneOnRead(plugin::ResourceData& d, const std::string& message) {
+  qvapi::logLine("[WARN] " + message);
+  d.setId("");
+  return std::nullopt;
 }
 
 std::string importHint(const std::string& resourceType, const std::string& importId) {

@@ -14,6 +14,7 @@
 #include "api-client/call.h"
 #include "api-client/logger.h"
 #include "api-client/records.h"
+#include "plugin/resource_data.h"
 
 namespace quorvel {
 
@@ -26,8 +27,37 @@ bool isStatusNotFound(const qvapi::Response* resp);
 
 // Delete rule of every resource: a 404 on delete means the object is already gone (deleted
 // outside, or a saved plan applied late), which is what delete wants. Writes a "[WARN]" line
-// naming `what` (e.g. "project \"shop\"") and answers true; answers false for any other reply.
-bool deleteGone(const std::shared_ptr<qvapi::Response>& resp, const std::string& what);
+// naming `what` (e.g. "project \"shop\""), warns the host the same way, and answers true;
+// answers false for any other reply.
+bool deleteGone(plugin::ResourceData& d, const std::shared_ptr<qvapi::Response>& resp, const std::string& what);
+
+// Read rule of every resource, for a 404: the object was deleted outside. Writes `message` as a
+// "[WARN]" line and clears the ID; the framework tells the host the object is gone. Returns success.
+plugin::Error goneOnRead(plugin::ResourceData& d, const std::string& message);
+
+// Exists rule of every resource: a 404 answers false (writing `goneLog` first, when given);
+// another failure answers `failed` of the rendered error; a reply found is kept for the read of
+// the same refresh when `keep` is given (ResourceData::keepFetched).
+template <class T>
+std::pair<bool, plugin::Error> foundOnService(qvapi::Result<T> got, plugin::ResourceData* keep,
+                                              const std::function<std::string(const qvapi::error&)>& failed,
+                                              const std::string& goneLog = {}) {
+  if (isStatusNotFound(got.resp)) {
+    if (!goneLog.empty()) qvapi::logLine(goneLog);
+    return {false, std::nullopt};
+  }
+  if (got.err) return {false, failed(handleQvapiErr(got.err))};
+  if (keep) keep->keepFetched(std::move(got));
+  return {true, std::nullopt};
+}
+
+// What a read works on: the reply exists kept in this refresh (ResourceData::keepFetched), else
+// the reply of `get`, so a refresh sends one GET per object.
+template <class F>
+auto fetchForRead(plugin::ResourceData& d, F&& get) -> std::decay_t<std::invoke_result_t<F&>> {
+  if (auto kept = d.takeFetched<std::decay_t<std::invoke_result_t<F&>>>()) return std::move(*kept);
+  return get();
+}
 
 // Create rule of every resource: when `resp` is a 409 reply (the object is already on the
 // service, e.g. created by a request whose reply was lost), the message followed by how to adopt

@@ -287,12 +287,18 @@ TEST(Helper, DeleteGoneAndImportHintOnlyForTheirStatus) {
     r->StatusCode = status;
     return r;
   };
-  EXPECT_TRUE(deleteGone(reply(404), "project \"shop\""));
+  const plugin::SchemaMap schema{{"id", plugin::Schema{.type = plugin::ValueType::String, .computed = true}}};
+  plugin::ResourceData d(&schema, plugin::Value::null(), plugin::Value::null());
+  EXPECT_TRUE(deleteGone(d, reply(404), "project \"shop\""));
   for (const auto& other : {reply(200), reply(204), reply(409), reply(500), std::shared_ptr<qvapi::Response>()})
-    EXPECT_FALSE(deleteGone(other, "project \"shop\""));
+    EXPECT_FALSE(deleteGone(d, other, "project \"shop\""));
   qvapi::setLogSink({});
   EXPECT_EQ(lines, std::vector<std::string>{
                        "[WARN] project \"shop\" was already gone when deleting it (404), removing from state"});
+  // The host shows the same as a warning, once.
+  ASSERT_EQ(d.diagnostics().size(), 1u);
+  EXPECT_EQ(d.diagnostics()[0].severity, plugin::Diagnostic::Severity::Warning);
+  EXPECT_EQ(d.diagnostics()[0].summary, "project \"shop\" was already gone when deleting it");
 
   const std::string hinted = withImportHint("failed", reply(409), "quorvel_environment", "shop/prod");
   EXPECT_EQ(hinted.rfind("failed\n\nThe object already exists on the service", 0), 0u) << hinted;

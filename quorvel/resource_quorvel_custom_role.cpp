@@ -92,28 +92,23 @@ plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Me
 plugin::Error resourceCustomRoleRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
-  auto [role, resp, err] = c.qv->CustomRolesApi.GetCustomRole(c.ctx, id);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find custom role with id %q, removing from state", id));
-    d.setId("");
-    return std::nullopt;
-  }
+  auto [role, resp, err] = fetchForRead(d, [&] { return c.qv->CustomRolesApi.GetCustomRole(c.ctx, id); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("failed to find custom role with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get custom role with id %q: %s", id, handleQvapiErr(err));
 
-  (void)d.set("key", role.Key);
-  (void)d.set("name", role.Name);
-  (void)d.set("description", role.Description);
+  d.set("key", role.Key);
+  d.set("name", role.Name);
+  d.set("description", role.Description);
   // The service keeps one policy list. It goes back where it came from: into the statements when
   // they are configured (they are what was sent), else into a configured legacy set, else (after
   // an import) into the statements. Writing it into the legacy set while statements are configured
   // would make every plan propose to change that set back.
-  plugin::Error setErr;
   if (d.getOk("policy").second && !d.getOk("policy_statements").second) {
-    setErr = d.set("policy", policiesToResourceData(role.Policy));
+    d.set("policy", policiesToResourceData(role.Policy));
   } else {
-    setErr = d.set("policy_statements", policyStatementsToResourceData(policiesToStatements(role.Policy)));
+    d.set("policy_statements", policyStatementsToResourceData(policiesToStatements(role.Policy)));
   }
-  if (setErr) return qvapi::Sprintf("could not set policy on custom role with id %q: %v", id, *setErr);
   return std::nullopt;
 }
 
@@ -140,20 +135,17 @@ plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Me
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting custom role with key %q", id));
   auto [resp, err] = c.qv->CustomRolesApi.DeleteCustomRole(c.ctx, id);
-  if (deleteGone(resp, qvapi::Sprintf("custom role %q", id))) return std::nullopt;
+  if (deleteGone(d, resp, qvapi::Sprintf("custom role %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete custom role with key %q: %s", id, handleQvapiErr(err));
   return std::nullopt;
 }
 
 std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return customRoleExists(d.id(), clientOf(meta));
-}
-
-std::pair<bool, plugin::Error> customRoleExists(const std::string& key, const Client& c) {
-  auto [role, resp, err] = c.qv->CustomRolesApi.GetCustomRole(c.ctx, key);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
-  if (err) return {false, qvapi::Sprintf("failed to get custom role with key %q: %s", key, handleQvapiErr(err))};
-  return {true, std::nullopt};
+  const Client& c = clientOf(meta);
+  const std::string key = d.id();
+  return foundOnService(c.qv->CustomRolesApi.GetCustomRole(c.ctx, key), &d, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get custom role with key %q: %s", key, err);
+  });
 }
 
 plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta&) {
@@ -162,7 +154,7 @@ plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Me
                           "digits, '.', '-' or '_', starting with a letter or digit)",
                           d.id());
   }
-  (void)d.set("key", d.id());
+  d.set("key", d.id());
   return std::nullopt;
 }
 

@@ -21,6 +21,4 @@ plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Me
 // Statements that name both or neither of a list pair, and a role without any statement.
 plugin::Diagnostics validateCustomRoleConfig(const plugin::Value& config);
 
-std::pair<bool, plugin::Error> customRoleExists(const std::string& key, const Client& c);
-
 }  // namespace quorvel

@@ -142,13 +142,13 @@ plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Met
   if (idErr) return idErr;
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
-  auto [destination, resp, err] = c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, destinationId);
+  const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
+  auto [destination, resp, err] = fetchForRead(
+      d, [&] { return c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, id); });
   if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf(
-        "[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
-        destinationId, projectKey, envKey));
-    d.setId("");
-    return std::nullopt;
+    return goneOnRead(
+        d, qvapi::Sprintf("failed to find destination with id: %q in project %q, environment: %q, removing from state",
+                          destinationId, projectKey, envKey));
   }
   if (err) return qvapi::Sprintf("failed to get destination with id %q: %s", destinationId, handleQvapiErr(err));
 
@@ -156,10 +156,10 @@ plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Met
                                                         destinationConfigToMap(destination.Kind, destination.Config));
   // Settings given write-only stay out of the state; an import (no kind yet) reads them.
   const bool keepConfig = !configMapOf(d.get("config")).empty() || d.getString("kind").empty();
-  (void)d.set("name", destination.Name);
-  (void)d.set("kind", destination.Kind);
-  if (keepConfig) (void)d.set("config", configValueOf(config));
-  (void)d.set("enabled", destination.On);
+  d.set("name", destination.Name);
+  d.set("kind", destination.Kind);
+  if (keepConfig) d.set("config", configValueOf(config));
+  d.set("enabled", destination.On);
   d.setId(projectKey + "/" + envKey + "/" + destination.Id);
   return std::nullopt;
 }
@@ -202,7 +202,7 @@ plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::M
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting destination with id %q in project %q, environment %q",
                                 destinationId, projectKey, envKey));
   auto [resp, err] = c.qv->DataExportDestinationsApi.DeleteDestination(c.ctx, projectKey, envKey, destinationId);
-  if (deleteGone(resp, qvapi::Sprintf("destination with id %q in project %q, environment %q", destinationId,
+  if (deleteGone(d, resp, qvapi::Sprintf("destination with id %q in project %q, environment %q", destinationId,
                                       projectKey, envKey))) {
     return std::nullopt;
   }
@@ -216,19 +216,13 @@ std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d
   if (idErr) return {false, idErr};
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
-  auto [destination, resp, err] =
-      c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, destinationId);
-  if (isStatusNotFound(resp)) {
-    // The refresh asks exists first, so this is where a destination removed outside is noticed.
-    qvapi::logLine(qvapi::Sprintf(
-        "[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
-        destinationId, projectKey, envKey));
-    return {false, std::nullopt};
-  }
-  if (err) {
-    return {false, qvapi::Sprintf("failed to get destination with id %q: %s", destinationId, handleQvapiErr(err))};
-  }
-  return {true, std::nullopt};
+  const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
+  // The refresh asks exists first, so this is where a destination removed outside is noticed.
+  return foundOnService(
+      c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, id), &d,
+      [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get destination with id %q: %s", id, err); },
+      qvapi::Sprintf("[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
+                     destinationId, projectKey, envKey));
 }
 
 std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
@@ -265,8 +259,8 @@ std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client
 plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta&) {
   auto [projectKey, envKey, destinationId, err] = destinationImportIDtoKeys(d.id());
   if (err) return err;
-  (void)d.set("project_key", projectKey);
-  (void)d.set("env_key", envKey);
+  d.set("project_key", projectKey);
+  d.set("env_key", envKey);
   return std::nullopt;
 }
 

@@ -89,30 +89,29 @@ plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Met
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  auto [env, resp, err] = c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key);
+  auto [env, resp, err] =
+      fetchForRead(d, [&] { return c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key); });
   if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find environment with key %q in project %q, removing from state",
-                                  key, projectKey));
-    d.setId("");
-    return std::nullopt;
+    return goneOnRead(
+        d, qvapi::Sprintf("failed to find environment with key %q in project %q, removing from state", key, projectKey));
   }
   if (err) {
     return qvapi::Sprintf("failed to get environment with key %q for project key: %q: %v", key, projectKey,
                           handleQvapiErr(err));
   }
   d.setId(projectKey + "/" + key);
-  (void)d.set("key", env.Key);
-  (void)d.set("name", env.Name);
-  (void)d.set("api_key", env.ApiKey);
-  (void)d.set("mobile_key", env.MobileKey);
-  (void)d.set("client_side_id", env.Id);
-  (void)d.set("color", env.Color);
-  (void)d.set("default_ttl", static_cast<int64_t>(env.DefaultTtl));
-  (void)d.set("secure_mode", env.SecureMode);
-  (void)d.set("default_track_events", env.DefaultTrackEvents);
-  (void)d.set("tags", env.Tags);
-  (void)d.set("require_comments", env.RequireComments);
-  (void)d.set("confirm_changes", env.ConfirmChanges);
+  d.set("key", env.Key);
+  d.set("name", env.Name);
+  d.set("api_key", env.ApiKey);
+  d.set("mobile_key", env.MobileKey);
+  d.set("client_side_id", env.Id);
+  d.set("color", env.Color);
+  d.set("default_ttl", static_cast<int64_t>(env.DefaultTtl));
+  d.set("secure_mode", env.SecureMode);
+  d.set("default_track_events", env.DefaultTrackEvents);
+  d.set("tags", env.Tags);
+  d.set("require_comments", env.RequireComments);
+  d.set("confirm_changes", env.ConfirmChanges);
   return std::nullopt;
 }
 
@@ -121,7 +120,7 @@ plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::M
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->EnvironmentsApi.DeleteEnvironment(c.ctx, projectKey, key);
-  if (deleteGone(resp, "environment " + plugin::quote(key) + " in project " + plugin::quote(projectKey)))
+  if (deleteGone(d, resp, "environment " + plugin::quote(key) + " in project " + plugin::quote(projectKey)))
     return std::nullopt;
   if (err) {
     return qvapi::Sprintf("failed to delete environment with key %q from project %q: %s", key, projectKey,
@@ -131,18 +130,14 @@ plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::M
 }
 
 std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return environmentExists(d.getString("project_key"), d.getString("key"), clientOf(meta));
+  return environmentExists(d.getString("project_key"), d.getString("key"), clientOf(meta), &d);
 }
 
 std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key,
-                                                 const Client& c) {
-  auto [env, resp, err] = c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
-  if (err) {
-    return {false, qvapi::Sprintf("failed to get environment with key %q for project %q: %s", key, projectKey,
-                                  handleQvapiErr(err))};
-  }
-  return {true, std::nullopt};
+                                                 const Client& c, plugin::ResourceData* keep) {
+  return foundOnService(c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key), keep, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get environment with key %q for project %q: %s", key, projectKey, err);
+  });
 }
 
 plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta&) {
@@ -151,8 +146,8 @@ plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::M
   if (slash == std::string::npos || id.find('/', slash + 1) != std::string::npos) {
     return qvapi::Sprintf("found unexpected environment id format: %q expected format: 'project_key/env_key'", id);
   }
-  (void)d.set("project_key", id.substr(0, slash));
-  (void)d.set("key", id.substr(slash + 1));
+  d.set("project_key", id.substr(0, slash));
+  d.set("key", id.substr(slash + 1));
   return std::nullopt;
 }
 

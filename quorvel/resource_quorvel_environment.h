@@ -20,6 +20,6 @@ std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d
 plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key,
-                                                 const Client& c);
+                                                 const Client& c, plugin::ResourceData* keep = nullptr);
 
 }  // namespace quorvel

@@ -186,35 +186,28 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(
-        qvapi::Sprintf("[WARN] feature flag %q in project %q not found, removing from state", key, projectKey));
-    d.setId("");
-    return std::nullopt;
-  }
+  auto [flag, resp, err] =
+      fetchForRead(d, [&] { return c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("feature flag %q in project %q not found, removing from state", key, projectKey));
   if (err) return qvapi::Sprintf("failed to get flag %q of project %q: %s", key, projectKey, handleQvapiErr(err));
 
-  (void)d.set("key", flag.Key);
-  (void)d.set("name", flag.Name);
-  (void)d.set("description", flag.Description);
-  (void)d.set("include_in_snippet", flag.IncludeInSnippet);
-  (void)d.set("temporary", flag.Temporary);
+  d.set("key", flag.Key);
+  d.set("name", flag.Name);
+  d.set("description", flag.Description);
+  d.set("include_in_snippet", flag.IncludeInSnippet);
+  d.set("temporary", flag.Temporary);
   // No maintainer is null, not "": an empty ID is no value the configuration may give.
-  (void)d.set("maintainer_id", flag.MaintainerId.empty() ? plugin::Value::null() : plugin::Value::string(flag.MaintainerId));
+  d.set("maintainer_id", flag.MaintainerId.empty() ? plugin::Value::null() : plugin::Value::string(flag.MaintainerId));
 
   auto [variationType, typeErr] = variationsToVariationType(flag.Variations);
   if (typeErr) return qvapi::Sprintf("failed to determine variation type on flag with key %q: %v", flag.Key, *typeErr);
-  if (auto setErr = d.set("variation_type", variationType))
-    return qvapi::Sprintf("failed to set variation type on flag with key %q: %v", flag.Key, *setErr);
+  d.set("variation_type", variationType);
   auto [variations, parseErr] = variationsToResourceData(flag.Variations, variationType);
   if (parseErr) return qvapi::Sprintf("failed to parse variations on flag with key %q: %v", flag.Key, *parseErr);
-  if (auto setErr = d.set("variations", variations))
-    return qvapi::Sprintf("failed to set variations on flag with key %q: %v", flag.Key, *setErr);
-  if (auto setErr = d.set("tags", flag.Tags))
-    return qvapi::Sprintf("failed to set tags on flag with key %q: %v", flag.Key, *setErr);
-  if (auto setErr = d.set("custom_properties", customPropertiesToResourceData(flag.CustomProperties)))
-    return qvapi::Sprintf("failed to set custom properties on flag with key %q: %v", flag.Key, *setErr);
+  d.set("variations", variations);
+  d.set("tags", flag.Tags);
+  d.set("custom_properties", customPropertiesToResourceData(flag.CustomProperties));
 
   d.setId(flagId(projectKey, key));
   return std::nullopt;
@@ -255,7 +248,7 @@ plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::M
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
-  if (deleteGone(resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
+  if (deleteGone(d, resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
   return std::nullopt;
 }
@@ -264,24 +257,19 @@ std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(
-        qvapi::Sprintf("[WARN] feature flag %q in project %q not found, removing from state", key, projectKey));
-    return {false, std::nullopt};
-  }
-  if (err) {
-    return {false, qvapi::Sprintf("failed to check if flag %q exists in project %q: %s", key, projectKey,
-                                  handleQvapiErr(err))};
-  }
-  return {true, std::nullopt};
+  return foundOnService(
+      c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key), &d,
+      [&](const qvapi::error& err) {
+        return qvapi::Sprintf("failed to check if flag %q exists in project %q: %s", key, projectKey, err);
+      },
+      qvapi::Sprintf("[WARN] feature flag %q in project %q not found, removing from state", key, projectKey));
 }
 
 plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta&) {
   auto [projectKey, key, err] = flagIdToKeys(d.id());
   if (err) return err;
-  (void)d.set("project_key", projectKey);
-  (void)d.set("key", key);
+  d.set("project_key", projectKey);
+  d.set("key", key);
   return std::nullopt;
 }
 

@@ -208,35 +208,24 @@ plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const 
   Keys k;
   if (auto err = keysOf(d, k)) return err;
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, k.project, k.flag);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(
-        qvapi::Sprintf("[WARN] failed to find flag %q in project %q, removing from state", k.flag, k.project));
-    d.setId("");
-    return std::nullopt;
-  }
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("failed to find flag %q in project %q, removing from state", k.flag, k.project));
   if (err) return qvapi::Sprintf("failed to get flag %q of project %q: %s", k.flag, k.project, handleQvapiErr(err));
   auto env = flag.Environments.find(k.env);
   if (env == flag.Environments.end()) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find environment %q for flag %q, removing from state", k.env,
-                                  k.flag));
-    d.setId("");
-    return std::nullopt;
+    return goneOnRead(d,
+                      qvapi::Sprintf("failed to find environment %q for flag %q, removing from state", k.env, k.flag));
   }
   const qvapi::FeatureFlagConfig& config = env->second;
   const size_t variations = flag.Variations.size();
-  (void)d.set("targeting_enabled", config.On);
-  if (auto setErr = d.set("rules", rulesToResourceData(config.Rules, variations)))
-    return qvapi::Sprintf("failed to set rules on flag with key %q: %v", k.flag, *setErr);
-  if (auto setErr = d.set("user_targets", targetsToResourceData(config.Targets, variations)))
-    return qvapi::Sprintf("failed to set targets on flag with key %q: %v", k.flag, *setErr);
-  (void)d.set("off_variation", static_cast<int64_t>(config.OffVariation));
-  (void)d.set("track_events", config.TrackEvents);
-  if (auto setErr = d.set("prerequisites", prerequisitesToResourceData(config.Prerequisites)))
-    return qvapi::Sprintf("failed to set prerequisites on flag with key %q: %v", k.flag, *setErr);
-  if (d.getOk("flag_fallthrough").second && config.Fallthrough_) {
-    if (auto setErr = d.set("flag_fallthrough", fallthroughToResourceData(*config.Fallthrough_, variations)))
-      return qvapi::Sprintf("failed to set flag fallthrough on flag with key %q: %v", k.flag, *setErr);
-  }
+  d.set("targeting_enabled", config.On);
+  d.set("rules", rulesToResourceData(config.Rules, variations));
+  d.set("user_targets", targetsToResourceData(config.Targets, variations));
+  d.set("off_variation", static_cast<int64_t>(config.OffVariation));
+  d.set("track_events", config.TrackEvents);
+  d.set("prerequisites", prerequisitesToResourceData(config.Prerequisites));
+  if (d.getOk("flag_fallthrough").second && config.Fallthrough_)
+    d.set("flag_fallthrough", fallthroughToResourceData(*config.Fallthrough_, variations));
   return std::nullopt;
 }
 
@@ -249,6 +238,7 @@ plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, cons
     // Without the project or the environment there is no targeting left to reset.
     if (!missing) return err;
     qvapi::logLine(qvapi::Sprintf("[WARN] %s, nothing to reset for flag %q", *err, k.flag));
+    d.addWarning(qvapi::Sprintf("%s, nothing to reset for flag %q", *err, k.flag));
     return std::nullopt;
   }
   const auto failed = [&](const qvapi::error& e) {
@@ -258,13 +248,13 @@ plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, cons
   // A flag that is gone has no targeting left to reset.
   const std::string what = qvapi::Sprintf("flag %q in project %q", k.flag, k.project);
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, k.project, k.flag);
-  if (deleteGone(resp, what)) return std::nullopt;
+  if (deleteGone(d, resp, what)) return std::nullopt;
   if (err) return failed(err);
   qvapi::PatchComment comment = resetPatch(d, flag.Variations.size());
   qvapi::logLine(qvapi::Sprintf("[DEBUG] %+v\n", comment));
   auto result = repeatUntilNoConflict(
       [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); }, c.ctx);
-  if (deleteGone(result.resp, what)) return std::nullopt;
+  if (deleteGone(d, result.resp, what)) return std::nullopt;
   if (result.err) return failed(result.err);
   return std::nullopt;
 }
@@ -276,8 +266,8 @@ plugin::Error resourceFeatureFlagEnvironmentImport(plugin::ResourceData& d, cons
   }
   const auto first = id.find('/');
   const auto second = id.find('/', first + 1);
-  (void)d.set("flag_id", id.substr(0, first) + "/" + id.substr(second + 1));
-  (void)d.set("env_key", id.substr(first + 1, second - first - 1));
+  d.set("flag_id", id.substr(0, first) + "/" + id.substr(second + 1));
+  d.set("env_key", id.substr(first + 1, second - first - 1));
   return std::nullopt;
 }
 

@@ -156,24 +156,17 @@ plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& m
 plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, bool showEnvironments) {
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
-  auto [project, resp, err] = c.qv->ProjectsApi.GetProject(c.ctx, key);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find project with key %q, removing from state", key));
-    d.setId("");
-    return std::nullopt;
-  }
+  auto [project, resp, err] = fetchForRead(d, [&] { return c.qv->ProjectsApi.GetProject(c.ctx, key); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("failed to find project with key %q, removing from state", key));
   if (err) return qvapi::Sprintf("failed to get project with key %q: %v", key, err);
 
-  (void)d.set("key", project.Key);
-  (void)d.set("name", project.Name);
+  d.set("key", project.Key);
+  d.set("name", project.Name);
   const auto shown = showEnvironments ? listedEnvironments(d.getList("environments"), project.Environments)
                                       : std::vector<qvapi::Environment>{};
-  if (auto setErr = d.set("environments", environmentsToResourceData(shown))) {
-    return qvapi::Sprintf("could not set environments on project with key %q: %v", project.Key, *setErr);
-  }
-  if (auto setErr = d.set("tags", project.Tags)) {
-    return qvapi::Sprintf("could not set tags on project with key %q: %v", project.Key, *setErr);
-  }
+  d.set("environments", environmentsToResourceData(shown));
+  d.set("tags", project.Tags);
   return std::nullopt;
 }
 
@@ -181,25 +174,21 @@ plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta&
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->ProjectsApi.DeleteProject(c.ctx, key);
-  if (deleteGone(resp, "project " + plugin::quote(key))) return std::nullopt;
+  if (deleteGone(d, resp, "project " + plugin::quote(key))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete project with key %q: %s", key, handleQvapiErr(err));
   return std::nullopt;
 }
 
 std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return projectExists(d.getString("key"), clientOf(meta));
+  return projectExists(d.getString("key"), clientOf(meta), &d);
 }
 
-std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c) {
-  auto [project, resp, err] = c.qv->ProjectsApi.GetProject(c.ctx, projectKey);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine("got 404 when getting project. returning false.");
-    return {false, std::nullopt};
-  }
-  if (err) {
-    return {false, qvapi::Sprintf("failed to get project with key %q: %v", projectKey, handleQvapiErr(err))};
-  }
-  return {true, std::nullopt};
+std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c,
+                                             plugin::ResourceData* keep) {
+  return foundOnService(
+      c.qv->ProjectsApi.GetProject(c.ctx, projectKey), keep,
+      [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get project with key %q: %v", projectKey, err); },
+      "got 404 when getting project. returning false.");
 }
 
 plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&) {
@@ -208,7 +197,7 @@ plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&
                           "'.', '-' or '_', starting with a letter or digit)",
                           d.id());
   }
-  (void)d.set("key", d.id());
+  d.set("key", d.id());
   return std::nullopt;
 }
 

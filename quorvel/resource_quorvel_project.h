@@ -22,6 +22,8 @@ plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta&
 std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
-std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c);
+// Whether the project is on the service; `keep` takes the fetched reply for its read.
+std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c,
+                                             plugin::ResourceData* keep = nullptr);
 
 }  // namespace quorvel

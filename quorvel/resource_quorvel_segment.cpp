@@ -149,25 +149,19 @@ plugin::Error resourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& m
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
   const std::string key = d.getString("key");
-  auto [segment, resp, err] = c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, envKey, key);
+  auto [segment, resp, err] =
+      fetchForRead(d, [&] { return c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, envKey, key); });
   if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf(
-        "[WARN] failed to find segment %q in project %q, environment %q, removing from state", key, projectKey,
-        envKey));
-    d.setId("");
-    return std::nullopt;
+    return goneOnRead(d, qvapi::Sprintf("failed to find segment %q in project %q, environment %q, removing from state",
+                                        key, projectKey, envKey));
   }
   if (err) return qvapi::Sprintf("failed to get segment %q of project %q: %s", key, projectKey, handleQvapiErr(err));
-  (void)d.set("name", segment.Name);
-  (void)d.set("description", segment.Description);
-  if (auto setErr = d.set("tags", segment.Tags))
-    return qvapi::Sprintf("failed to set tags on segment with key %q: %v", key, *setErr);
-  if (auto setErr = d.set("included", segment.Included))
-    return qvapi::Sprintf("failed to set included on segment with key %q: %v", key, *setErr);
-  if (auto setErr = d.set("excluded", segment.Excluded))
-    return qvapi::Sprintf("failed to set excluded on segment with key %q: %v", key, *setErr);
-  if (auto setErr = d.set("rules", segmentRulesToResourceData(segment.Rules)))
-    return qvapi::Sprintf("failed to set rules on segment with key %q: %v", key, *setErr);
+  d.set("name", segment.Name);
+  d.set("description", segment.Description);
+  d.set("tags", segment.Tags);
+  d.set("included", segment.Included);
+  d.set("excluded", segment.Excluded);
+  d.set("rules", segmentRulesToResourceData(segment.Rules));
   return std::nullopt;
 }
 
@@ -177,7 +171,7 @@ plugin::Error resourceSegmentDelete(plugin::ResourceData& d, const plugin::Meta&
   const std::string envKey = d.getString("env_key");
   const std::string key = d.getString("key");
   auto [resp, err] = c.qv->UserSegmentsApi.DeleteUserSegment(c.ctx, projectKey, envKey, key);
-  if (deleteGone(resp, qvapi::Sprintf("segment %q in project %q, environment %q", key, projectKey, envKey)))
+  if (deleteGone(d, resp, qvapi::Sprintf("segment %q in project %q, environment %q", key, projectKey, envKey)))
     return std::nullopt;
   if (err) {
     return qvapi::Sprintf("failed to delete segment %q from project %q: %s", key, projectKey, handleQvapiErr(err));
@@ -189,13 +183,11 @@ std::pair<bool, plugin::Error> resourceSegmentExists(plugin::ResourceData& d, co
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  auto [segment, resp, err] = c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, d.getString("env_key"), key);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
-  if (err) {
-    return {false, qvapi::Sprintf("failed to check if segment %q exists in project %q: %s", key, projectKey,
-                                  handleQvapiErr(err))};
-  }
-  return {true, std::nullopt};
+  return foundOnService(c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, d.getString("env_key"), key), &d,
+                        [&](const qvapi::error& err) {
+                          return qvapi::Sprintf("failed to check if segment %q exists in project %q: %s", key,
+                                                projectKey, err);
+                        });
 }
 
 plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta&) {
@@ -206,9 +198,9 @@ plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta&
   }
   const auto first = id.find('/');
   const auto second = id.find('/', first + 1);
-  (void)d.set("project_key", id.substr(0, first));
-  (void)d.set("env_key", id.substr(first + 1, second - first - 1));
-  (void)d.set("key", id.substr(second + 1));
+  d.set("project_key", id.substr(0, first));
+  d.set("env_key", id.substr(first + 1, second - first - 1));
+  d.set("key", id.substr(second + 1));
   return std::nullopt;
 }
 

@@ -35,7 +35,6 @@ plugin::Resource resourceTeamMember() {
                .optional = true,
                .description = "The keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
-  roles.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   r.schema["custom_roles"] = roles;
   r.create = resourceTeamMemberCreate;
   r.read = resourceTeamMemberRead;
@@ -112,23 +111,22 @@ plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Me
 plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
-  auto [member, resp, err] = c.qv->TeamMembersApi.GetMember(c.ctx, id);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", id));
-    d.setId("");
-    return std::nullopt;
-  }
+  auto [member, resp, err] = fetchForRead(d, [&] { return c.qv->TeamMembersApi.GetMember(c.ctx, id); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("failed to find member with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get member with id %q: %v", id, err);
 
-  d.setId(member.Id);
-  (void)d.set("email", member.Email);
-  (void)d.set("first_name", member.FirstName);
-  (void)d.set("last_name", member.LastName);
-  (void)d.set("role", member.Role.value_or(""));
-  if (auto setErr = d.set("custom_roles", member.CustomRoles)) {
-    return qvapi::Sprintf("failed to set custom roles on team member with id %q: %v", member.Id, *setErr);
-  }
+  setMember(d, member);
   return std::nullopt;
+}
+
+void setMember(plugin::ResourceData& d, const qvapi::Member& member) {
+  d.setId(member.Id);
+  d.set("email", member.Email);
+  d.set("first_name", member.FirstName);
+  d.set("last_name", member.LastName);
+  d.set("role", member.Role.value_or(""));
+  d.set("custom_roles", member.CustomRoles);
 }
 
 plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
@@ -136,26 +134,19 @@ plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Me
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting team member with id %q", id));
   auto [resp, err] = c.qv->TeamMembersApi.DeleteMember(c.ctx, id);
-  if (deleteGone(resp, qvapi::Sprintf("team member with id %q", id))) return std::nullopt;
+  if (deleteGone(d, resp, qvapi::Sprintf("team member with id %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete team member with id %q: %s", id, handleQvapiErr(err));
   return std::nullopt;
 }
 
 std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return teamMemberExists(d.id(), clientOf(meta));
-}
-
-std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c) {
-  auto [member, resp, err] = c.qv->TeamMembersApi.GetMember(c.ctx, memberId);
-  if (isStatusNotFound(resp)) {
-    // The refresh asks exists first, so this is where a member removed outside is noticed.
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
-    return {false, std::nullopt};
-  }
-  if (err) {
-    return {false, qvapi::Sprintf("failed to get team member with id %q: %v", memberId, handleQvapiErr(err))};
-  }
-  return {true, std::nullopt};
+  const Client& c = clientOf(meta);
+  const std::string memberId = d.id();
+  // The refresh asks exists first, so this is where a member removed outside is noticed.
+  return foundOnService(
+      c.qv->TeamMembersApi.GetMember(c.ctx, memberId), &d,
+      [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get team member with id %q: %v", memberId, err); },
+      qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
 }
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "api-client/records.h"
 #include "plugin/schema.h"
 #include "quorvel/config.h"
 
@@ -19,7 +20,8 @@ plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Me
 std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
-std::pair<bool, plugin::Error> teamMemberExists(const std::string& memberId, const Client& c);
+// Writes the member's ID and attributes (the resource's and the data source's read).
+void setMember(plugin::ResourceData& d, const qvapi::Member& member);
 // Valid for exactly "reader", "writer" or "admin".
 plugin::ValidateResult validateTeamMemberRole(const plugin::Value& value, const std::string& path);
 

@@ -106,28 +106,21 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
 plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
-  auto [webhook, resp, err] = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
-  if (isStatusNotFound(resp)) {
-    qvapi::logLine(qvapi::Sprintf("[WARN] failed to find webhook with id %q, removing from state", id));
-    d.setId("");
-    return std::nullopt;
-  }
+  auto [webhook, resp, err] = fetchForRead(d, [&] { return c.qv->WebhooksApi.GetWebhook(c.ctx, id); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("failed to find webhook with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
 
   // A webhook whose secret is write-only keeps none in the state; an import (no URL yet) reads it,
   // and an unsigned one reads as no secret at all, as after an apply that configured none.
   const bool hadSecret = !d.getString("secret").empty();
   const bool importing = d.getString("url").empty();
-  (void)d.set("url", webhook.Url);
-  if (hadSecret || (importing && !webhook.Secret.empty())) (void)d.set("secret", webhook.Secret);
-  (void)d.set("enabled", webhook.On);
-  (void)d.set("name", webhook.Name);
-  if (auto setErr = d.set("policy_statements", policyStatementsToResourceData(webhook.Statements))) {
-    return qvapi::Sprintf("failed to set policy_statements on webhook with id %q: %v", id, *setErr);
-  }
-  if (auto setErr = d.set("tags", webhook.Tags)) {
-    return qvapi::Sprintf("failed to set tags on webhook with id %q: %v", id, *setErr);
-  }
+  d.set("url", webhook.Url);
+  if (hadSecret || (importing && !webhook.Secret.empty())) d.set("secret", webhook.Secret);
+  d.set("enabled", webhook.On);
+  d.set("name", webhook.Name);
+  d.set("policy_statements", policyStatementsToResourceData(webhook.Statements));
+  d.set("tags", webhook.Tags);
   return std::nullopt;
 }
 
@@ -160,7 +153,7 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting webhook with id %q", id));
   auto [resp, err] = c.qv->WebhooksApi.DeleteWebhook(c.ctx, id);
-  if (deleteGone(resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
+  if (deleteGone(d, resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete webhook with id %q: %s", id, handleQvapiErr(err));
   return std::nullopt;
 }
@@ -176,7 +169,11 @@ plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta&
 }
 
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta) {
-  return webhookExists(d.id(), clientOf(meta));
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  return foundOnService(c.qv->WebhooksApi.GetWebhook(c.ctx, id), &d, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get webhook with id %q: %s", id, err);
+  });
 }
 
 std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
@@ -193,11 +190,5 @@ std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c,
   return {ids, std::nullopt};
 }
 
-std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c) {
-  auto [webhook, resp, err] = c.qv->WebhooksApi.GetWebhook(c.ctx, id);
-  if (isStatusNotFound(resp)) return {false, std::nullopt};
-  if (err) return {false, qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err))};
-  return {true, std::nullopt};
-}
 
 }  // namespace quorvel

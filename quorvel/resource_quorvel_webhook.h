@@ -20,7 +20,6 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
-std::pair<bool, plugin::Error> webhookExists(const std::string& id, const Client& c);
 // The IDs of the webhooks on the service with this URL and name, which a create would duplicate.
 std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
                                                                  const std::string& name);

@@ -10,7 +10,6 @@ plugin::Schema tagsSchema() {
                    .optional = true,
                    .description = "Tags: a set of texts of 1 to 64 letters, digits, '.', '-' or '_' each"};
   s.elem = plugin::elemOf(element);
-  s.setHash = [](const plugin::Value& v) { return plugin::hashString(v.asString()); };
   return s;
 }
 
