@@ -13,7 +13,7 @@
 
 namespace qvapi {
 
-std::string goQuote(std::string_view s);
+std::string goQuote(std::string_view s);  // gotext::quote under the client's name
 
 class FmtArg {
  public:

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "gotext/shortest.h"
+
 namespace qvapi {
 namespace {
 
@@ -30,38 +32,8 @@ void appendEscape(std::string& out, unsigned v) {
   for (int shift = 12; shift >= 0; shift -= 4) out += hex[(v >> shift) & 0xF];
 }
 
-template <class F>
-std::string shortest(F v, std::chars_format fmt) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, fmt);
-  return std::string(buf, r.ptr);
-}
-
-std::string shortestScientific(double v, int bits) {
-  return bits == 32 ? shortest(static_cast<float>(v), std::chars_format::scientific)
-                    : shortest(v, std::chars_format::scientific);
-}
-
-// The shortest digits written without exponent (to_chars' fixed form would print every digit
-// of a large value's exact integer part instead).
-std::string shortestFixed(double v, int bits) {
-  std::string sci = shortestScientific(v, bits);
-  std::string sign = sci[0] == '-' ? "-" : "";
-  size_t e = sci.find('e');
-  std::string digits;
-  for (size_t i = sign.size(); i < e; ++i)
-    if (sci[i] != '.') digits += sci[i];
-  int exp = std::stoi(sci.substr(e + 1));
-  if (exp >= 0) {
-    size_t intLen = static_cast<size_t>(exp) + 1;
-    if (digits.size() <= intLen) return sign + digits + std::string(intLen - digits.size(), '0');
-    return sign + digits.substr(0, intLen) + "." + digits.substr(intLen);
-  }
-  return sign + "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-}
-
 std::string shortestOf(double v, int bits, std::chars_format fmt) {
-  return fmt == std::chars_format::scientific ? shortestScientific(v, bits) : shortestFixed(v, bits);
+  return fmt == std::chars_format::scientific ? gotext::shortestScientific(v, bits) : gotext::shortestPlain(v, bits);
 }
 
 }  // namespace
@@ -185,7 +157,7 @@ std::string formatFloatV(double v, int bits) {
   std::string sci = shortestOf(v, bits, std::chars_format::scientific);
   int exp = std::stoi(sci.substr(sci.find('e') + 1));
   if (exp < -4 || exp >= 6) return sci;
-  return shortestFixed(v, bits);
+  return gotext::shortestPlain(v, bits);
 }
 
 }  // namespace qvapi

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "api-client/gofmt.h"
+#include "api-client/json_text.h"
 #include "api-client/logger.h"
 #include "api-client/sniff.h"
 #include "api-client/test_support.h"
@@ -114,6 +117,44 @@ TEST(Machinery, GoFormatting) {
   EXPECT_EQ(Sprintf("%s: %s", error::New("boom")), "boom: %!s(MISSING)");
   EXPECT_EQ(Sprintf("%v", std::vector<std::string>{"a", "b"}), "[a b]");
   EXPECT_EQ(Sprintf("%v %v", 0.000012, 1234567.0), "1.2e-05 1.234567e+06");
+}
+
+// Go's %v (exponent below 1e-4 and from 1e6 up) and the wire's JSON form (exponent below 1e-6 and
+// from 1e21 up, no leading exponent zero), at both float widths.
+TEST(Machinery, FloatTexts) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double v;
+    int bits;
+    const char* goV;
+    const char* json;  // nullptr: JSON cannot hold it
+  } cases[] = {
+      {0, 64, "0", "0"},
+      {-0.0, 64, "-0", "-0"},
+      {0.1, 64, "0.1", "0.1"},
+      {1e-4, 64, "0.0001", "0.0001"},
+      {1.5e-7, 64, "1.5e-07", "1.5e-7"},
+      {-1.25e-7, 64, "-1.25e-07", "-1.25e-7"},
+      {123456, 64, "123456", "123456"},
+      {1e6, 64, "1e+06", "1000000"},
+      {1e20, 64, "1e+20", "100000000000000000000"},
+      {1e21, 64, "1e+21", "1e+21"},
+      {0.1, 32, "0.1", "0.1"},
+      {16777217, 32, "1.6777216e+07", "16777216"},
+      {1e-7, 32, "1e-07", "1e-7"},
+      {3.4e38, 32, "3.4e+38", "3.4e+38"},
+      {std::nan(""), 64, "NaN", nullptr},
+      {inf, 64, "+Inf", nullptr},
+      {-inf, 64, "-Inf", nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatFloatV(c.v, c.bits), c.goV) << c.v;
+    std::string json;
+    EXPECT_EQ(appendJsonFloat(json, c.v, c.bits), c.json != nullptr) << c.v;
+    if (c.json) {
+      EXPECT_EQ(json, c.json) << c.v;
+    }
+  }
 }
 
 TEST(Machinery, LoggerLinesStartWithTheLevelTag) {

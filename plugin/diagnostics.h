@@ -42,7 +42,7 @@ inline bool hasError(const Diagnostics& d) {
   return false;
 }
 
-// Go's %q: the text in double quotes with quotes, backslashes and control characters escaped.
+// Go's %q of a text (one implementation: gotext::quote).
 std::string quote(const std::string& s);
 
 }  // namespace plugin

@@ -115,5 +115,31 @@ TEST(Normalize, ConformRejectsMisfitsWithTheirPath) {
   EXPECT_EQ(out.get("n"), Value::integer(12));
 }
 
+// A number given for a string reads as the host writes it: shortest digits, never an exponent
+// (to_chars' default form wrote 1e-04, 1.5e-07 and 1e+19 here).
+TEST(Normalize, NumbersBecomeStringsInPlainForm) {
+  Schema text{.type = ValueType::String, .optional = true};
+  struct Case {
+    Value in;
+    std::string want;
+  } cases[] = {
+      {Value::integer(-42), "-42"},
+      {Value::floating(0.1), "0.1"},
+      {Value::floating(0.0001), "0.0001"},
+      {Value::floating(-1.5e-7), "-0.00000015"},
+      {Value::floating(123456.789), "123456.789"},
+      {Value::floating(1e19), "10000000000000000000"},
+  };
+  for (const auto& c : cases) {
+    Value out;
+    EXPECT_FALSE(conformToSchema(text, c.in, out)) << c.want;
+    EXPECT_EQ(out, Value::string(c.want));
+  }
+  Schema whole{.type = ValueType::Int, .optional = true};
+  Value out;
+  EXPECT_EQ(conformToSchema(whole, Value::floating(1e19), out),
+            "number 10000000000000000000 is out of range for an integer");
+}
+
 }  // namespace
 }  // namespace plugin

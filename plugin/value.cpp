@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gotext/shortest.h"
+
 namespace plugin {
 
 namespace {
@@ -305,11 +307,7 @@ bool isZeroOrNull(const Value& v, const Type& t) {
   }
 }
 
-std::string formatNumber(const Number& n) {
-  char buf[64];
-  auto res = n.isInt ? std::to_chars(buf, buf + sizeof buf, n.i) : std::to_chars(buf, buf + sizeof buf, n.f);
-  return std::string(buf, res.ptr);
-}
+std::string formatNumber(const Number& n) { return n.isInt ? std::to_string(n.i) : gotext::shortestPlain(n.f); }
 
 std::optional<Number> parseNumber(const std::string& text) {
   if (text.empty()) return std::nullopt;

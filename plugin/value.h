@@ -124,7 +124,8 @@ struct ValueLess {
   bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
 };
 
-// The decimal text of a number in the shortest form that reads back the same.
+// The decimal text of a number: the shortest digits that read back the same, never an exponent
+// (as the host converts a number to a string).
 std::string formatNumber(const Number& n);
 // Parses a decimal number text (as carried by the host for huge numbers).
 std::optional<Number> parseNumber(const std::string& text);

@@ -7,6 +7,7 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/json_text.h"
+#include "gotext/shortest.h"
 #include "plugin/diagnostics.h"
 #include "plugin/resource.h"
 #include "quorvel/helper.h"
@@ -76,23 +77,6 @@ std::pair<qvapi::Any, plugin::Error> parseJson(std::string_view text) {
   } catch (const std::exception& e) {
     return {nullptr, readerError(e)};
   }
-}
-
-// Shortest digits of v written without an exponent, as many zeros as its magnitude needs.
-std::string plainDecimal(double v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string sci(buf, res.ptr);
-  std::string sign = sci[0] == '-' ? "-" : "";
-  size_t e = sci.find('e');
-  std::string digits;
-  for (size_t i = sign.size(); i < e; ++i)
-    if (sci[i] != '.') digits += sci[i];
-  int exp = std::atoi(sci.c_str() + e + 1);
-  if (exp < 0) return sign + "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-  size_t intLen = static_cast<size_t>(exp) + 1;
-  if (digits.size() <= intLen) return sign + digits + std::string(intLen - digits.size(), '0');
-  return sign + digits.substr(0, intLen) + "." + digits.substr(intLen);
 }
 
 // Optional sign, digits, optional fraction, optional exponent; the whole text, finite.
@@ -346,7 +330,7 @@ std::string stringifyValue(const qvapi::Variation& variation) {
   const qvapi::Any& v = variation.Value;
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
-  if (v.is_number() && std::isfinite(v.get<double>())) return plainDecimal(v.get<double>());
+  if (v.is_number() && std::isfinite(v.get<double>())) return gotext::shortestPlain(v.get<double>());
   return "";
 }
 

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "gotext/printable.h"
+#include "gotext/quote.h"
+
+namespace {
+
+std::string fromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// testdata/go_quote.json is Go's own strconv.Quote and %q output (tools/goquote).
+TEST(GoQuote, MatchesGoOutput) {
+  std::ifstream in(GOTEXT_TESTDATA "/go_quote.json");
+  ASSERT_TRUE(in) << "missing fixture";
+  nlohmann::json fixture = nlohmann::json::parse(in);
+  const auto& entries = fixture.at("entries");
+  ASSERT_GE(entries.size(), 25u);
+  for (const auto& e : entries) {
+    const std::string input = fromHex(e.at("hex").get<std::string>());
+    EXPECT_EQ(gotext::quote(input), e.at("quote").get<std::string>()) << e.at("name");
+    EXPECT_EQ(gotext::quote(input), e.at("printf").get<std::string>()) << e.at("name");
+  }
+}
+
+TEST(GoQuote, PrintableTableEdges) {
+  struct Case {
+    char32_t r;
+    bool print;
+  } cases[] = {{U' ', true},     {U'~', true},     {0x7F, false},    {0xA0, false},   {0xA1, true},
+               {0x10FFFF, false}, {0x1F600, true}, {0x0301, true},   {0xD800, false}, {0x2028, false},
+               {0xFFFD, true},   {0x110000, false}, {0, false}};
+  for (const auto& c : cases) EXPECT_EQ(gotext::isPrint(c.r), c.print) << std::hex << static_cast<uint32_t>(c.r);
+}
+
+}  // namespace
