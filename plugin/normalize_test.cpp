@@ -116,7 +116,7 @@ TEST(Normalize, ConformRejectsMisfitsWithTheirPath) {
 }
 
 // A number given for a string reads as the host writes it: shortest digits, never an exponent
-// (to_chars' default form wrote 1e-04, 1.5e-07 and 1e+19 here).
+// (to_chars' default form wrote 1e-04, 1.5e-07 and 1e+21 here).
 TEST(Normalize, NumbersBecomeStringsInPlainForm) {
   Schema text{.type = ValueType::String, .optional = true};
   struct Case {
@@ -129,6 +129,8 @@ TEST(Normalize, NumbersBecomeStringsInPlainForm) {
       {Value::floating(-1.5e-7), "-0.00000015"},
       {Value::floating(123456.789), "123456.789"},
       {Value::floating(1e19), "10000000000000000000"},
+      {Value::floating(1e21), "1000000000000000000000"},
+      {Value::floating(18446744073709551616.0), "18446744073709551616"},
   };
   for (const auto& c : cases) {
     Value out;

@@ -307,7 +307,15 @@ bool isZeroOrNull(const Value& v, const Type& t) {
   }
 }
 
-std::string formatNumber(const Number& n) { return n.isInt ? std::to_string(n.i) : gotext::shortestPlain(n.f); }
+std::string formatNumber(const Number& n) {
+  if (n.isInt) return std::to_string(n.i);
+  if (!std::isfinite(n.f) || n.f != std::trunc(n.f)) return gotext::shortestPlain(n.f);
+  // Whole numbers past 64 bits keep every digit, as the host's text had them (2^64 stays
+  // 18446744073709551616 rather than its shortest digits padded with zeros).
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, n.f, std::chars_format::fixed, 0);
+  return std::string(buf, res.ptr);
+}
 
 std::optional<Number> parseNumber(const std::string& text) {
   if (text.empty()) return std::nullopt;

@@ -124,8 +124,8 @@ struct ValueLess {
   bool operator()(const Value& a, const Value& b) const { return compareValues(a, b) < 0; }
 };
 
-// The decimal text of a number: the shortest digits that read back the same, never an exponent
-// (as the host converts a number to a string).
+// The decimal text of a number, never an exponent (as the host converts a number to a string):
+// a fraction in the shortest digits that read back the same, a whole number in all its digits.
 std::string formatNumber(const Number& n);
 // Parses a decimal number text (as carried by the host for huge numbers).
 std::optional<Number> parseNumber(const std::string& text);
