@@ -1,6 +1,7 @@
-// Prints Go's own quoted form of a list of texts, the fixture gotext/testdata/go_quote.json, or
+// Prints Go's own quoted form of a list of texts (gotext/testdata/go_quote.json), or
 // with -printable the C++ table of the runes strconv.IsPrint accepts (gotext/printable_table.inc).
-// Run once with the Go toolchain when the inputs or the Go version change; tests never run it.
+// Run once when the inputs or the Go version change (tests never run it), in this folder:
+//   GOTOOLCHAIN=local go run . > ../../gotext/testdata/go_quote.json
 package main
 
 import (
