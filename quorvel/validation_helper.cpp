@@ -7,7 +7,7 @@
 
 #include <re2/re2.h>
 
-#include "plugin/diagnostics.h"
+#include "plugin/framework/diagnostics.h"
 
 namespace quorvel {
 

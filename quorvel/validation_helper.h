@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/diagnostics.h"
-#include "plugin/schema.h"
+#include "plugin/framework/diagnostics.h"
+#include "plugin/framework/schema.h"
 
 namespace quorvel {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/resource_data.h"
-#include "quorvel/tags_helper.h"
+#include "plugin/framework/resource_data.h"
+#include "quorvel/blocks/tags_helper.h"
 
 namespace quorvel {
 namespace {

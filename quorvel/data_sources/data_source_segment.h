@@ -1,0 +1,12 @@
+// The `quorvel_segment` data source: a segment looked up by project key, environment key and
+// segment key, with the attributes the segment resource reads (users, rules, tags).
+#pragma once
+
+#include "plugin/framework/schema.h"
+
+namespace quorvel {
+
+plugin::Resource dataSourceSegment();
+plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace quorvel

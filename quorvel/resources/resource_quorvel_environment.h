@@ -1,0 +1,25 @@
+// The `quorvel_environment` resource: one environment of a project with its settings and the keys
+// the service generates. The ID is "<project key>/<environment key>".
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "plugin/framework/schema.h"
+#include "quorvel/config.h"
+
+namespace quorvel {
+
+plugin::Resource resourceEnvironment();
+
+plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key,
+                                                 const Client& c, plugin::ResourceData* keep = nullptr);
+
+}  // namespace quorvel
