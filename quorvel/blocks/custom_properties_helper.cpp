@@ -37,16 +37,16 @@ plugin::Schema customPropertiesSchema() {
                 .description = "The property's values, 1 to 64 bytes each, at most 64. Sent sorted; list them in "
                                "ascending order to keep plans quiet",
                 .maxItems = 64};
-  values.elem = plugin::elemOf(Schema{.type = ValueType::String, .validateFunc = lengthRule(1, 64)});
+  values.elem = plugin::elemOf(Schema{.type = ValueType::String, .validateFunc = plugin::lengthRule(1, 64)});
   plugin::SchemaMap element = {
       {"key", Schema{.type = ValueType::String,
                      .required = true,
                      .description = "The property key, 1 to 64 bytes; unique within the flag",
-                     .validateFunc = lengthRule(1, 64)}},
+                     .validateFunc = plugin::lengthRule(1, 64)}},
       {"name", Schema{.type = ValueType::String,
                       .required = true,
                       .description = "The property's display name, 1 to 64 bytes",
-                      .validateFunc = lengthRule(1, 64)}},
+                      .validateFunc = plugin::lengthRule(1, 64)}},
       {"value", values},
   };
   return Schema{.type = ValueType::Set,

@@ -22,7 +22,7 @@ Schema fallthroughSchema() {
       {"variation", Schema{.type = ValueType::Int, .optional = true,
                            .description = "The index of the variation served when no rollout is given "
                                           "(0 is the first)",
-                           .validateFunc = intAtLeastRule(0)}},
+                           .validateFunc = plugin::intAtLeastRule(0)}},
   };
   return Schema{.type = ValueType::List, .optional = true,
                 .description = "What is served when no user target or rule matches; without it variation 0",

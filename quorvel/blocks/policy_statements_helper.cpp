@@ -38,7 +38,7 @@ Schema policyStatementsSchema() {
   block["effect"] = Schema{.type = ValueType::String,
                            .required = true,
                            .description = "Whether the statement allows or denies the actions: allow or deny.",
-                           .validateFunc = oneOfRule({"allow", "deny"}, false)};
+                           .validateFunc = plugin::oneOfRule({"allow", "deny"}, false)};
   Schema s{.type = ValueType::List, .optional = true, .minItems = 1};
   s.description =
       "Access policy statements, in order. Each names either resources or not_resources, and either actions or "

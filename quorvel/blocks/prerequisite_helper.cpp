@@ -18,7 +18,7 @@ Schema prerequisitesSchema() {
                           .validateFunc = validateKey()}},
       {"variation", Schema{.type = ValueType::Int, .required = true,
                            .description = "The index of the variation the prerequisite flag must serve",
-                           .validateFunc = intAtLeastRule(0)}},
+                           .validateFunc = plugin::intAtLeastRule(0)}},
   };
   return Schema{.type = ValueType::List, .optional = true,
                 .description = "Flags that must serve a given variation before this flag's targeting applies",

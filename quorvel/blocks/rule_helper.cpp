@@ -21,7 +21,7 @@ Schema rulesSchema() {
       {"variation", Schema{.type = ValueType::Int, .optional = true,
                            .description = "The index of the variation served when the rule matches and no "
                                           "rollout is given (0 is the first)",
-                           .validateFunc = intAtLeastRule(0)}},
+                           .validateFunc = plugin::intAtLeastRule(0)}},
       {"rollout_weights", rolloutSchema()},
       {"bucket_by", Schema{.type = ValueType::String, .optional = true,
                            .description = "The user attribute that places users into rollout buckets; only "

@@ -16,7 +16,7 @@ Schema segmentRulesSchema() {
       {"weight", Schema{.type = ValueType::Int, .optional = true,
                         .description = "The share of matching users included, in thousandths of a percent "
                                        "(1 to 100000); unset includes all of them",
-                        .validateFunc = intRangeRule(1, 100000)}},
+                        .validateFunc = plugin::intRangeRule(1, 100000)}},
       {"bucket_by", Schema{.type = ValueType::String, .optional = true,
                            .description = "The user attribute that places users into the weighted share",
                            .validateFunc = validateKey()}},

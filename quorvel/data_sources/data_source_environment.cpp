@@ -3,8 +3,11 @@
 #include "api-client/gofmt.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 plugin::Resource dataSourceEnvironment() {
   plugin::Resource r;
@@ -20,5 +23,9 @@ plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::M
   return readLookup(d, meta, resourceEnvironmentRead, projectKey + "/" + key,
                     qvapi::Sprintf("failed to find environment with key %q in project %q", key, projectKey));
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_environment", dataSourceEnvironment, plugin::TypeKind::DataSource};
+}  // namespace
 
 }  // namespace quorvel

@@ -7,6 +7,5 @@
 namespace quorvel {
 
 plugin::Resource dataSourceEnvironment();
-plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 }  // namespace quorvel

@@ -3,8 +3,11 @@
 #include "api-client/gofmt.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_feature_flag.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 plugin::Resource dataSourceFeatureFlag() {
   plugin::Resource r;
@@ -30,5 +33,9 @@ plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::M
   return readLookup(d, meta, resourceFeatureFlagRead, projectKey + "/" + key,
                     qvapi::Sprintf("failed to find feature flag with key %q in project %q", key, projectKey));
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", dataSourceFeatureFlag, plugin::TypeKind::DataSource};
+}  // namespace
 
 }  // namespace quorvel

@@ -7,6 +7,5 @@
 namespace quorvel {
 
 plugin::Resource dataSourceFeatureFlag();
-plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 }  // namespace quorvel

@@ -3,8 +3,11 @@
 #include "api-client/gofmt.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_project.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error dataSourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 plugin::Resource dataSourceProject() {
   plugin::Resource r;
@@ -20,5 +23,9 @@ plugin::Error dataSourceProjectRead(plugin::ResourceData& d, const plugin::Meta&
   auto readAll = [](plugin::ResourceData& rd, const plugin::Meta& m) { return projectRead(rd, m, true); };
   return readLookup(d, meta, readAll, key, qvapi::Sprintf("failed to find project with key %q", key));
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_project", dataSourceProject, plugin::TypeKind::DataSource};
+}  // namespace
 
 }  // namespace quorvel

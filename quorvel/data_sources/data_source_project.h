@@ -7,6 +7,5 @@
 namespace quorvel {
 
 plugin::Resource dataSourceProject();
-plugin::Error dataSourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 }  // namespace quorvel

@@ -3,8 +3,11 @@
 #include "api-client/gofmt.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_segment.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 plugin::Resource dataSourceSegment() {
   plugin::Resource r;
@@ -24,5 +27,9 @@ plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta&
                     qvapi::Sprintf("failed to find segment with key %q in environment %q of project %q", key, envKey,
                                    projectKey));
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_segment", dataSourceSegment, plugin::TypeKind::DataSource};
+}  // namespace
 
 }  // namespace quorvel

@@ -7,6 +7,5 @@
 namespace quorvel {
 
 plugin::Resource dataSourceSegment();
-plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 }  // namespace quorvel

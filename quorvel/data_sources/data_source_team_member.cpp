@@ -4,11 +4,14 @@
 
 #include "api-client/gofmt.h"
 #include "plugin/framework/resource_data.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/helper.h"
 #include "quorvel/lost_create_helper.h"
 #include "quorvel/resources/resource_quorvel_team_member.h"
 
 namespace quorvel {
+
+static plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -80,5 +83,9 @@ plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Me
   setMember(d, member);
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_team_member", dataSourceTeamMember, plugin::TypeKind::DataSource};
+}  // namespace
 
 }  // namespace quorvel

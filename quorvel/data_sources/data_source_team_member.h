@@ -15,7 +15,6 @@ namespace quorvel {
 inline constexpr int kMaxMemberPages = 1000;
 
 plugin::Resource dataSourceTeamMember();
-plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
 std::pair<qvapi::Member, plugin::Error> getTeamMemberByEmail(const Client& client, const std::string& email);
 
 }  // namespace quorvel

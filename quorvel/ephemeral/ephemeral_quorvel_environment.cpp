@@ -6,8 +6,12 @@
 #include "quorvel/helper.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Meta& meta,
+                                       plugin::EphemeralSession& session);
 
 // The keys go only into the result the host keeps in memory: no log line or message holds them.
 
@@ -44,5 +48,9 @@ plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Me
   d.set("color", env.Color);
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_environment", ephemeralEnvironment};
+}  // namespace
 
 }  // namespace quorvel

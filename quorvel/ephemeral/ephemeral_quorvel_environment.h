@@ -9,7 +9,4 @@ namespace quorvel {
 
 plugin::EphemeralResource ephemeralEnvironment();
 
-plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Meta& meta,
-                                       plugin::EphemeralSession& session);
-
 }  // namespace quorvel

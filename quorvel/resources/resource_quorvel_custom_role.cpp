@@ -8,6 +8,7 @@
 #include "quorvel/blocks/policies_helper.h"
 #include "quorvel/blocks/policy_statements_helper.h"
 #include "quorvel/validation_helper.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -52,7 +53,7 @@ plugin::Resource resourceCustomRole() {
   r.schema["name"] = Schema{.type = ValueType::String,
                             .required = true,
                             .description = "The custom role name.",
-                            .validateFunc = nonEmptyRule()};
+                            .validateFunc = plugin::nonEmptyRule()};
   r.schema["description"] =
       Schema{.type = ValueType::String, .optional = true, .description = "A description of the custom role."};
   r.schema["policy"] = policySchema(kPolicyDeprecation);
@@ -157,5 +158,9 @@ plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Me
   d.set("key", d.id());
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_custom_role", resourceCustomRole};
+}  // namespace
 
 }  // namespace quorvel

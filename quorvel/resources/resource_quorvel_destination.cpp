@@ -11,8 +11,13 @@
 #include "quorvel/lost_create_helper.h"
 #include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
+                                                                     const std::string& envKey, const std::string& kind,
+                                                                     const std::string& name);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -47,13 +52,13 @@ plugin::Resource resourceDestination() {
   r.schema["name"] = Schema{.type = ValueType::String,
                             .required = true,
                             .description = "a human-readable name for your data export destination",
-                            .validateFunc = nonEmptyRule()};
+                            .validateFunc = plugin::nonEmptyRule()};
   r.schema["kind"] = Schema{
       .type = ValueType::String,
       .required = true,
       .forceNew = true,
       .description = "The data export destination type - must be 'kinesis', 'google-pubsub', 'mparticle', or 'segment'",
-      .validateFunc = oneOfRule({"kinesis", "google-pubsub", "mparticle", "segment"}, false)};
+      .validateFunc = plugin::oneOfRule({"kinesis", "google-pubsub", "mparticle", "segment"}, false)};
   Schema config{.type = ValueType::Map,
                 .optional = true,
                 .sensitive = true,
@@ -263,5 +268,9 @@ plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::M
   d.set("env_key", envKey);
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_destination", resourceDestination};
+}  // namespace
 
 }  // namespace quorvel

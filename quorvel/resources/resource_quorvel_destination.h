@@ -19,10 +19,5 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
 plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::Meta& meta);
 std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta& meta);
-// The import IDs of the destinations of this kind and name in the environment, which a create
-// would duplicate.
-std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
-                                                                     const std::string& envKey, const std::string& kind,
-                                                                     const std::string& name);
 
 }  // namespace quorvel

@@ -5,12 +5,19 @@
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
 #include "plugin/framework/diagnostics.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/blocks/environments_helper.h"
 #include "quorvel/helper.h"
 #include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {
+
+static plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -150,5 +157,9 @@ plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::M
   d.set("key", id.substr(slash + 1));
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_environment", resourceEnvironment};
+}  // namespace
 
 }  // namespace quorvel

@@ -12,12 +12,7 @@ namespace quorvel {
 
 plugin::Resource resourceEnvironment();
 
-plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key,
                                                  const Client& c, plugin::ResourceData* keep = nullptr);

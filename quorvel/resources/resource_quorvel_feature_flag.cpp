@@ -13,8 +13,11 @@
 #include "quorvel/validation_helper.h"
 #include "quorvel/blocks/variation_references.h"
 #include "quorvel/blocks/variations_helper.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::Value;
@@ -90,7 +93,7 @@ plugin::Resource resourceFeatureFlag() {
                            .validateFunc = validateKey()};
   r.schema["name"] =
       Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag",
-             .validateFunc = nonEmptyRule()};
+             .validateFunc = plugin::nonEmptyRule()};
   // Computed, so that a maintainer the service holds (an imported flag's, or one chosen outside
   // Terraform) is read into the state instead of showing as a change on every plan.
   r.schema["maintainer_id"] = Schema{.type = ValueType::String,
@@ -280,5 +283,9 @@ std::tuple<std::string, std::string, plugin::Error> flagIdToKeys(const std::stri
   }
   return {id.substr(0, slash), id.substr(slash + 1), std::nullopt};
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", resourceFeatureFlag};
+}  // namespace
 
 }  // namespace quorvel

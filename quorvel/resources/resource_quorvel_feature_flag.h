@@ -18,7 +18,6 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
 plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta);
 std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 // Splits "project_key/flag_key" (exactly one "/"): project key, flag key, error.
 std::tuple<std::string, std::string, plugin::Error> flagIdToKeys(const std::string& id);

@@ -16,8 +16,15 @@
 #include "quorvel/blocks/rule_helper.h"
 #include "quorvel/blocks/target_helper.h"
 #include "quorvel/validation_helper.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::Value;
@@ -166,7 +173,7 @@ plugin::Resource resourceFeatureFlagEnvironment() {
   r.schema["off_variation"] = Schema{.type = ValueType::Int, .optional = true,
                                      .description = "The index of the variation served when targeting is off "
                                                     "(0 is the first)",
-                                     .validateFunc = intAtLeastRule(0)};
+                                     .validateFunc = plugin::intAtLeastRule(0)};
   r.create = resourceFeatureFlagEnvironmentCreate;
   r.read = resourceFeatureFlagEnvironmentRead;
   r.update = resourceFeatureFlagEnvironmentUpdate;
@@ -270,5 +277,9 @@ plugin::Error resourceFeatureFlagEnvironmentImport(plugin::ResourceData& d, cons
   d.set("env_key", id.substr(first + 1, second - first - 1));
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_feature_flag_environment", resourceFeatureFlagEnvironment};
+}  // namespace
 
 }  // namespace quorvel

@@ -8,12 +8,6 @@ namespace quorvel {
 
 plugin::Resource resourceFeatureFlagEnvironment();
 
-plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceFeatureFlagEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceFeatureFlagEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
-
 // "project_key/flag_key", each part a valid key.
 plugin::ValidateFunc validateFlagID();
 

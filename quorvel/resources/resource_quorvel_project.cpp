@@ -5,12 +5,19 @@
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
 #include "plugin/framework/diagnostics.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/blocks/environments_helper.h"
 #include "quorvel/helper.h"
 #include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {
+
+static plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -78,7 +85,7 @@ plugin::Resource resourceProject() {
                                           "starting with a letter or digit",
                            .validateFunc = validateKey()};
   r.schema["name"] = Schema{.type = ValueType::String, .required = true, .description = "The project's human-readable name",
-                            .validateFunc = nonEmptyRule()};
+                            .validateFunc = plugin::nonEmptyRule()};
   r.schema["tags"] = tagsSchema();
   // A nested environment is only ever patched, so changing its key must not replace the project
   // (and delete every flag in it): only the project's own key does.
@@ -200,5 +207,9 @@ plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&
   d.set("key", d.id());
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_project", resourceProject};
+}  // namespace
 
 }  // namespace quorvel

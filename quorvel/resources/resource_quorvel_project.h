@@ -12,14 +12,9 @@ namespace quorvel {
 
 plugin::Resource resourceProject();
 
-plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
 // The read itself; without `showEnvironments` the nested list is left empty, otherwise it shows
 // the environments it names, or every one of the project when it names none.
 plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, bool showEnvironments);
-plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 // Whether the project is on the service; `keep` takes the fetched reply for its read.

@@ -12,8 +12,15 @@
 #include "quorvel/blocks/segment_rule_helper.h"
 #include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceSegmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceSegmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::Value;
@@ -68,7 +75,7 @@ plugin::Resource resourceSegment() {
                            .validateFunc = validateKey()};
   r.schema["name"] = Schema{.type = ValueType::String, .required = true,
                             .description = "The human-readable name of the segment",
-                            .validateFunc = nonEmptyRule()};
+                            .validateFunc = plugin::nonEmptyRule()};
   r.schema["description"] = Schema{.type = ValueType::String, .optional = true,
                                    .description = "The segment's description"};
   Schema tags = tagsSchema();
@@ -203,5 +210,9 @@ plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta&
   d.set("key", id.substr(second + 1));
   return std::nullopt;
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_segment", resourceSegment};
+}  // namespace
 
 }  // namespace quorvel

@@ -10,12 +10,7 @@ namespace quorvel {
 
 plugin::Resource resourceSegment();
 
-plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceSegmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceSegmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
 // A user listed in both `included` and `excluded`.
 plugin::Diagnostics validateSegmentConfig(const plugin::Value& config);
 

@@ -8,6 +8,7 @@
 #include "quorvel/helper.h"
 #include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -22,7 +23,7 @@ plugin::Resource resourceTeamMember() {
                              .required = true,
                              .forceNew = true,
                              .description = "The member's e-mail address, where the invitation is sent",
-                             .validateFunc = emailRule()};
+                             .validateFunc = plugin::emailRule()};
   r.schema["first_name"] =
       Schema{.type = ValueType::String, .optional = true, .description = "The member's first name"};
   r.schema["last_name"] = Schema{.type = ValueType::String, .optional = true, .description = "The member's last name"};
@@ -148,5 +149,9 @@ std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d,
       [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get team member with id %q: %v", memberId, err); },
       qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
 }
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_team_member", resourceTeamMember};
+}  // namespace
 
 }  // namespace quorvel

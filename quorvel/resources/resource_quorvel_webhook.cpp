@@ -9,8 +9,12 @@
 #include "quorvel/blocks/policy_statements_helper.h"
 #include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
+#include "plugin/framework/registration.h"
 
 namespace quorvel {
+
+static std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
+                                                                 const std::string& name);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -24,7 +28,7 @@ plugin::Resource resourceWebhook() {
   r.schema["url"] = Schema{.type = ValueType::String,
                            .required = true,
                            .description = "The URL the webhook posts events to: an absolute http or https URL.",
-                           .validateFunc = httpUrlRule()};
+                           .validateFunc = plugin::httpUrlRule()};
   r.schema["secret"] = Schema{.type = ValueType::String,
                               .optional = true,
                               .sensitive = true,
@@ -190,5 +194,9 @@ std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c,
   return {ids, std::nullopt};
 }
 
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_webhook", resourceWebhook};
+}  // namespace
 
 }  // namespace quorvel

@@ -20,8 +20,4 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
-// The IDs of the webhooks on the service with this URL and name, which a create would duplicate.
-std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
-                                                                 const std::string& name);
-
 }  // namespace quorvel
