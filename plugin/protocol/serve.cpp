@@ -10,7 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "launcher.pb.h"
+#include "launcher.grpc.pb.h"
 #include "health.grpc.pb.h"
 #include <absl/synchronization/mutex.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
@@ -153,21 +153,14 @@ class SocketDir {
   std::string dir_, socket_, error_;
 };
 
-// The launcher's controller service. Its wire name, plugin.GRPCController, would put generated
-// code into the framework's namespace, so its one method is registered by hand.
-class Controller final : public grpc::Service {
+// The launcher's controller service, from its generated code (proto/launcher.proto).
+class Controller final : public plugin::GRPCController::Service {
  public:
-  explicit Controller(StopPipe& stop) : stop_(stop) {
-    using Empty = launcher::Empty;
-    AddMethod(new grpc::internal::RpcServiceMethod(
-        "/plugin.GRPCController/Shutdown", grpc::internal::RpcMethod::NORMAL_RPC,
-        new grpc::internal::RpcMethodHandler<Controller, Empty, Empty>(
-            [](Controller* self, grpc::ServerContext*, const Empty*, Empty*) { return self->Shutdown(); }, this)));
-  }
+  explicit Controller(StopPipe& stop) : stop_(stop) {}
 
  private:
   // The server cannot be shut down from inside one of its own calls; the main thread does it.
-  grpc::Status Shutdown() {
+  grpc::Status Shutdown(grpc::ServerContext*, const plugin::Empty*, plugin::Empty*) override {
     stop_.Notify();
     return grpc::Status::OK;
   }
