@@ -12,6 +12,13 @@
 
 namespace quorvel {
 
+static plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceCustomRoleRead(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceCustomRoleUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
 using plugin::Schema;
 using plugin::ValueType;
 

@@ -12,12 +12,6 @@ namespace quorvel {
 
 plugin::Resource resourceCustomRole();
 
-plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceCustomRoleRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceCustomRoleUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta& meta);
 // Statements that name both or neither of a list pair, and a role without any statement.
 plugin::Diagnostics validateCustomRoleConfig(const plugin::Value& config);
 

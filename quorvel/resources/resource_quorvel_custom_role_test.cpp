@@ -62,7 +62,7 @@ TEST_F(CustomRoleLifecycle, PolicySentOnCreate) {
     service->reply(201, kReply);
     service->reply(200, kReply);
     auto d = testing::dataFor(schema_, config(c.policy, c.statements));
-    ASSERT_FALSE(resourceCustomRoleCreate(d, testing::metaFor(service))) << c.name;
+    ASSERT_FALSE(resourceCustomRole().create(d, testing::metaFor(service))) << c.name;
     auto sent = service->sent();
     ASSERT_EQ(sent.size(), 2u) << c.name;
     EXPECT_EQ(sent[0].method + " " + sent[0].path, "POST /roles");
@@ -91,7 +91,7 @@ TEST_F(CustomRoleLifecycle, ReadWritesThePolicyWhereItCameFrom) {
     Value cfg = config(c.policy, c.statements);
     auto d = testing::dataFor(schema_, cfg);
     d.setId("r1");
-    ASSERT_FALSE(resourceCustomRoleRead(d, testing::metaFor(service))) << c.name;
+    ASSERT_FALSE(resourceCustomRole().read(d, testing::metaFor(service))) << c.name;
     if (c.intoLegacy) {
       ASSERT_EQ(d.getList("policy").size(), 1u) << c.name;
       // The legacy form has no room for notResources.
@@ -111,7 +111,7 @@ TEST_F(CustomRoleLifecycle, UpdateReplacesNameDescriptionAndPolicy) {
   service_->reply(200, kReply);
   auto d = testing::dataFor(schema_, config(Value(), Value()));
   d.setId("r1");
-  ASSERT_FALSE(resourceCustomRoleUpdate(d, testing::metaFor(service_)));
+  ASSERT_FALSE(resourceCustomRole().update(d, testing::metaFor(service_)));
   auto sent = service_->sent();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].method + " " + sent[0].path, "PATCH /roles/r1");
@@ -126,11 +126,11 @@ TEST_F(CustomRoleLifecycle, InconsistentStatementSendsNothing) {
       schema_, config(Value(), Value::list({Value::object({{"resources", Value::strings({"a"})},
                                                            {"effect", Value::string("allow")}})})));
   auto meta = testing::metaFor(service_);
-  auto err = resourceCustomRoleCreate(d, meta);
+  auto err = resourceCustomRole().create(d, meta);
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "policy_statements must contain either 'actions' or 'not_actions'");
   d.setId("r1");
-  EXPECT_EQ(resourceCustomRoleUpdate(d, meta), err);
+  EXPECT_EQ(resourceCustomRole().update(d, meta), err);
   EXPECT_TRUE(service_->sent().empty());
 }
 
@@ -173,7 +173,7 @@ TEST_F(CustomRoleLifecycle, ServiceErrors) {
   auto meta = testing::metaFor(service_);
   service_->reply(409, R"({"message":"a custom role with key \"r1\" already exists"})");
   auto d = testing::dataFor(schema_, config(Value(), Value()));
-  auto err = resourceCustomRoleCreate(d, meta);
+  auto err = resourceCustomRole().create(d, meta);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->rfind("failed to create custom role with name \"Role\": 409 Error: ", 0), 0u) << *err;
   EXPECT_NE(err->find("terraform import quorvel_custom_role.<name> 'r1'"), std::string::npos) << *err;
@@ -181,17 +181,17 @@ TEST_F(CustomRoleLifecycle, ServiceErrors) {
 
   service_->reply(404, R"({"message":"not found"})");
   d.setId("r1");
-  EXPECT_FALSE(resourceCustomRoleRead(d, meta));
+  EXPECT_FALSE(resourceCustomRole().read(d, meta));
   EXPECT_EQ(d.id(), "");
   ASSERT_FALSE(lines_.empty());
   EXPECT_NE(lines_.back().find("[WARN] failed to find custom role with id \"r1\", removing from state"),
             std::string::npos);
   d.setId("r1");
-  EXPECT_FALSE(resourceCustomRoleDelete(d, meta));
+  EXPECT_FALSE(resourceCustomRole().del(d, meta));
   EXPECT_NE(lines_.back().find("[WARN] custom role \"r1\" was already gone"), std::string::npos) << lines_.back();
 
   service_->reply(500, R"({"message":"boom"})");
-  auto [exists, existsErr] = resourceCustomRoleExists(d, meta);
+  auto [exists, existsErr] = resourceCustomRole().exists(d, meta);
   EXPECT_FALSE(exists);
   ASSERT_TRUE(existsErr);
   EXPECT_EQ(*existsErr, "failed to get custom role with key \"r1\": 500 Error: {\"message\":\"boom\"}");
@@ -200,13 +200,13 @@ TEST_F(CustomRoleLifecycle, ServiceErrors) {
 TEST_F(CustomRoleLifecycle, ImportChecksTheKeyFormAndTakesTheIdAsKey) {
   auto d = testing::dataFor(schema_, Value::object({}));
   d.setId("ops.readers-2");
-  ASSERT_FALSE(resourceCustomRoleImport(d, testing::metaFor(service_)));
+  ASSERT_FALSE(resourceCustomRole().importer(d, testing::metaFor(service_)));
   EXPECT_EQ(d.getString("key"), "ops.readers-2");
   EXPECT_EQ(d.id(), "ops.readers-2");
   for (const char* bad : {"any text/even with slashes", "-leading", "", "two words"}) {
     auto b = testing::dataFor(schema_, Value::object({}));
     b.setId(bad);
-    auto err = resourceCustomRoleImport(b, testing::metaFor(service_));
+    auto err = resourceCustomRole().importer(b, testing::metaFor(service_));
     ASSERT_TRUE(err) << bad;
     EXPECT_EQ(*err, "found unexpected custom role id format: \"" + std::string(bad) +
                         "\" expected format: 'custom_role_key' (letters, digits, '.', '-' or '_', starting with a "
@@ -217,7 +217,7 @@ TEST_F(CustomRoleLifecycle, ImportChecksTheKeyFormAndTakesTheIdAsKey) {
   // The imported text stays one path segment of the read that follows.
   service_->reply(404, R"({"message":"not found"})");
   d.setId("../webhooks?x=1");
-  EXPECT_FALSE(resourceCustomRoleRead(d, testing::metaFor(service_)));
+  EXPECT_FALSE(resourceCustomRole().read(d, testing::metaFor(service_)));
   ASSERT_EQ(service_->sent().size(), 1u);
   EXPECT_EQ(service_->sent()[0].path, "/roles/..%2Fwebhooks%3Fx=1");
 }

@@ -15,6 +15,13 @@
 
 namespace quorvel {
 
+static plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
 static std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
                                                                      const std::string& envKey, const std::string& kind,
                                                                      const std::string& name);

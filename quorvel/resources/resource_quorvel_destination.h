@@ -13,11 +13,4 @@ namespace quorvel {
 
 plugin::Resource resourceDestination();
 
-plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta& meta);
-
 }  // namespace quorvel

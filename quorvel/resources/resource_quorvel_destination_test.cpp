@@ -52,7 +52,7 @@ TEST_F(DestinationLifecycle, CreateLeavesOutAFalseOnAndKeepsConfiguredCredential
   server_.enqueue({201, kMparticleReply});
   server_.enqueue({200, kMparticleReply});
   auto d = data(Value::null(), mparticle(false));
-  ASSERT_FALSE(resourceDestinationCreate(d, meta_));
+  ASSERT_FALSE(resourceDestination().create(d, meta_));
   auto reqs = server_.requests();
   ASSERT_EQ(reqs.size(), 3u);
   EXPECT_EQ(reqs[0].method + " " + reqs[0].target, "GET /api/v2/destinations");
@@ -80,7 +80,7 @@ TEST_F(DestinationLifecycle, UpdateSendsTheFourReplacementsInOrder) {
   planned.setField("enabled", Value::boolean(false));
   planned.setField("tags", Value::strings({"x"}));
   auto d = data(prior, planned);
-  ASSERT_FALSE(resourceDestinationUpdate(d, meta_));
+  ASSERT_FALSE(resourceDestination().update(d, meta_));
   auto reqs = server_.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].method, "PATCH");
@@ -98,10 +98,10 @@ TEST_F(DestinationLifecycle, UpdateSendsTheFourReplacementsInOrder) {
 TEST_F(DestinationLifecycle, ImportSetsTheKeysAndTheReadKeepsTheObscuredCredentials) {
   server_.enqueue({200, kMparticleReply});
   auto d = data(Value::null(), Value::object({{"id", Value::string("shop/prod/d1")}}));
-  ASSERT_FALSE(resourceDestinationImport(d, meta_));
+  ASSERT_FALSE(resourceDestination().importer(d, meta_));
   EXPECT_EQ(d.getString("project_key"), "shop");
   EXPECT_EQ(d.getString("env_key"), "prod");
-  ASSERT_FALSE(resourceDestinationRead(d, meta_));
+  ASSERT_FALSE(resourceDestination().read(d, meta_));
   EXPECT_EQ(server_.requests().at(0).target, "/api/v2/destinations/shop/prod/d1");
   EXPECT_EQ(d.get("config").get("api_key").asString(), "*************6789");
   EXPECT_EQ(d.get("config").get("user_identity").asString(), "customer_id");
@@ -115,11 +115,11 @@ TEST_F(DestinationLifecycle, AMalformedIdStopsEveryFunctionBeforeAnyRequest) {
       "found unexpected destination import id format: \"shop/d1\" expected format: "
       "'project_key/env_key/destination_id'";
   auto d = data(prior, prior);
-  EXPECT_EQ(resourceDestinationRead(d, meta_).value_or(""), want);
-  EXPECT_EQ(resourceDestinationUpdate(d, meta_).value_or(""), want);
-  EXPECT_EQ(resourceDestinationDelete(d, meta_).value_or(""), want);
-  EXPECT_EQ(resourceDestinationExists(d, meta_).second.value_or(""), want);
-  EXPECT_EQ(resourceDestinationImport(d, meta_).value_or(""), want);
+  EXPECT_EQ(resourceDestination().read(d, meta_).value_or(""), want);
+  EXPECT_EQ(resourceDestination().update(d, meta_).value_or(""), want);
+  EXPECT_EQ(resourceDestination().del(d, meta_).value_or(""), want);
+  EXPECT_EQ(resourceDestination().exists(d, meta_).second.value_or(""), want);
+  EXPECT_EQ(resourceDestination().importer(d, meta_).value_or(""), want);
   EXPECT_TRUE(server_.requests().empty());
 }
 
@@ -128,16 +128,16 @@ TEST_F(DestinationLifecycle, GoneDestinationLeavesTheStateAndDeletingItSucceeds)
   Value prior = mparticle(true);
   prior.setField("id", Value::string("shop/prod/d1"));
   auto d = data(prior, prior);
-  ASSERT_FALSE(resourceDestinationRead(d, meta_));
+  ASSERT_FALSE(resourceDestination().read(d, meta_));
   EXPECT_EQ(d.id(), "");
   EXPECT_NE(log_.find("[WARN] failed to find destination with id: \"d1\" in project \"shop\", environment: \"prod\", "
                       "removing from state"),
             std::string::npos)
       << log_;
   auto gone = data(prior, prior);
-  EXPECT_FALSE(resourceDestinationDelete(gone, meta_));
+  EXPECT_FALSE(resourceDestination().del(gone, meta_));
   EXPECT_NE(log_.find("[WARN] destination with id \"d1\""), std::string::npos) << log_;
-  auto [exists, err] = resourceDestinationExists(gone, meta_);
+  auto [exists, err] = resourceDestination().exists(gone, meta_);
   EXPECT_FALSE(exists);
   EXPECT_FALSE(err);
 }
@@ -201,7 +201,7 @@ TEST_F(DestinationLifecycle, CreateFindsWhatALostCreateMade) {
     server.setDefault({200, kMparticleReply});
     plugin::Meta meta = std::shared_ptr<const Client>(newClient("tok", server.baseURL(), false).first);
     auto d = data(Value::null(), mparticle(true));
-    auto err = resourceDestinationCreate(d, meta);
+    auto err = resourceDestination().create(d, meta);
     std::vector<std::string> gets;
     bool posted = false;
     for (const auto& r : server.requests()) {
@@ -220,7 +220,7 @@ TEST_F(DestinationLifecycle, ServiceErrorsNameTheDestinationNotItsCredentials) {
   server_.enqueue({200, R"({"items":[]})"});
   server_.setDefault({400, R"({"code":"invalid_request","message":"config.environment is required"})"});
   auto d = data(Value::null(), mparticle(true));
-  auto err = resourceDestinationCreate(d, meta_);
+  auto err = resourceDestination().create(d, meta_);
   ASSERT_TRUE(err);
   EXPECT_EQ(*err,
             "failed to create destination with project key \"shop\" and env key \"prod\": 400 Bad Request: "
@@ -229,7 +229,7 @@ TEST_F(DestinationLifecycle, ServiceErrorsNameTheDestinationNotItsCredentials) {
   Value prior = mparticle(true);
   prior.setField("id", Value::string("shop/prod/d1"));
   auto u = data(prior, prior);
-  EXPECT_EQ(resourceDestinationUpdate(u, meta_).value_or(""),
+  EXPECT_EQ(resourceDestination().update(u, meta_).value_or(""),
             "failed to update destination with id \"d1\": 400 Bad Request: "
             "{\"code\":\"invalid_request\",\"message\":\"config.environment is required\"}");
 }
@@ -251,7 +251,7 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
   created.setField("id", Value::null());
   auto d = data(Value::null(), created);
   d.setConfig(wo);
-  ASSERT_FALSE(resourceDestinationCreate(d, meta_));
+  ASSERT_FALSE(resourceDestination().create(d, meta_));
   EXPECT_NE(server_.requests().at(1).body.find(R"("apiKey":"mp-key-0123456789")"), std::string::npos);
   EXPECT_TRUE(d.get("config").asMap().empty());
   Value state = d.state();
@@ -268,7 +268,7 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
     server_.enqueue({200, kMparticleReply});
     auto u = data(state, planned(c.version));
     u.setConfig(wo);
-    ASSERT_FALSE(resourceDestinationUpdate(u, meta_)) << c.name;
+    ASSERT_FALSE(resourceDestination().update(u, meta_)) << c.name;
     const std::string body = server_.requests().at(0).body;
     EXPECT_EQ(body.find("\"/config\"") != std::string::npos, c.sent) << c.name << ": " << body;
     EXPECT_TRUE(u.get("config").asMap().empty()) << c.name;
@@ -278,7 +278,7 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
   server_.clear();
   auto bad = data(Value::null(), created);
   bad.setConfig(Value::object({{"config_wo", configOf({{"api_key", "k"}, {"writeKey", "w"}})}}));
-  auto err = resourceDestinationCreate(bad, meta_);
+  auto err = resourceDestination().create(bad, meta_);
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, R"(config_wo key "writeKey" is not used by mparticle destinations; their keys are api_key, secret, user_identity, environment)");
   EXPECT_TRUE(server_.requests().empty());

@@ -17,6 +17,11 @@
 
 namespace quorvel {
 
+static plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta);
+
 static plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;

@@ -13,11 +13,7 @@ namespace quorvel {
 
 plugin::Resource resourceFeatureFlag();
 
-plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::Meta& meta);
 plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta);
 
 // Splits "project_key/flag_key" (exactly one "/"): project key, flag key, error.
 std::tuple<std::string, std::string, plugin::Error> flagIdToKeys(const std::string& id);

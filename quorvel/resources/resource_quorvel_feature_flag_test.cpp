@@ -87,7 +87,7 @@ TEST_F(FlagLifecycle, UpdateRestatesEveryFieldAndEveryKeptVariation) {
   plugin::ResourceData d(&schema_, stored(), stored({{"temporary", Value::boolean(true)}}));
   service_->reply(200, kFlagReply);
   service_->reply(200, kFlagReply);
-  EXPECT_FALSE(resourceFeatureFlagUpdate(d, meta_));
+  EXPECT_FALSE(resourceFeatureFlag().update(d, meta_));
   ASSERT_EQ(service_->seen.size(), 2u);
   EXPECT_EQ(service_->seen[0],
             R"(PATCH /api/v2/flags/p/f {"comment":"Terraform","patch":[)"
@@ -121,7 +121,7 @@ TEST_F(FlagLifecycle, ReadFailures) {
   for (const auto& c : cases) {
     plugin::ResourceData d(&schema_, stored(), stored());
     service_->reply(c.status, c.body);
-    EXPECT_EQ(resourceFeatureFlagRead(d, meta_).value_or("<none>"), c.error);
+    EXPECT_EQ(resourceFeatureFlag().read(d, meta_).value_or("<none>"), c.error);
     EXPECT_EQ(d.id(), "p/f");
   }
 }
@@ -143,7 +143,7 @@ TEST_F(FlagLifecycle, AHalfMadeFlagThatCannotBeDeletedStaysInTheState) {
     service_->reply(201, kFlagReply);
     service_->reply(400, R"({"message":"no"})");
     service_->reply(c.deleteStatus, c.deleteStatus == 0 || c.deleteStatus == 204 ? "" : "{}");
-    const std::string err = resourceFeatureFlagCreate(d, meta_).value_or("<none>");
+    const std::string err = resourceFeatureFlag().create(d, meta_).value_or("<none>");
     EXPECT_EQ(err.substr(0, c.error.size()), c.error);
     EXPECT_EQ(d.id(), c.id);
   }
@@ -152,16 +152,16 @@ TEST_F(FlagLifecycle, AHalfMadeFlagThatCannotBeDeletedStaysInTheState) {
 TEST_F(FlagLifecycle, GoneOnReadExistsAndDelete) {
   plugin::ResourceData d(&schema_, stored(), stored());
   service_->reply(404, R"({"code":"not_found"})");
-  EXPECT_EQ(resourceFeatureFlagExists(d, meta_), std::make_pair(false, plugin::Error()));
+  EXPECT_EQ(resourceFeatureFlag().exists(d, meta_), std::make_pair(false, plugin::Error()));
   service_->reply(0);
-  auto [exists, existsErr] = resourceFeatureFlagExists(d, meta_);
+  auto [exists, existsErr] = resourceFeatureFlag().exists(d, meta_);
   EXPECT_FALSE(exists);
   EXPECT_EQ(existsErr.value_or(""),
             R"(failed to check if flag "f" exists in project "p": dial tcp 127.0.0.1:1: connect: connection refused)");
   service_->reply(404, R"({"code":"not_found"})");
-  EXPECT_FALSE(resourceFeatureFlagDelete(d, meta_));
+  EXPECT_FALSE(resourceFeatureFlag().del(d, meta_));
   service_->reply(404, R"({"code":"not_found"})");
-  EXPECT_FALSE(resourceFeatureFlagRead(d, meta_));
+  EXPECT_FALSE(resourceFeatureFlag().read(d, meta_));
   EXPECT_EQ(d.id(), "");
   EXPECT_EQ(lines_, (std::vector<std::string>{
                         R"([WARN] feature flag "f" in project "p" not found, removing from state)",

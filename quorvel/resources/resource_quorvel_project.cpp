@@ -18,6 +18,7 @@ static plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::
 static plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
 static plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta);
 static std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::ValueType;

@@ -15,7 +15,6 @@ plugin::Resource resourceProject();
 // The read itself; without `showEnvironments` the nested list is left empty, otherwise it shows
 // the environments it names, or every one of the project when it names none.
 plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, bool showEnvironments);
-plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 // Whether the project is on the service; `keep` takes the fetched reply for its read.
 std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c,

@@ -20,7 +20,7 @@ TEST(ProjectImport, ChecksTheKeyFormBeforeAnyRequest) {
     plugin::ResourceData d(&schema, Value::null(), Value::null());
     d.setId(c.id);
     // No session: a request would fail on the empty meta, so passing shows none was sent.
-    auto err = resourceProjectImport(d, plugin::Meta());
+    auto err = resourceProject().importer(d, plugin::Meta());
     EXPECT_EQ(!err, c.ok) << c.id;
     if (c.ok) {
       EXPECT_EQ(d.getString("key"), c.id);

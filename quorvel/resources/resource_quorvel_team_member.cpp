@@ -12,6 +12,13 @@
 
 namespace quorvel {
 
+static plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
 using plugin::Schema;
 using plugin::ValueType;
 

@@ -13,13 +13,6 @@ namespace quorvel {
 
 plugin::Resource resourceTeamMember();
 
-plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta& meta);
-
 // Writes the member's ID and attributes (the resource's and the data source's read).
 void setMember(plugin::ResourceData& d, const qvapi::Member& member);
 // Valid for exactly "reader", "writer" or "admin".

@@ -39,7 +39,7 @@ TEST_F(TeamMemberLifecycle, CreateSendsTheRoleEvenWhenEmptyAndLeavesOutEmptyFiel
   server_.enqueue({201, std::string(R"({"items":[)") + kMember + "]}"});
   server_.enqueue({200, kMember});
   auto d = data(Value::null(), Value::object({{"email", Value::string("ada@example.com")}}));
-  ASSERT_FALSE(resourceTeamMemberCreate(d, meta_));
+  ASSERT_FALSE(resourceTeamMember().create(d, meta_));
   auto reqs = server_.requests();
   ASSERT_EQ(reqs.size(), 2u);
   EXPECT_EQ(reqs[0].method, "POST");
@@ -56,7 +56,7 @@ TEST_F(TeamMemberLifecycle, CreateReplyWithoutMembersFailsAndSetsNoId) {
   server_.enqueue({201, R"({"items":[]})"});
   auto d = data(Value::null(), Value::object({{"email", Value::string("ada@example.com")},
                                               {"role", Value::string("admin")}}));
-  auto err = resourceTeamMemberCreate(d, meta_);
+  auto err = resourceTeamMember().create(d, meta_);
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "failed to create team member with email: ada@example.com: the service's reply lists no member");
   EXPECT_EQ(d.id(), "");
@@ -67,7 +67,7 @@ TEST_F(TeamMemberLifecycle, CreateThatMeetsAnExistingMemberNamesTheImportCommand
   server_.enqueue({409, R"({"code":"conflict","message":"a member with email \"ada@example.com\" already exists"})"});
   server_.enqueue({200, std::string(R"({"items":[)") + kMember + "]}"});
   auto d = data(Value::null(), Value::object({{"email", Value::string("ada@example.com")}}));
-  auto err = resourceTeamMemberCreate(d, meta_);
+  auto err = resourceTeamMember().create(d, meta_);
   ASSERT_TRUE(err);
   EXPECT_NE(err->find("failed to create team member with email: ada@example.com: 409"), std::string::npos) << *err;
   EXPECT_NE(err->find("terraform import quorvel_team_member.<name> 'm1'"), std::string::npos) << *err;
@@ -100,7 +100,7 @@ TEST_F(TeamMemberLifecycle, UpdateReplacesRoleAndCustomRolesAndChangedNamesOnly)
     Value planned = prior;
     for (const auto& [k, v] : c.changes) planned.setField(k, v);
     auto d = data(prior, planned);
-    ASSERT_FALSE(resourceTeamMemberUpdate(d, meta_)) << c.name;
+    ASSERT_FALSE(resourceTeamMember().update(d, meta_)) << c.name;
     auto reqs = server_.requests();
     ASSERT_EQ(reqs.size(), 2u) << c.name;
     EXPECT_EQ(reqs[0].method, "PATCH");
@@ -113,11 +113,11 @@ TEST_F(TeamMemberLifecycle, ReadOfAGoneMemberClearsTheIdAndDeleteOfOneSucceeds) 
   server_.setDefault({404, R"({"code":"not_found","message":"member not found"})"});
   const Value prior = Value::object({{"id", Value::string("m1")}, {"email", Value::string("ada@example.com")}});
   auto d = data(prior, prior);
-  ASSERT_FALSE(resourceTeamMemberRead(d, meta_));
+  ASSERT_FALSE(resourceTeamMember().read(d, meta_));
   EXPECT_EQ(d.id(), "");
   auto gone = data(prior, prior);
-  EXPECT_FALSE(resourceTeamMemberDelete(gone, meta_));
-  auto [exists, err] = resourceTeamMemberExists(gone, meta_);
+  EXPECT_FALSE(resourceTeamMember().del(gone, meta_));
+  auto [exists, err] = resourceTeamMember().exists(gone, meta_);
   EXPECT_FALSE(exists);
   EXPECT_FALSE(err);
 }
@@ -136,7 +136,7 @@ TEST_F(TeamMemberLifecycle, ImportChecksTheIdFormAndTellsAnAddressApart) {
   for (const auto& c : cases) {
     auto d = data(Value::null(), Value::null());
     d.setId(c.id);
-    auto err = resourceTeamMemberImport(d, meta_);
+    auto err = resourceTeamMember().importer(d, meta_);
     EXPECT_EQ(err.value_or(""), c.error) << c.id;
   }
   EXPECT_TRUE(server_.requests().empty());
@@ -147,10 +147,10 @@ TEST_F(TeamMemberLifecycle, FailuresUseTheResourcesMessages) {
   server_.setDefault({400, R"({"message":"boom"})"});
   const Value prior = Value::object({{"id", Value::string("m1")}, {"email", Value::string("ada@example.com")}});
   auto d = data(prior, prior);
-  EXPECT_EQ(resourceTeamMemberDelete(d, meta_).value_or(""),
+  EXPECT_EQ(resourceTeamMember().del(d, meta_).value_or(""),
             "failed to delete team member with id \"m1\": 400 Bad Request: {\"message\":\"boom\"}");
-  EXPECT_EQ(resourceTeamMemberRead(d, meta_).value_or(""), "failed to get member with id \"m1\": 400 Bad Request");
-  auto [exists, err] = resourceTeamMemberExists(d, meta_);
+  EXPECT_EQ(resourceTeamMember().read(d, meta_).value_or(""), "failed to get member with id \"m1\": 400 Bad Request");
+  auto [exists, err] = resourceTeamMember().exists(d, meta_);
   EXPECT_FALSE(exists);
   EXPECT_EQ(err.value_or(""),
             "failed to get team member with id \"m1\": 400 Bad Request: {\"message\":\"boom\"}");

@@ -13,6 +13,13 @@
 
 namespace quorvel {
 
+static plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
 static std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
                                                                  const std::string& name);
 

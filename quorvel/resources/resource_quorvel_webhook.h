@@ -13,11 +13,4 @@ namespace quorvel {
 
 plugin::Resource resourceWebhook();
 
-plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
-plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
-
 }  // namespace quorvel

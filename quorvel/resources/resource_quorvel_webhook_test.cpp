@@ -51,7 +51,7 @@ TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
     service->reply(201, R"({"_id":"5f0c"})");
     service->reply(200, kStored);
     auto d = testing::dataFor(schema_, config(withSecret, false));
-    ASSERT_FALSE(resourceWebhookCreate(d, testing::metaFor(service)));
+    ASSERT_FALSE(resourceWebhook().create(d, testing::metaFor(service)));
     auto sent = service->sent();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
@@ -84,7 +84,7 @@ TEST_F(WebhookLifecycle, StatementsArePatchedAlwaysEmptyWhenAllRemoved) {
     service->reply(200, kStored);
     auto d = testing::dataFor(schema_, config(true, withStatements));
     d.setId("5f0c");
-    ASSERT_FALSE(resourceWebhookUpdate(d, testing::metaFor(service)));
+    ASSERT_FALSE(resourceWebhook().update(d, testing::metaFor(service)));
     auto sent = service->sent();
     ASSERT_EQ(sent.size(), 2u);
     const std::string expected = withStatements
@@ -101,7 +101,7 @@ TEST_F(WebhookLifecycle, InconsistentStatementSendsNothing) {
                                                               {"actions", Value::strings({"*"})},
                                                               {"effect", Value::string("allow")}})}));
   auto d = testing::dataFor(schema_, c);
-  auto err = resourceWebhookCreate(d, testing::metaFor(service_));
+  auto err = resourceWebhook().create(d, testing::metaFor(service_));
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "policy_statements cannot contain both 'resources' and 'not_resources'");
   EXPECT_TRUE(service_->sent().empty());
@@ -113,7 +113,7 @@ TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
   service_->reply(201, R"({"_id":"5f0c"})");
   service_->reply(400, R"({"message":"bad tag"})");
   auto d = testing::dataFor(schema_, config(true, false));
-  auto err = resourceWebhookCreate(d, testing::metaFor(service_));
+  auto err = resourceWebhook().create(d, testing::metaFor(service_));
   ASSERT_TRUE(err);
   // The beginning stays as it was; the cause follows.
   EXPECT_EQ(*err, "error updating after webhook creation. Webhook name: \"ci\": failed to update webhook with id "
@@ -130,7 +130,7 @@ TEST_F(WebhookLifecycle, ImportChecksTheIdFormFirst) {
   for (const auto& c : cases) {
     auto d = testing::dataFor(schema_, Value::object({}));
     d.setId(c.id);
-    auto err = resourceWebhookImport(d, testing::metaFor(service_));
+    auto err = resourceWebhook().importer(d, testing::metaFor(service_));
     EXPECT_EQ(!err, c.ok) << c.id;
     if (err) {
       EXPECT_EQ(*err, "found unexpected webhook id format: \"" + std::string(c.id) +
@@ -190,7 +190,7 @@ TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
     service->reply(201, R"({"_id":"new1"})");
     service->reply(200, R"({"_id":"new1","url":"https://hooks.test/q","name":"ci"})");
     auto d = testing::dataFor(schema_, config(true, false));
-    auto err = resourceWebhookCreate(d, testing::metaFor(service));
+    auto err = resourceWebhook().create(d, testing::metaFor(service));
     std::vector<std::string> lists;
     bool posted = false;
     for (const auto& r : service->sent()) {
@@ -208,7 +208,7 @@ TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
   auto failing = std::make_shared<FakeService>();
   failing->reply(503, R"({"message":"down"})");
   auto d = testing::dataFor(schema_, config(true, false));
-  auto err = resourceWebhookCreate(d, testing::metaFor(failing));
+  auto err = resourceWebhook().create(d, testing::metaFor(failing));
   EXPECT_EQ(err.value_or(""),
             "failed to create webhook with name \"ci\": cannot tell whether it already exists: 503 Error: "
             "{\"message\":\"down\"}");
@@ -220,19 +220,19 @@ TEST_F(WebhookLifecycle, GoneWebhooks) {
   auto d = testing::dataFor(schema_, config(true, false));
   d.setId("5f0c");
   auto meta = testing::metaFor(service_);
-  EXPECT_FALSE(resourceWebhookRead(d, meta));
+  EXPECT_FALSE(resourceWebhook().read(d, meta));
   EXPECT_EQ(d.id(), "");
   d.setId("5f0c");
-  auto [exists, existsErr] = resourceWebhookExists(d, meta);
+  auto [exists, existsErr] = resourceWebhook().exists(d, meta);
   EXPECT_FALSE(exists);
   EXPECT_FALSE(existsErr);
-  EXPECT_FALSE(resourceWebhookDelete(d, meta));  // already gone counts as deleted
+  EXPECT_FALSE(resourceWebhook().del(d, meta));  // already gone counts as deleted
   ASSERT_GE(lines_.size(), 2u);
   EXPECT_NE(lines_[0].find("[WARN] failed to find webhook with id \"5f0c\", removing from state"), std::string::npos);
   EXPECT_NE(lines_.back().find("[WARN]"), std::string::npos);
 
   service_->reply(500, R"({"message":"boom"})");
-  auto delErr = resourceWebhookDelete(d, meta);
+  auto delErr = resourceWebhook().del(d, meta);
   ASSERT_TRUE(delErr);
   EXPECT_EQ(*delErr, "failed to delete webhook with id \"5f0c\": 500 Error: {\"message\":\"boom\"}");
 }
@@ -253,7 +253,7 @@ TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
   auto d = testing::dataFor(schema_, withVersion(1));
   d.setConfig(wo(kSecret));
   auto meta = testing::metaFor(service_);
-  ASSERT_FALSE(resourceWebhookCreate(d, meta));
+  ASSERT_FALSE(resourceWebhook().create(d, meta));
   auto sent = service_->sent();
   ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
@@ -280,7 +280,7 @@ TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
     auto u = testing::dataFor(schema_, withVersion(c.version), state);
     u.setId("5f0c");
     u.setConfig(wo(c.secret));
-    ASSERT_FALSE(resourceWebhookUpdate(u, testing::metaFor(service))) << c.name;
+    ASSERT_FALSE(resourceWebhook().update(u, testing::metaFor(service))) << c.name;
     const std::string body = service->sent().at(0).body;
     EXPECT_EQ(body.find("/secret") != std::string::npos, c.sent) << c.name << ": " << body;
     if (c.sent) {
