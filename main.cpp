@@ -1,8 +1,8 @@
 // terraform-provider-quorvel: started by the host, serves the provider until the host is done.
 #include "api-client/logger.h"
 #include "build_record.h"
-#include "plugin/grpc_provider.h"
-#include "plugin/serve.h"
+#include "plugin/protocol/grpc_provider.h"
+#include "plugin/protocol/serve.h"
 #include "quorvel/provider.h"
 
 int main() {

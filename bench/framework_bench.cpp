@@ -2,8 +2,8 @@
 // and encoding the answer, for a resource shaped like a project with nested environments.
 #include <benchmark/benchmark.h>
 
-#include "plugin/codec.h"
-#include "plugin/plan.h"
+#include "plugin/framework/codec.h"
+#include "plugin/framework/plan.h"
 
 namespace {
 

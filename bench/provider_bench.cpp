@@ -9,8 +9,8 @@
 
 #include "api-client/logger.h"
 #include "api-client/records.h"
-#include "plugin/codec.h"
-#include "plugin/provider_server.h"
+#include "plugin/framework/codec.h"
+#include "plugin/framework/provider_server.h"
 #include "quorvel/fake_service_test_support.h"
 #include "quorvel/provider.h"
 

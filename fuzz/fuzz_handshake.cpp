@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/handshake.h"
-#include "plugin/tls.h"
+#include "plugin/protocol/handshake.h"
+#include "plugin/protocol/tls.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin/codec.h"
-#include "plugin/host_schema.h"
-#include "plugin/resource_data.h"
+#include "plugin/framework/codec.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/resource_data.h"
 #include "quorvel/provider.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/codec.h"
-#include "plugin/provider_server.h"
+#include "plugin/framework/codec.h"
+#include "plugin/framework/provider_server.h"
 #include "quorvel/provider.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/codec.h"
-#include "plugin/schema.h"
+#include "plugin/framework/codec.h"
+#include "plugin/framework/schema.h"
 #include "quorvel/provider.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/value.h"
-#include "quorvel/variations_helper.h"
+#include "plugin/framework/value.h"
+#include "quorvel/blocks/variations_helper.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "api-client/logger.h"
-#include "plugin/diagnostics.h"
+#include "plugin/framework/diagnostics.h"
 
 namespace quorvel {
 

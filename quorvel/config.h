@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "api-client/client.h"
-#include "plugin/resource_data.h"
+#include "plugin/framework/resource_data.h"
 
 namespace quorvel {
 

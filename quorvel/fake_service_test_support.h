@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "api-client/client.h"
-#include "plugin/normalize.h"
-#include "plugin/resource_data.h"
+#include "plugin/framework/normalize.h"
+#include "plugin/framework/resource_data.h"
 #include "quorvel/config.h"
 
 namespace quorvel::testing {

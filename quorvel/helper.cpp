@@ -4,7 +4,7 @@
 #include <random>
 #include <thread>
 
-#include "plugin/diagnostics.h"
+#include "plugin/framework/diagnostics.h"
 
 namespace quorvel {
 namespace {

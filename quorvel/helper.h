@@ -14,7 +14,7 @@
 #include "api-client/call.h"
 #include "api-client/logger.h"
 #include "api-client/records.h"
-#include "plugin/resource_data.h"
+#include "plugin/framework/resource_data.h"
 
 namespace quorvel {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/resource_data.h"
-#include "plugin/schema.h"
+#include "plugin/framework/resource_data.h"
+#include "plugin/framework/schema.h"
 
 namespace quorvel {
 

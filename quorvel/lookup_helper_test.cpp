@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/host_schema.h"
-#include "quorvel/resource_quorvel_environment.h"
-#include "quorvel/resource_quorvel_feature_flag.h"
-#include "quorvel/resource_quorvel_project.h"
-#include "quorvel/resource_quorvel_segment.h"
+#include "plugin/framework/host_schema.h"
+#include "quorvel/resources/resource_quorvel_environment.h"
+#include "quorvel/resources/resource_quorvel_feature_flag.h"
+#include "quorvel/resources/resource_quorvel_project.h"
+#include "quorvel/resources/resource_quorvel_segment.h"
 
 namespace quorvel {
 namespace {

@@ -1,6 +1,6 @@
 #include "quorvel/lost_create_helper.h"
 
-#include "plugin/diagnostics.h"
+#include "plugin/framework/diagnostics.h"
 
 namespace quorvel {
 

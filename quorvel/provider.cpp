@@ -1,22 +1,8 @@
 #include "quorvel/provider.h"
 
+#include "plugin/framework/registration.h"
 #include "quorvel/config.h"
-#include "quorvel/data_source_environment.h"
-#include "quorvel/data_source_feature_flag.h"
-#include "quorvel/data_source_project.h"
-#include "quorvel/data_source_segment.h"
-#include "quorvel/data_source_team_member.h"
-#include "quorvel/ephemeral_quorvel_environment.h"
-#include "quorvel/functions.h"
-#include "quorvel/resource_quorvel_custom_role.h"
-#include "quorvel/resource_quorvel_destination.h"
-#include "quorvel/resource_quorvel_environment.h"
-#include "quorvel/resource_quorvel_feature_flag.h"
-#include "quorvel/resource_quorvel_feature_flag_environment.h"
-#include "quorvel/resource_quorvel_project.h"
-#include "quorvel/resource_quorvel_segment.h"
-#include "quorvel/resource_quorvel_team_member.h"
-#include "quorvel/resource_quorvel_webhook.h"
+#include "quorvel/functions/functions.h"
 
 namespace quorvel {
 
@@ -38,21 +24,8 @@ plugin::Provider Provider() {
       .optional = true,
       .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
       .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
-  p.dataSourcesMap["quorvel_team_member"] = dataSourceTeamMember();
-  p.dataSourcesMap["quorvel_project"] = dataSourceProject();
-  p.dataSourcesMap["quorvel_environment"] = dataSourceEnvironment();
-  p.dataSourcesMap["quorvel_feature_flag"] = dataSourceFeatureFlag();
-  p.dataSourcesMap["quorvel_segment"] = dataSourceSegment();
-  p.resourcesMap["quorvel_project"] = resourceProject();
-  p.resourcesMap["quorvel_environment"] = resourceEnvironment();
-  p.resourcesMap["quorvel_feature_flag"] = resourceFeatureFlag();
-  p.resourcesMap["quorvel_custom_role"] = resourceCustomRole();
-  p.resourcesMap["quorvel_webhook"] = resourceWebhook();
-  p.resourcesMap["quorvel_feature_flag_environment"] = resourceFeatureFlagEnvironment();
-  p.resourcesMap["quorvel_segment"] = resourceSegment();
-  p.resourcesMap["quorvel_team_member"] = resourceTeamMember();
-  p.resourcesMap["quorvel_destination"] = resourceDestination();
-  p.ephemeralResourcesMap["quorvel_environment"] = ephemeralEnvironment();
+  // Resources, data sources and ephemeral resources register themselves in their own files.
+  plugin::addRegisteredTypes(p);
   p.functions = providerFunctions();
   p.configureFunc = providerConfigure;
   p.stopFunc = providerStop;

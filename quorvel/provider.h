@@ -2,7 +2,7 @@
 // the resource, data-source and ephemeral-resource registries, the functions and the configure hook.
 #pragma once
 
-#include "plugin/schema.h"
+#include "plugin/framework/schema.h"
 
 namespace quorvel {
 

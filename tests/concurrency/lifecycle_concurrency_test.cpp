@@ -22,9 +22,9 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "plugin/codec.h"
-#include "plugin/host_schema.h"
-#include "plugin/provider_server.h"
+#include "plugin/framework/codec.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/provider_server.h"
 #include "quorvel/provider.h"
 
 namespace {

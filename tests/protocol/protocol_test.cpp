@@ -1,5 +1,5 @@
 // The plug-in binary started as the host starts it and driven over gRPC like the host drives it.
-#include "grpc_controller.grpc.pb.h"
+#include "launcher.grpc.pb.h"
 #include "health.grpc.pb.h"
 #include "tests/protocol/plugin_process.h"
 #include "tests/protocol/test_certs.h"

@@ -1,5 +1,5 @@
 // A plug-in with an empty provider schema: it exercises the server without the framework.
-#include "plugin/serve.h"
+#include "plugin/protocol/serve.h"
 #include "tfplugin5.grpc.pb.h"
 
 #include <chrono>

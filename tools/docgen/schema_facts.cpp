@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "plugin/codec.h"
+#include "plugin/framework/codec.h"
 #include "quorvel/provider.h"
 
 namespace {

@@ -1,9 +1,0 @@
-#include "plugin/diagnostics.h"
-
-#include "gotext/quote.h"
-
-namespace plugin {
-
-std::string quote(const std::string& s) { return gotext::quote(s); }
-
-}  // namespace plugin

@@ -1,0 +1,9 @@
+#include "plugin/framework/diagnostics.h"
+
+#include "gotext/quote.h"
+
+namespace plugin {
+
+std::string quote(const std::string& s) { return gotext::quote(s); }
+
+}  // namespace plugin

@@ -1,0 +1,130 @@
+#include "plugin/framework/plan.h"
+
+#include "plugin/framework/normalize.h"
+
+namespace plugin {
+
+namespace {
+
+Value planObject(const SchemaMap& schema, const Value& prior, const Value& config, bool create);
+
+Value conformed(const Schema& s, const Value& v) { return normalized(Form::Conform, s, v); }
+
+// Each configured element of a set block takes the unused prior element it stands for, so
+// service-set members carry over and an unchanged set plans as the prior set.
+Value planSetBlock(const Schema& s, const Value& prior, const Value::List& items, bool create) {
+  const Value::List& priorItems = create ? Value::List{} : prior.asList();
+  auto pairs = pairElements(s, priorItems, items);
+  Value::List out;
+  out.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    Value pe = pairs[i] ? priorItems[*pairs[i]] : Value::null();
+    out.push_back(planObject(s.elemResource->schema, pe, items[i], pe.isNull()));
+  }
+  return canonicalSet(Form::Conform, s, std::move(out));
+}
+
+Value planBlock(const Schema& s, const Value& prior, const Value& config, bool create) {
+  const auto& items = config.asList();
+  if (items.empty()) {
+    if (s.computed) return create ? Value::unknown() : (prior.isNull() ? zeroValue(s.hostType()) : prior);
+    return zeroValue(s.hostType());
+  }
+  if (s.type == ValueType::Set) {
+    if (config.containsUnknown()) return Value::unknown();
+    return planSetBlock(s, prior, items, create);
+  }
+  const auto& priorItems = prior.asList();
+  Value::List out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    Value pe = (!create && i < priorItems.size()) ? priorItems[i] : Value::null();
+    out.push_back(planObject(s.elemResource->schema, pe, items[i], pe.isNull()));
+  }
+  return Value::list(std::move(out));
+}
+
+Value planValue(const Schema& s, const Value& prior, const Value& config, bool create) {
+  if (config.isUnknown()) return Value::unknown();
+  if (s.isBlock()) return planBlock(s, prior, config, create);
+  if (!config.isNull()) {
+    Value v = conformed(s, config);
+    if (s.type == ValueType::String && s.stateFunc && v.kind() == Value::Kind::String) return Value::string(s.stateFunc(v));
+    if (s.type == ValueType::Set && v.containsUnknown()) return Value::unknown();
+    return v;
+  }
+  if (!s.defaultValue.isNull()) return conformed(s, s.defaultValue);
+  if (s.defaultFunc) {
+    Value v = s.defaultFunc();
+    if (!v.isNull()) return conformed(s, v);
+  }
+  if (s.computed) return create ? Value::unknown() : prior;
+  return isZeroOrNull(prior, s.hostType()) ? prior : Value::null();
+}
+
+Value planObject(const SchemaMap& schema, const Value& prior, const Value& config, bool create) {
+  Value::Fields attrs;
+  for (const auto& [name, s] : schema) attrs.emplace(name, planValue(s, prior.get(name), config.get(name), create));
+  return Value::object(std::move(attrs));
+}
+
+bool differ(const Schema& s, const Value& a, const Value& b) {
+  return normalized(Form::Compare, s, a) != normalized(Form::Compare, s, b);
+}
+
+bool anyForceNew(const SchemaMap& schema) {
+  for (const auto& [name, s] : schema)
+    if (s.forceNew || (s.elemResource && anyForceNew(s.elemResource->schema))) return true;
+  return false;
+}
+
+void forceNewChanges(const SchemaMap& schema, const Value& prior, const Value& planned, AttributePath base,
+                     std::vector<AttributePath>& out) {
+  for (const auto& [name, s] : schema) {
+    AttributePath path = base;
+    path.push_back(PathStep::attr(name));
+    const Value& p = prior.get(name);
+    const Value& n = planned.get(name);
+    if (s.forceNew) {
+      if (differ(s, p, n)) out.push_back(path);
+      continue;
+    }
+    if (!s.elemResource || !anyForceNew(s.elemResource->schema)) continue;
+    if (s.type == ValueType::List && n.isKnown() && p.asList().size() == n.asList().size()) {
+      for (size_t i = 0; i < n.asList().size(); ++i) {
+        AttributePath ep = path;
+        ep.push_back(PathStep::at(static_cast<int64_t>(i)));
+        forceNewChanges(s.elemResource->schema, p.asList()[i], n.asList()[i], ep, out);
+      }
+    } else if (differ(s, p, n)) {
+      out.push_back(path);
+    }
+  }
+}
+
+}  // namespace
+
+bool sameState(const SchemaMap& schema, const Value& a, const Value& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();
+  return normalizedObject(Form::Compare, schema, a) == normalizedObject(Form::Compare, schema, b);
+}
+
+Plan planResourceChange(const SchemaMap& schema, const Value& prior, const Value& config) {
+  Plan plan;
+  if (config.isNull()) return plan;  // destroy
+  bool create = prior.isNull();
+  plan.planned = planObject(schema, prior, config, create);
+  if (create) return plan;
+  forceNewChanges(schema, prior, plan.planned, {}, plan.requiresReplace);
+  if (!plan.requiresReplace.empty()) {
+    plan.planned = planObject(schema, Value::null(), config, true);
+    return plan;
+  }
+  if (sameState(schema, plan.planned, prior)) plan.planned = prior;
+  return plan;
+}
+
+Value applyDefaults(const SchemaMap& schema, const Value& config) {
+  return planObject(schema, Value::null(), config.isNull() ? Value::object({}) : config, true);
+}
+
+}  // namespace plugin

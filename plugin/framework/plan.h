@@ -1,0 +1,27 @@
+// Planning: from prior state and configuration to the planned state the host will show and apply,
+// with the attribute paths whose change forces a replacement.
+#pragma once
+
+#include <vector>
+
+#include "plugin/framework/diagnostics.h"
+#include "plugin/framework/schema.h"
+
+namespace plugin {
+
+struct Plan {
+  Value planned;
+  std::vector<AttributePath> requiresReplace;
+};
+
+// `schema` includes `id`; `prior` is null on create; `config` null means destroy.
+Plan planResourceChange(const SchemaMap& schema, const Value& prior, const Value& config);
+
+// Configured values with defaults and environment defaults filled in, computed values unknown:
+// what provider configuration and data-source reads start from.
+Value applyDefaults(const SchemaMap& schema, const Value& config);
+
+// Equal once null and zero values are taken as the same and sets as unordered.
+bool sameState(const SchemaMap& schema, const Value& a, const Value& b);
+
+}  // namespace plugin

@@ -1,0 +1,291 @@
+#include "plugin/protocol/serve.h"
+
+#include "plugin/protocol/handshake.h"
+#include "plugin/protocol/tls.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "launcher.grpc.pb.h"
+#include "health.grpc.pb.h"
+#include <absl/synchronization/mutex.h>
+#include <grpcpp/impl/codegen/proto_utils.h>
+#include <grpcpp/impl/rpc_service_method.h>
+#include <grpcpp/resource_quota.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
+#include <grpcpp/support/method_handler.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace plugin {
+namespace {
+
+constexpr int kCoreProtocolVersion = 1;
+constexpr int kProtocolVersion = 5;
+// Schemas and states of large configurations exceed gRPC's 4 MiB default by far.
+constexpr int kMaxMessageBytes = 256 << 20;
+// The sync server ends a polling thread once more than the maximum are idle and starts new ones
+// under load; keeping as many pollers as the host runs calls at once (10 by default) stops that
+// churn, and the quota bounds the threads whatever the host's parallelism. One poller waits while
+// idle: a start that only answers the schema needs no second thread.
+constexpr int kMinPollers = 1;
+constexpr int kMaxPollers = 16;
+constexpr int kMaxThreads = 256;
+// glibc gives each thread that meets contention an arena of its own, and gRPC's pools run ~40
+// threads, each arena keeping its pages: about 3 MiB of a 500-resource apply's peak. Two arenas
+// are enough for the host's ten calls at a time.
+constexpr int kMallocArenas = 2;
+// Time in-flight calls get to finish once the host asked us to stop.
+constexpr auto kDrainTime = std::chrono::seconds(1);
+// How often the parent is looked at, and how long the calls of a host that is gone get before
+// the process ends regardless (a write on its way may take the stall timeout, and nobody is left
+// to record its result).
+constexpr int kHostWatchMillis = 250;
+constexpr auto kHostGoneExit = std::chrono::seconds(2);
+
+void LogError(const std::string& message) {
+  std::fprintf(stderr, "[ERROR] plug-in server: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+// Stop requests from the SIGTERM handler and from the Shutdown call meet in one pipe, so the
+// handler stays async-signal-safe and the main thread simply blocks on a read.
+int g_stop_write_fd = -1;
+
+extern "C" void OnTerminate(int) {
+  if (g_stop_write_fd < 0) return;
+  char byte = 1;
+  ssize_t written = write(g_stop_write_fd, &byte, 1);
+  (void)written;
+}
+
+class StopPipe {
+ public:
+  StopPipe() {
+    if (pipe2(fds_, O_CLOEXEC) != 0) return;
+    fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+    g_stop_write_fd = fds_[1];
+  }
+  ~StopPipe() {
+    g_stop_write_fd = -1;
+    if (fds_[0] >= 0) close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  StopPipe(const StopPipe&) = delete;
+  StopPipe& operator=(const StopPipe&) = delete;
+
+  bool ok() const { return fds_[0] >= 0; }
+  void Notify() { OnTerminate(0); }
+  // Blocks until a stop request; answers false instead once `host` is no longer our parent (it
+  // died and we were handed to another process: a SIGKILL gives the host no time to stop us).
+  bool Wait(pid_t host) {
+    for (;;) {
+      pollfd p{fds_[0], POLLIN, 0};
+      int ready = poll(&p, 1, kHostWatchMillis);
+      if (ready > 0) {
+        char byte;
+        if (read(fds_[0], &byte, 1) == 1) return true;
+      }
+      if (ready < 0 && errno != EINTR) return true;
+      if (host > 1 && getppid() != host) return false;
+    }
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+void InstallSignalHandlers() {
+  // The user's Ctrl-C reaches us too; the host answers it with the Stop call instead.
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// A fresh private directory holding the socket; both are removed when this goes away.
+class SocketDir {
+ public:
+  explicit SocketDir(const std::string& base) {
+    std::string pattern = base + "/plugin-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      error_ = "cannot create a socket directory in " + base + ": " + std::strerror(errno);
+      return;
+    }
+    dir_ = pattern;
+    socket_ = dir_ + "/socket";
+    if (socket_.size() >= sizeof(sockaddr_un{}.sun_path))
+      error_ = "socket path " + socket_ + " is too long; set PLUGIN_UNIX_SOCKET_DIR to a shorter directory";
+  }
+  ~SocketDir() {
+    if (dir_.empty()) return;
+    unlink(socket_.c_str());
+    rmdir(dir_.c_str());
+  }
+  SocketDir(const SocketDir&) = delete;
+  SocketDir& operator=(const SocketDir&) = delete;
+
+  const std::string& error() const { return error_; }
+  const std::string& socket() const { return socket_; }
+  const std::string& path() const { return dir_; }
+
+ private:
+  std::string dir_, socket_, error_;
+};
+
+// The launcher's controller service, from its generated code (proto/launcher.proto).
+class Controller final : public plugin::GRPCController::Service {
+ public:
+  explicit Controller(StopPipe& stop) : stop_(stop) {}
+
+ private:
+  // The server cannot be shut down from inside one of its own calls; the main thread does it.
+  grpc::Status Shutdown(grpc::ServerContext*, const plugin::Empty*, plugin::Empty*) override {
+    stop_.Notify();
+    return grpc::Status::OK;
+  }
+
+  StopPipe& stop_;
+};
+
+// The host's launcher asks for the "plugin" service. gRPC's own health service is built on the
+// callback API, which on this poller costs a pool of extra threads (half the cores) per start.
+class Health final : public grpc::health::v1::Health::Service {
+  grpc::Status Check(grpc::ServerContext*, const grpc::health::v1::HealthCheckRequest* request,
+                     grpc::health::v1::HealthCheckResponse* response) override {
+    if (!request->service().empty() && request->service() != "plugin")
+      return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown service");
+    response->set_status(grpc::health::v1::HealthCheckResponse::SERVING);
+    return grpc::Status::OK;
+  }
+};
+
+// With a host certificate: mutual TLS that trusts only that certificate, and the handshake's
+// certificate field filled in. Without one: plain connections and an empty field.
+struct Transport {
+  std::shared_ptr<grpc::ServerCredentials> credentials;
+  std::string handshake_cert;
+};
+
+Transport MakeTransport(const std::string& client_cert_pem) {
+  if (client_cert_pem.empty()) return {grpc::InsecureServerCredentials(), ""};
+  ServerCertificate cert = MakeServerCertificate();
+  grpc::SslServerCredentialsOptions options(
+      GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+  options.pem_root_certs = client_cert_pem;
+  options.pem_key_cert_pairs.push_back({cert.key_pem, cert.cert_pem});
+  return {grpc::SslServerCredentials(options), Base64NoPadding(cert.cert_der)};
+}
+
+void PrintHandshake(const std::string& socket, const std::string& cert) {
+  std::printf("%d|%d|unix|%s|grpc|%s\n", kCoreProtocolVersion, kProtocolVersion, socket.c_str(),
+              cert.c_str());
+  std::fflush(stdout);
+}
+
+int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir,
+                  StopPipe& stop, pid_t host) {
+  Controller controller(stop);
+  Health health;
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
+  builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
+  builder.SetMaxSendMessageSize(kMaxMessageBytes);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, 1);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, kMinPollers);
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, kMaxPollers);
+  grpc::ResourceQuota quota("quorvel-plugin");
+  quota.SetMaxThreads(kMaxThreads);
+  builder.SetResourceQuota(quota);
+  builder.RegisterService(&provider);
+  builder.RegisterService(&controller);
+  builder.RegisterService(&health);
+  std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+  if (!server) {
+    LogError("cannot listen on " + dir.socket());
+    return 1;
+  }
+  PrintHandshake(dir.socket(), transport.handshake_cert);
+  if (auto* p = dynamic_cast<PreparesAfterHandshake*>(&provider)) p->prepare();
+
+  if (!stop.Wait(host)) {
+    LogError("the host (process " + std::to_string(host) + ") is gone: stopping");
+    // As the host's Stop would: requests in flight and retry waits end. Then the process ends,
+    // whatever is still running, with its socket directory removed.
+    if (auto* p = dynamic_cast<StopsWork*>(&provider)) p->stopWork();
+    std::thread([socket = dir.socket(), path = dir.path()] {
+      std::this_thread::sleep_for(kHostGoneExit);
+      unlink(socket.c_str());
+      rmdir(path.c_str());
+      _exit(0);
+    }).detach();
+  }
+  server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
+  server->Wait();
+  return 0;
+}
+
+}  // namespace
+
+int Serve(std::unique_ptr<grpc::Service> provider) {
+  mallopt(M_ARENA_MAX, kMallocArenas);  // before any thread starts
+  // gRPC's abseil is built with deadlock detection, which records a lock graph on every mutex
+  // acquisition: a few percent of a busy plug-in's CPU, for a check no user can act on.
+  absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+  const HandshakeEnv env = readHandshake([](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  });
+  if (!env.startedByHost) {
+    std::fprintf(stderr,
+                 "This binary is a plug-in for OpenTofu and Terraform and is not meant to be run "
+                 "directly.\nRun tofu or terraform instead; it starts this plug-in when a "
+                 "configuration needs it.\n");
+    return 1;
+  }
+  if (!env.error.empty()) {
+    LogError(env.error);
+    return 1;
+  }
+  const pid_t host = getppid();
+  StopPipe stop;
+  if (!stop.ok()) {
+    LogError(std::string("cannot create the stop pipe: ") + std::strerror(errno));
+    return 1;
+  }
+  InstallSignalHandlers();
+  try {
+    Transport transport = MakeTransport(env.clientCertPem);
+    SocketDir dir(env.socketBase);
+    if (!dir.error().empty()) {
+      LogError(dir.error());
+      return 1;
+    }
+    return ServeOnSocket(*provider, transport, dir, stop, host);
+  } catch (const std::exception& e) {
+    LogError(e.what());
+    return 1;
+  }
+}
+
+}  // namespace plugin

@@ -1,0 +1,110 @@
+#include "quorvel/blocks/variation_references.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include "api-client/gofmt.h"
+
+namespace quorvel {
+
+namespace {
+
+void addRollout(std::vector<VariationReference>& out, const std::string& env, const std::string& prefix,
+                const qvapi::Rollout& rollout) {
+  for (const auto& wv : rollout.Variations) {
+    out.push_back({env, qvapi::Sprintf("%s.rollout_weights.%d", prefix, wv.Variation), wv.Variation, wv.Weight > 0});
+  }
+}
+
+std::optional<size_t> indexOf(const std::vector<std::string>& values, const std::string& value) {
+  auto it = std::find(values.begin(), values.end(), value);
+  if (it == values.end()) return std::nullopt;
+  return static_cast<size_t>(it - values.begin());
+}
+
+const char* kSafeOrder =
+    "Rules, user targets, rollouts and off variations name variations by index. See \"Changing variations "
+    "safely\" on the quorvel_feature_flag page for the order that keeps every environment serving what it should.";
+
+}  // namespace
+
+std::vector<VariationReference> variationReferences(const qvapi::FeatureFlag& flag) {
+  std::vector<VariationReference> out;
+  for (const auto& [env, config] : flag.Environments) {
+    out.push_back({env, "off_variation", config.OffVariation, true});
+    if (config.Fallthrough_) {
+      if (config.Fallthrough_->Rollout) addRollout(out, env, "flag_fallthrough.0", *config.Fallthrough_->Rollout);
+      else out.push_back({env, "flag_fallthrough.0.variation", config.Fallthrough_->Variation, true});
+    }
+    for (size_t i = 0; i < config.Rules.size(); ++i) {
+      const qvapi::Rule& r = config.Rules[i];
+      const std::string prefix = qvapi::Sprintf("rules.%d", i);
+      if (r.Rollout) addRollout(out, env, prefix, *r.Rollout);
+      else out.push_back({env, prefix + ".variation", r.Variation, true});
+    }
+    for (const auto& t : config.Targets) {
+      out.push_back({env, qvapi::Sprintf("user_targets.%d", t.Variation), t.Variation, !t.Values.empty()});
+    }
+  }
+  return out;
+}
+
+plugin::Diagnostics variationChangeDiagnostics(const std::string& flagId, const std::vector<std::string>& prior,
+                                               const std::vector<std::string>& planned,
+                                               const std::vector<VariationReference>& references) {
+  const plugin::AttributePath path = {plugin::PathStep::attr("variations")};
+  plugin::Diagnostics out;
+
+  // Removed: every index past the planned list that some environment names.
+  std::set<int32_t> removed;
+  std::string removedLines;
+  for (const auto& r : references) {
+    if (r.index < 0 || static_cast<size_t>(r.index) < planned.size() || static_cast<size_t>(r.index) >= prior.size())
+      continue;
+    removed.insert(r.index);
+    removedLines += qvapi::Sprintf("\n  environment %q: %s is %d", r.environment, r.attribute, r.index);
+  }
+  if (!removed.empty()) {
+    std::string which;
+    for (int32_t i : removed) {
+      if (!which.empty()) which += ", ";
+      which += qvapi::Sprintf("%d (%q)", i, prior[static_cast<size_t>(i)]);
+    }
+    plugin::Diagnostic d = plugin::errorDiag(
+        qvapi::Sprintf("Variation%s %s of flag %q cannot be removed while environments name %s",
+                       removed.size() > 1 ? "s" : "", which, flagId, removed.size() > 1 ? "them" : "it"),
+        path);
+    d.detail = "These environments still name a variation this plan removes:" + removedLines +
+               "\n\nFirst point each of them at a variation that stays (with quorvel_feature_flag_environment, "
+               "or on the service for environments no configuration manages) and apply; then remove the "
+               "variation. " + kSafeOrder;
+    out.push_back(std::move(d));
+  }
+
+  // Moved: an index that some environment serves now holds another value, and either value is
+  // found at another index of the other list (an in-place edit of a value moves nothing).
+  std::string movedLines;
+  const size_t common = std::min(prior.size(), planned.size());
+  for (const auto& r : references) {
+    if (!r.serves || r.index < 0 || static_cast<size_t>(r.index) >= common) continue;
+    const size_t i = static_cast<size_t>(r.index);
+    if (prior[i] == planned[i]) continue;
+    const auto priorNow = indexOf(planned, prior[i]);
+    const auto plannedBefore = indexOf(prior, planned[i]);
+    if (!priorNow && !plannedBefore) continue;
+    const std::string where = priorNow ? qvapi::Sprintf("now variation %d", *priorNow) : "no longer a variation";
+    movedLines += qvapi::Sprintf("\n  environment %q: %s is %d, which would serve %q instead of %q (%s)",
+                                 r.environment, r.attribute, r.index, planned[i], prior[i], where);
+  }
+  if (!movedLines.empty()) {
+    plugin::Diagnostic d = plugin::warningDiag(
+        qvapi::Sprintf("Variations of flag %q move to other indexes while environments serve them", flagId), path);
+    d.detail = "After this change these environments serve another value than before:" + movedLines +
+               "\n\nAdd new values at the end of the list to keep every index. " + kSafeOrder;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+}  // namespace quorvel

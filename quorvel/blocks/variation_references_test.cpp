@@ -1,0 +1,105 @@
+#include "quorvel/blocks/variation_references.h"
+
+#include <gtest/gtest.h>
+
+#include "quorvel/blocks/targeting_test_support.h"
+
+namespace quorvel {
+namespace {
+
+// Two environments: production names index 1 by a rule and 2 as off variation and by a target;
+// staging serves a rollout over 0 and 1 (2 at weight 0) and has an empty target at 2.
+const char* kFlag = R"({"key": "f", "environments": {
+  "staging": {"offVariation": 0, "fallthrough": {"rollout": {"variations": [
+      {"variation": 0, "weight": 50000}, {"variation": 1, "weight": 50000}, {"variation": 2, "weight": 0}]}},
+    "targets": [{"variation": 2, "values": []}]},
+  "production": {"offVariation": 2, "fallthrough": {"variation": 0},
+    "rules": [{"variation": 1, "clauses": []}, {"rollout": {"variations": [{"variation": 0, "weight": 100000}]}}],
+    "targets": [{"variation": 2, "values": ["bob"]}]}}})";
+
+std::vector<std::string> texts(const std::vector<VariationReference>& refs) {
+  std::vector<std::string> out;
+  for (const auto& r : refs)
+    out.push_back(r.environment + " " + r.attribute + " " + std::to_string(r.index) + (r.serves ? "" : " idle"));
+  return out;
+}
+
+TEST(VariationReferences, EveryIndexAnEnvironmentNames) {
+  auto refs = variationReferences(testing::fromWire<qvapi::FeatureFlag>(kFlag));
+  EXPECT_EQ(texts(refs), (std::vector<std::string>{
+                             "production off_variation 2",
+                             "production flag_fallthrough.0.variation 0",
+                             "production rules.0.variation 1",
+                             "production rules.1.rollout_weights.0 0",
+                             "production user_targets.2 2",
+                             "staging off_variation 0",
+                             "staging flag_fallthrough.0.rollout_weights.0 0",
+                             "staging flag_fallthrough.0.rollout_weights.1 1",
+                             "staging flag_fallthrough.0.rollout_weights.2 2 idle",
+                             "staging user_targets.2 2 idle",
+                         }));
+}
+
+struct Change {
+  const char* name;
+  std::vector<std::string> prior, planned;
+  std::vector<plugin::Diagnostic::Severity> severities;
+  std::vector<std::string> inDetail;     // each found in some diagnostic's detail
+  std::vector<std::string> notInDetail;  // in none
+};
+
+TEST(VariationReferences, ChangesThatMoveOrRemoveNamedIndexes) {
+  using S = plugin::Diagnostic::Severity;
+  auto refs = variationReferences(testing::fromWire<qvapi::FeatureFlag>(kFlag));
+  const Change cases[] = {
+      {"no change", {"a", "b", "c"}, {"a", "b", "c"}, {}, {}, {}},
+      {"in-place edit moves nothing", {"a", "b", "c"}, {"a", "B", "c"}, {}, {}, {}},
+      {"appended at the end", {"a", "b", "c"}, {"a", "b", "c", "d"}, {}, {}, {}},
+      {"inserted in the middle",
+       {"a", "b", "c"},
+       {"a", "x", "b", "c"},
+       {S::Warning},
+       {"environment \"production\": rules.0.variation is 1, which would serve \"x\" instead of \"b\" (now variation 2)",
+        "environment \"production\": off_variation is 2, which would serve \"b\" instead of \"c\" (now variation 3)",
+        "environment \"production\": user_targets.2 is 2",
+        "environment \"staging\": flag_fallthrough.0.rollout_weights.1 is 1"},
+       // A zero weight and a target without users serve nothing.
+       {"rollout_weights.2", "staging\": user_targets"}},
+      {"last removed while named",
+       {"a", "b", "c"},
+       {"a", "b"},
+       {S::Error},
+       {"environment \"production\": off_variation is 2\n", "environment \"production\": user_targets.2 is 2",
+        "environment \"staging\": flag_fallthrough.0.rollout_weights.2 is 2",
+        "environment \"staging\": user_targets.2 is 2", "First point each of them at a variation that stays"},
+       {"rules.0"}},
+      {"middle removed: the last index goes, the next value moves down",
+       {"a", "b", "c"},
+       {"a", "c"},
+       {S::Error, S::Warning},
+       {"off_variation is 2", "rules.0.variation is 1, which would serve \"c\" instead of \"b\" (no longer a variation)"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    auto diags = variationChangeDiagnostics("p/f", c.prior, c.planned, refs);
+    std::vector<S> severities;
+    std::string details;
+    for (const auto& d : diags) {
+      severities.push_back(d.severity);
+      details += d.summary + "\n" + d.detail + "\n";
+      EXPECT_EQ(d.attribute, (plugin::AttributePath{plugin::PathStep::attr("variations")})) << c.name;
+    }
+    EXPECT_EQ(severities, c.severities) << c.name;
+    for (const auto& t : c.inDetail) EXPECT_NE(details.find(t), std::string::npos) << c.name << ": " << t << "\n" << details;
+    for (const auto& t : c.notInDetail) EXPECT_EQ(details.find(t), std::string::npos) << c.name << ": " << t;
+  }
+  auto removed = variationChangeDiagnostics("p/f", {"a", "b", "c"}, {"a", "b"}, refs);
+  ASSERT_FALSE(removed.empty());
+  EXPECT_EQ(removed[0].summary,
+            "Variation 2 (\"c\") of flag \"p/f\" cannot be removed while environments name it");
+  // Nothing named, nothing to say.
+  EXPECT_TRUE(variationChangeDiagnostics("p/f", {"a", "b", "c"}, {"c", "b"}, {}).empty());
+}
+
+}  // namespace
+}  // namespace quorvel

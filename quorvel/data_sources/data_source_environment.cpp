@@ -1,0 +1,31 @@
+#include "quorvel/data_sources/data_source_environment.h"
+
+#include "api-client/gofmt.h"
+#include "quorvel/lookup_helper.h"
+#include "quorvel/resources/resource_quorvel_environment.h"
+#include "plugin/framework/registration.h"
+
+namespace quorvel {
+
+static plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Resource dataSourceEnvironment() {
+  plugin::Resource r;
+  r.description = "An environment of a Quorvel project looked up by its keys, with its settings and SDK keys.";
+  r.schema = lookupSchema(resourceEnvironment().schema, {"project_key", "key"});
+  r.read = dataSourceEnvironmentRead;
+  return r;
+}
+
+plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const std::string projectKey = d.getString("project_key");
+  const std::string key = d.getString("key");
+  return readLookup(d, meta, resourceEnvironmentRead, projectKey + "/" + key,
+                    qvapi::Sprintf("failed to find environment with key %q in project %q", key, projectKey));
+}
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_environment", dataSourceEnvironment, plugin::TypeKind::DataSource};
+}  // namespace
+
+}  // namespace quorvel

@@ -1,0 +1,41 @@
+#include "quorvel/data_sources/data_source_feature_flag.h"
+
+#include "api-client/gofmt.h"
+#include "quorvel/lookup_helper.h"
+#include "quorvel/resources/resource_quorvel_feature_flag.h"
+#include "plugin/framework/registration.h"
+
+namespace quorvel {
+
+static plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Resource dataSourceFeatureFlag() {
+  plugin::Resource r;
+  r.description = "A feature flag of a Quorvel project looked up by its keys, with its variations and settings.";
+  r.schema = lookupSchema(
+      resourceFeatureFlag().schema, {"project_key", "key"},
+      {{"maintainer_id", "The 24-hexadecimal-digit ID of the team member who maintains the flag"},
+       {"variations", "The values the flag can serve, in order; rules and targets refer to them by index (0 is the first)"},
+       {"variations.value", "The value served, as text: true or false for boolean flags, a decimal number for number "
+                            "flags, a JSON object for json flags, in normalised form (JSON without blanks, members "
+                            "sorted, shortest numbers)"},
+       {"custom_properties", "Custom properties of the flag, kept by the service for integrations"},
+       {"custom_properties.key", "The property key, unique within the flag"},
+       {"custom_properties.name", "The property's display name"},
+       {"custom_properties.value", "The property's values"}});
+  r.read = dataSourceFeatureFlagRead;
+  return r;
+}
+
+plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const std::string projectKey = d.getString("project_key");
+  const std::string key = d.getString("key");
+  return readLookup(d, meta, resourceFeatureFlagRead, projectKey + "/" + key,
+                    qvapi::Sprintf("failed to find feature flag with key %q in project %q", key, projectKey));
+}
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", dataSourceFeatureFlag, plugin::TypeKind::DataSource};
+}  // namespace
+
+}  // namespace quorvel

@@ -1,0 +1,296 @@
+#include "quorvel/resources/resource_quorvel_feature_flag.h"
+
+#include <optional>
+#include <vector>
+
+#include "api-client/gofmt.h"
+#include "api-client/logger.h"
+#include "quorvel/config.h"
+#include "quorvel/blocks/custom_properties_helper.h"
+#include "quorvel/helper.h"
+#include "quorvel/resources/resource_quorvel_project.h"
+#include "quorvel/blocks/tags_helper.h"
+#include "quorvel/validation_helper.h"
+#include "quorvel/blocks/variation_references.h"
+#include "quorvel/blocks/variations_helper.h"
+#include "plugin/framework/registration.h"
+
+namespace quorvel {
+
+static plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta);
+
+static plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+using plugin::Schema;
+using plugin::Value;
+using plugin::ValueType;
+
+namespace {
+
+std::string flagId(const std::string& projectKey, const std::string& key) { return projectKey + "/" + key; }
+
+// The variations' values by index; nothing while any of them is unknown.
+std::optional<std::vector<std::string>> variationValues(const Value& variations) {
+  std::vector<std::string> out;
+  if (variations.isUnknown()) return std::nullopt;
+  if (variations.isNull()) return out;
+  for (const auto& element : variations.asList()) {
+    if (element.isUnknown() || element.get("value").isUnknown()) return std::nullopt;
+    out.push_back(element.get("value").asString());
+  }
+  return out;
+}
+
+bool sameText(const Value& a, const Value& b) {
+  return !a.isUnknown() && !b.isUnknown() && a.asString() == b.asString();
+}
+
+// What a change of the variations does to the environments that name them by index. The
+// targeting is fetched only when the values change on a flag that stays the same object.
+plugin::Diagnostics variationChangeCheck(const Value& prior, const Value& planned, const plugin::Meta& meta) {
+  if (prior.isNull()) return {};
+  for (const char* key : {"project_key", "key", "variation_type"})
+    if (!sameText(prior.get(key), planned.get(key))) return {};  // replaced: no targeting survives
+  auto before = variationValues(prior.get("variations"));
+  auto after = variationValues(planned.get("variations"));
+  if (!before || !after || before->empty() || *before == *after) return {};
+  const std::string projectKey = planned.get("project_key").asString();
+  const std::string key = planned.get("key").asString();
+  const Client& c = clientOf(meta);
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] variations of flag %q in project %q change; reading its targeting", key,
+                                projectKey));
+  auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
+  if (isStatusNotFound(resp)) return {};
+  if (err) {
+    return {plugin::errorDiag(qvapi::Sprintf("failed to read the targeting of flag %q in project %q to check the "
+                                             "change of its variations: %s",
+                                             key, projectKey, handleQvapiErr(err)),
+                              plugin::AttributePath{plugin::PathStep::attr("variations")})};
+  }
+  return variationChangeDiagnostics(flagId(projectKey, key), *before, *after, variationReferences(flag));
+}
+
+plugin::Diagnostics featureFlagPlanCheck(const Value& prior, const Value& planned, const plugin::Meta& meta) {
+  plugin::Diagnostics out = variationValueDiagnostics(planned.get("variation_type"), planned.get("variations"));
+  if (plugin::hasError(out)) return out;
+  plugin::Diagnostics change = variationChangeCheck(prior, planned, meta);
+  out.insert(out.end(), change.begin(), change.end());
+  return out;
+}
+
+}  // namespace
+
+plugin::Resource resourceFeatureFlag() {
+  plugin::Resource r;
+  r.description = "A feature flag of a Quorvel project: its variations, tags, custom properties and maintainer.";
+  r.schema["project_key"] = Schema{.type = ValueType::String,
+                                   .required = true,
+                                   .forceNew = true,
+                                   .description = "The feature flag's project key",
+                                   .validateFunc = validateKey()};
+  r.schema["key"] = Schema{.type = ValueType::String,
+                           .required = true,
+                           .forceNew = true,
+                           .description = "The feature flag's key, unique within the project",
+                           .validateFunc = validateKey()};
+  r.schema["name"] =
+      Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag",
+             .validateFunc = plugin::nonEmptyRule()};
+  // Computed, so that a maintainer the service holds (an imported flag's, or one chosen outside
+  // Terraform) is read into the state instead of showing as a change on every plan.
+  r.schema["maintainer_id"] = Schema{.type = ValueType::String,
+                                     .optional = true,
+                                     .computed = true,
+                                     .description = "The 24-hexadecimal-digit ID of the team member who maintains "
+                                                    "the flag. Left out, the service's maintainer is kept",
+                                     .validateFunc = validateID()};
+  r.schema["description"] =
+      Schema{.type = ValueType::String, .optional = true, .description = "The feature flag's description"};
+  r.schema["variation_type"] = variationTypeSchema();
+  r.schema["variations"] = variationsSchema();
+  r.schema["temporary"] = Schema{.type = ValueType::Bool,
+                                 .optional = true,
+                                 .defaultValue = Value::boolean(false),
+                                 .description = "Whether the flag is marked as temporary"};
+  r.schema["include_in_snippet"] =
+      Schema{.type = ValueType::Bool,
+             .optional = true,
+             .defaultValue = Value::boolean(false),
+             .description = "Whether the flag is made available to client-side code"};
+  Schema tags = tagsSchema();
+  tags.description = "Tags of the flag: 1 to 64 letters, digits, '.', '-' or '_' each";
+  r.schema["tags"] = tags;
+  r.schema["custom_properties"] = customPropertiesSchema();
+  r.create = resourceFeatureFlagCreate;
+  r.read = resourceFeatureFlagRead;
+  r.update = resourceFeatureFlagUpdate;
+  r.del = resourceFeatureFlagDelete;
+  r.exists = resourceFeatureFlagExists;
+  r.importer = resourceFeatureFlagImport;
+  // Values are checked against the type at validation (so `validate` tells), and again at plan,
+  // where values only then known are in.
+  r.validateResource = [](const Value& config) {
+    return variationValueDiagnostics(config.get("variation_type"), config.get("variations"));
+  };
+  r.planCheck = featureFlagPlanCheck;
+  return r;
+}
+
+plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string projectKey = d.getString("project_key");
+  const std::string key = d.getString("key");
+  const std::string name = d.getString("name");
+
+  // Checked before any request: a value the service cannot take must not cost a lookup first.
+  auto [variations, variationsErr] = variationsFromResourceData(d);
+  if (variationsErr) return qvapi::Sprintf("invalid variations: %v", *variationsErr);
+
+  auto [exists, existsErr] = projectExists(projectKey, c);
+  if (existsErr) return existsErr;
+  if (!exists) return qvapi::Sprintf("Cannot find project with key %q", projectKey);
+
+  qvapi::FeatureFlagBody body;
+  body.Name = name;
+  body.Key = key;
+  body.Description = d.getString("description");
+  body.Variations = std::move(variations);
+  body.Temporary = d.getBool("temporary");
+  body.Tags = stringsFromResourceData(d, "tags");
+  body.IncludeInSnippet = d.getBool("include_in_snippet");
+  auto [created, resp, err] = c.qv->FeatureFlagsApi.PostFeatureFlag(c.ctx, projectKey, body);
+  if (err) {
+    return withImportHint(
+        qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err)), resp,
+        "quorvel_feature_flag", flagId(projectKey, key));
+  }
+
+  // Maintainer and custom properties are not part of the creation body: the update sends them.
+  // Its read fills in the state; a failed update removes the half-made flag again.
+  qvapi::logLine(
+      qvapi::Sprintf("[DEBUG] created flag %q in project %q; patching the remaining fields", key, projectKey));
+  if (auto updateErr = resourceFeatureFlagUpdate(d, meta)) {
+    d.setId("");
+    qvapi::logLine(qvapi::Sprintf("[WARN] follow-up patch of new flag %q in project %q failed; deleting the flag", key,
+                                  projectKey));
+    auto [delResp, delErr] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
+    if (delErr && !isStatusNotFound(delResp)) {
+      // The flag is still on the service (a Stop cancels the clean-up too): keep it in the state,
+      // where the host marks it tainted, rather than leave it behind unmanaged.
+      d.setId(flagId(projectKey, key));
+      return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(delErr));
+    }
+    return qvapi::Sprintf("failed to update flag with name %q key %q for projectKey %q: %s", name, key, projectKey,
+                          *updateErr);
+  }
+  d.setId(flagId(projectKey, key));
+  return std::nullopt;
+}
+
+plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string projectKey = d.getString("project_key");
+  const std::string key = d.getString("key");
+  auto [flag, resp, err] =
+      fetchForRead(d, [&] { return c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("feature flag %q in project %q not found, removing from state", key, projectKey));
+  if (err) return qvapi::Sprintf("failed to get flag %q of project %q: %s", key, projectKey, handleQvapiErr(err));
+
+  d.set("key", flag.Key);
+  d.set("name", flag.Name);
+  d.set("description", flag.Description);
+  d.set("include_in_snippet", flag.IncludeInSnippet);
+  d.set("temporary", flag.Temporary);
+  // No maintainer is null, not "": an empty ID is no value the configuration may give.
+  d.set("maintainer_id", flag.MaintainerId.empty() ? plugin::Value::null() : plugin::Value::string(flag.MaintainerId));
+
+  auto [variationType, typeErr] = variationsToVariationType(flag.Variations);
+  if (typeErr) return qvapi::Sprintf("failed to determine variation type on flag with key %q: %v", flag.Key, *typeErr);
+  d.set("variation_type", variationType);
+  auto [variations, parseErr] = variationsToResourceData(flag.Variations, variationType);
+  if (parseErr) return qvapi::Sprintf("failed to parse variations on flag with key %q: %v", flag.Key, *parseErr);
+  d.set("variations", variations);
+  d.set("tags", flag.Tags);
+  d.set("custom_properties", customPropertiesToResourceData(flag.CustomProperties));
+
+  d.setId(flagId(projectKey, key));
+  return std::nullopt;
+}
+
+plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string projectKey = d.getString("project_key");
+  const std::string key = d.getString("key");
+  std::vector<qvapi::PatchOperation> patch = {
+      patchReplace("/name", d.getString("name")),
+      patchReplace("/description", d.getString("description")),
+      patchReplace("/tags", stringsFromResourceData(d, "tags")),
+      patchReplace("/includeInSnippet", d.getBool("include_in_snippet")),
+      patchReplace("/temporary", d.getBool("temporary")),
+      patchReplace("/customProperties", customPropertiesFromResourceData(d)),
+  };
+  auto [variationOps, variationErr] = variationPatchesFromResourceData(d);
+  if (variationErr) return qvapi::Sprintf("failed to build variation patches. %v", *variationErr);
+  patch.insert(patch.end(), variationOps.begin(), variationOps.end());
+  if (auto [maintainer, set] = d.getOk("maintainer_id"); set) {
+    patch.push_back(patchReplace("/maintainerId", maintainer.asString()));
+  }
+
+  qvapi::PatchComment comment;
+  comment.Comment = "Terraform";
+  comment.Patch = std::move(patch);
+  auto result = repeatUntilNoConflict(
+      [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, projectKey, key, comment); }, c.ctx);
+  if (result.err) {
+    return qvapi::Sprintf("failed to update flag %q in project %q: %s", key, projectKey, handleQvapiErr(result.err));
+  }
+  return resourceFeatureFlagRead(d, meta);
+}
+
+plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string projectKey = d.getString("project_key");
+  const std::string key = d.getString("key");
+  auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
+  if (deleteGone(d, resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
+  if (err) return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
+  return std::nullopt;
+}
+
+std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string projectKey = d.getString("project_key");
+  const std::string key = d.getString("key");
+  return foundOnService(
+      c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key), &d,
+      [&](const qvapi::error& err) {
+        return qvapi::Sprintf("failed to check if flag %q exists in project %q: %s", key, projectKey, err);
+      },
+      qvapi::Sprintf("[WARN] feature flag %q in project %q not found, removing from state", key, projectKey));
+}
+
+plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta&) {
+  auto [projectKey, key, err] = flagIdToKeys(d.id());
+  if (err) return err;
+  d.set("project_key", projectKey);
+  d.set("key", key);
+  return std::nullopt;
+}
+
+std::tuple<std::string, std::string, plugin::Error> flagIdToKeys(const std::string& id) {
+  const auto slash = id.find('/');
+  if (slash == std::string::npos || id.find('/', slash + 1) != std::string::npos) {
+    return {"", "", qvapi::Sprintf("found unexpected flag id format: %q expected format: 'project_key/flag_key'", id)};
+  }
+  return {id.substr(0, slash), id.substr(slash + 1), std::nullopt};
+}
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", resourceFeatureFlag};
+}  // namespace
+
+}  // namespace quorvel

@@ -1,0 +1,117 @@
+#include "quorvel/resources/resource_quorvel_feature_flag_environment.h"
+
+#include <gtest/gtest.h>
+
+#include "quorvel/fake_service_test_support.h"
+#include "quorvel/resources/resource_quorvel_segment.h"
+#include "quorvel/blocks/targeting_test_support.h"
+
+namespace quorvel {
+namespace {
+
+using plugin::Value;
+
+const std::string kKeyMsg =
+    "invalid value for flag_id (Must contain only letters, numbers, '.', '-', or '_' and must start with an "
+    "alphanumeric)";
+
+TEST(ValidateFlagID, FormatThenEachKey) {
+  struct Case {
+    std::string id;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"proj/my-flag", {}},
+      {"proj", {"\"flag_id\" must be in the format 'project_key/flag_key'. Got: proj"}},
+      {"a/b/c", {"\"flag_id\" must be in the format 'project_key/flag_key'. Got: a/b/c"}},
+      {"proj/bad key", {kKeyMsg}},
+      {"-proj/flag", {kKeyMsg}},
+      {"/flag", {kKeyMsg}},
+      // The first failing part is reported alone.
+      {"-p/-f", {kKeyMsg}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(validateFlagID()(Value::string(c.id), "flag_id").errors, c.errors) << c.id;
+}
+
+// Imports split the ID into attributes and keep the ID itself.
+TEST(Imports, SplitIdsIntoKeys) {
+  struct Case {
+    bool segment;
+    std::string id;
+    std::map<std::string, std::string> attrs;  // empty: refused
+  } cases[] = {
+      {false, "proj/production/my-flag", {{"flag_id", "proj/my-flag"}, {"env_key", "production"}}},
+      {false, "proj/my-flag", {}},
+      {false, "a/b/c/d", {}},
+      {true, "proj/env/seg", {{"project_key", "proj"}, {"env_key", "env"}, {"key", "seg"}}},
+      {true, "proj//seg", {{"project_key", "proj"}, {"env_key", ""}, {"key", "seg"}}},
+      {true, "proj/seg", {}},
+      {true, "a/b/c/d", {}},
+  };
+  for (const auto& c : cases) {
+    plugin::Resource r = c.segment ? resourceSegment() : resourceFeatureFlagEnvironment();
+    plugin::SchemaMap schema = plugin::withImplicitId(r.schema);
+    plugin::ResourceData d(&schema, Value(), Value());
+    d.setId(c.id);
+    plugin::Error err = r.importer(d, plugin::Meta());
+    if (c.attrs.empty()) {
+      const std::string what = c.segment ? "segment id format: \"" + c.id +
+                                               "\" expected format: 'project_key/env_key/segment_key'"
+                                         : "flag id format: \"" + c.id +
+                                               "\" expected format: 'project_key/env_key/flag_key'";
+      EXPECT_EQ(err, "found unexpected " + what);
+      continue;
+    }
+    EXPECT_FALSE(err) << c.id;
+    EXPECT_EQ(d.id(), c.id);
+    for (const auto& [name, value] : c.attrs) EXPECT_EQ(d.getString(name), value) << c.id << " " << name;
+  }
+}
+
+TEST(Schemas, EveryAttributeIsDescribed) {
+  std::function<void(const plugin::SchemaMap&, const std::string&)> walk = [&](const plugin::SchemaMap& m,
+                                                                                const std::string& prefix) {
+    for (const auto& [name, s] : m) {
+      EXPECT_FALSE(s.description.empty()) << prefix + name;
+      if (s.elemResource) walk(s.elemResource->schema, prefix + name + ".");
+    }
+  };
+  walk(resourceFeatureFlagEnvironment().schema, "quorvel_feature_flag_environment.");
+  walk(resourceSegment().schema, "quorvel_segment.");
+}
+
+
+// Refresh reads the off variation, event tracking and prerequisites from the flag's reply, so a
+// change made on the service reaches the state; a stored state the service agrees with stays.
+TEST(FlagEnvironmentRead, OffVariationTrackEventsAndPrerequisitesComeFromTheService) {
+  auto service = std::make_shared<testing::FakeService>();
+  plugin::Resource r = resourceFeatureFlagEnvironment();
+  const plugin::SchemaMap schema = plugin::withImplicitId(r.schema);
+  const Value stored = testing::cfg(R"({"id": "proj/production/banner", "flag_id": "proj/banner",
+      "env_key": "production", "off_variation": 2, "track_events": true,
+      "prerequisites": [{"flag_key": "gate", "variation": 0}]})");
+  struct Case {
+    const char* name;
+    std::string config;  // the environment's configuration in the flag's reply
+    std::string expected;
+  } cases[] = {
+      {"as stored", R"({"offVariation": 2, "trackEvents": true, "prerequisites": [{"key": "gate"}]})",
+       R"({"off_variation": 2, "track_events": true, "prerequisites": [{"flag_key": "gate", "variation": 0}]})"},
+      {"changed on the service",
+       R"({"offVariation": 0, "prerequisites": [{"key": "gate", "variation": 1}, {"key": "other", "variation": 2}]})",
+       R"({"off_variation": 0, "track_events": false, "prerequisites": [{"flag_key": "gate", "variation": 1},
+           {"flag_key": "other", "variation": 2}]})"},
+  };
+  for (const auto& c : cases) {
+    service->reply(200, R"({"key": "banner", "variations": [{"value": "a"}, {"value": "b"}, {"value": "c"}],
+                            "environments": {"production": )" + c.config + "}}");
+    plugin::ResourceData d = testing::dataFor(schema, stored, stored);
+    ASSERT_FALSE(r.read(d, testing::metaFor(service))) << c.name;
+    const Value want = testing::cfg(c.expected.c_str());
+    for (const char* name : {"off_variation", "track_events", "prerequisites"})
+      EXPECT_EQ(d.get(name), want.get(name)) << c.name << " " << name;
+  }
+  EXPECT_EQ(service->sent().back().path, "/flags/proj/banner");
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,288 @@
+#include "quorvel/resources/resource_quorvel_feature_flag.h"
+
+#include <gtest/gtest.h>
+
+#include "plugin/framework/schema.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "api-client/client.h"
+#include "api-client/logger.h"
+#include "plugin/framework/resource_data.h"
+#include "quorvel/config.h"
+
+namespace quorvel {
+namespace {
+
+using plugin::Value;
+
+// A transport answering from a queue of (status, body); status 0 is a connection failure.
+class ScriptedService : public qvapi::HTTPClient {
+ public:
+  void reply(int status, std::string body = "{}") { script_.push_back({status, std::move(body)}); }
+  std::pair<std::shared_ptr<qvapi::Response>, qvapi::error> Do(const qvapi::Request& req) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    seen.push_back(req.Method + " " + req.URL.substr(req.URL.find("/api/v2")) + (req.Body ? " " + *req.Body : ""));
+    auto [status, body] = script_.empty() ? std::pair<int, std::string>{500, "unscripted"} : script_.front();
+    if (!script_.empty()) script_.pop_front();
+    if (status == 0) return {nullptr, qvapi::error::New("dial tcp 127.0.0.1:1: connect: connection refused")};
+    auto resp = std::make_shared<qvapi::Response>();
+    resp->StatusCode = status;
+    static const std::map<int, std::string> reasons = {{200, "OK"},        {201, "Created"},
+                                                       {204, "No Content"}, {404, "Not Found"},
+                                                       {500, "Internal Server Error"}};
+    resp->Status = std::to_string(status) + " " + (reasons.count(status) ? reasons.at(status) : "Bad Request");
+    resp->Header.Add("Content-Type", "application/json");
+    resp->Body = body;
+    return {resp, {}};
+  }
+  std::vector<std::string> seen;
+
+ private:
+  std::mutex mu_;
+  std::deque<std::pair<int, std::string>> script_;
+};
+
+class FlagLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvapi::setLogSink([this](const std::string& l) { lines_.push_back(l); });
+    auto cfg = qvapi::NewConfiguration();
+    cfg->BasePath = "https://service.test/api/v2";
+    cfg->HTTPClient = service_;
+    auto c = std::make_shared<Client>();
+    c->qv = qvapi::NewAPIClient(cfg);
+    meta_ = std::shared_ptr<const Client>(c);
+  }
+  void TearDown() override { qvapi::setLogSink({}); }
+
+  // A stored flag: project p, key f, two string variations, the given extra attributes.
+  Value stored(Value::Fields extra = {}) {
+    Value::Fields attrs = {{"id", Value::string("p/f")},
+                           {"project_key", Value::string("p")},
+                           {"key", Value::string("f")},
+                           {"name", Value::string("Flag")},
+                           {"variation_type", Value::string("string")},
+                           {"variations", Value::list({Value::object({{"value", Value::string("a")}}),
+                                                       Value::object({{"value", Value::string("b")}})})}};
+    for (auto& [k, v] : extra) attrs[k] = v;
+    Value out;
+    EXPECT_FALSE(plugin::conformObject(schema_, Value::object(attrs), out));
+    return out;
+  }
+
+  const plugin::Resource resource_ = resourceFeatureFlag();
+  const plugin::SchemaMap schema_ = plugin::withImplicitId(resource_.schema);
+  std::shared_ptr<ScriptedService> service_ = std::make_shared<ScriptedService>();
+  plugin::Meta meta_;
+  std::vector<std::string> lines_;
+};
+
+const char* kFlagReply =
+    R"({"key":"f","name":"Flag","variations":[{"value":"a"},{"value":"b"}],"maintainerId":"0123456789abcdef01234567"})";
+
+TEST_F(FlagLifecycle, UpdateRestatesEveryFieldAndEveryKeptVariation) {
+  plugin::ResourceData d(&schema_, stored(), stored({{"temporary", Value::boolean(true)}}));
+  service_->reply(200, kFlagReply);
+  service_->reply(200, kFlagReply);
+  EXPECT_FALSE(resourceFeatureFlag().update(d, meta_));
+  ASSERT_EQ(service_->seen.size(), 2u);
+  EXPECT_EQ(service_->seen[0],
+            R"(PATCH /api/v2/flags/p/f {"comment":"Terraform","patch":[)"
+            R"({"op":"replace","path":"/name","value":"Flag"},{"op":"replace","path":"/description","value":""},)"
+            R"({"op":"replace","path":"/tags","value":[]},{"op":"replace","path":"/includeInSnippet","value":false},)"
+            R"({"op":"replace","path":"/temporary","value":true},{"op":"replace","path":"/customProperties","value":{}},)"
+            R"({"op":"replace","path":"/variations/0/value","value":"a"},)"
+            R"({"op":"replace","path":"/variations/0/name","value":""},)"
+            R"({"op":"replace","path":"/variations/0/description","value":""},)"
+            R"({"op":"replace","path":"/variations/1/value","value":"b"},)"
+            R"({"op":"replace","path":"/variations/1/name","value":""},)"
+            R"({"op":"replace","path":"/variations/1/description","value":""}]})"
+            "\n");
+  EXPECT_EQ(service_->seen[1], "GET /api/v2/flags/p/f");
+  EXPECT_EQ(d.getString("maintainer_id"), "0123456789abcdef01234567");
+}
+
+TEST_F(FlagLifecycle, ReadFailures) {
+  struct Case {
+    int status;
+    std::string body, error;
+  } cases[] = {
+      {200, R"({"key":"f","variations":[{"value":[1]},{"value":[2]}]})",
+       R"(failed to determine variation type on flag with key "f": unknown variation type: "array")"},
+      {200, R"({"key":"f","variations":[{"value":null}]})",
+       R"(failed to determine variation type on flag with key "f": nil variation value: <nil>)"},
+      {200, R"({"key":"f"})", R"(failed to determine variation type on flag with key "f": the flag has no variations)"},
+      {400, R"({"message":"no"})", R"(failed to get flag "f" of project "p": 400 Bad Request: {"message":"no"})"},
+      {0, "", R"(failed to get flag "f" of project "p": dial tcp 127.0.0.1:1: connect: connection refused)"},
+  };
+  for (const auto& c : cases) {
+    plugin::ResourceData d(&schema_, stored(), stored());
+    service_->reply(c.status, c.body);
+    EXPECT_EQ(resourceFeatureFlag().read(d, meta_).value_or("<none>"), c.error);
+    EXPECT_EQ(d.id(), "p/f");
+  }
+}
+
+TEST_F(FlagLifecycle, AHalfMadeFlagThatCannotBeDeletedStaysInTheState) {
+  struct Case {
+    int deleteStatus;
+    std::string id, error;
+  } cases[] = {
+      {204, "", R"(failed to update flag with name "Flag" key "f" for projectKey "p": )"},
+      {404, "", R"(failed to update flag with name "Flag" key "f" for projectKey "p": )"},
+      {500, "p/f", R"(failed to delete flag "f" from project "p": 500 Internal Server Error: {})"},
+      {0, "p/f", R"(failed to delete flag "f" from project "p": dial tcp 127.0.0.1:1: connect: connection refused)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.deleteStatus);
+    plugin::ResourceData d(&schema_, Value(), stored({{"id", Value::unknown()}}));
+    service_->reply(200, R"({"key":"p","name":"P"})");
+    service_->reply(201, kFlagReply);
+    service_->reply(400, R"({"message":"no"})");
+    service_->reply(c.deleteStatus, c.deleteStatus == 0 || c.deleteStatus == 204 ? "" : "{}");
+    const std::string err = resourceFeatureFlag().create(d, meta_).value_or("<none>");
+    EXPECT_EQ(err.substr(0, c.error.size()), c.error);
+    EXPECT_EQ(d.id(), c.id);
+  }
+}
+
+TEST_F(FlagLifecycle, GoneOnReadExistsAndDelete) {
+  plugin::ResourceData d(&schema_, stored(), stored());
+  service_->reply(404, R"({"code":"not_found"})");
+  EXPECT_EQ(resourceFeatureFlag().exists(d, meta_), std::make_pair(false, plugin::Error()));
+  service_->reply(0);
+  auto [exists, existsErr] = resourceFeatureFlag().exists(d, meta_);
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(existsErr.value_or(""),
+            R"(failed to check if flag "f" exists in project "p": dial tcp 127.0.0.1:1: connect: connection refused)");
+  service_->reply(404, R"({"code":"not_found"})");
+  EXPECT_FALSE(resourceFeatureFlag().del(d, meta_));
+  service_->reply(404, R"({"code":"not_found"})");
+  EXPECT_FALSE(resourceFeatureFlag().read(d, meta_));
+  EXPECT_EQ(d.id(), "");
+  EXPECT_EQ(lines_, (std::vector<std::string>{
+                        R"([WARN] feature flag "f" in project "p" not found, removing from state)",
+                        R"([WARN] feature flag "f" in project "p" was already gone when deleting it (404), removing from state)",
+                        R"([WARN] feature flag "f" in project "p" not found, removing from state)"}));
+}
+
+TEST(FeatureFlagId, SplitsOnExactlyOneSlash) {
+  struct Case {
+    std::string id, project, flag;
+    bool ok;
+  } cases[] = {
+      {"proj/flag", "proj", "flag", true},
+      {"proj/", "proj", "", true},
+      {"/flag", "", "flag", true},
+      {"/", "", "", true},
+      {"proj/env/flag", "", "", false},
+      {"flag", "", "", false},
+      {"", "", "", false},
+      {"a\"b", "", "", false},
+  };
+  for (const auto& c : cases) {
+    auto [project, flag, err] = flagIdToKeys(c.id);
+    EXPECT_EQ(project, c.project) << c.id;
+    EXPECT_EQ(flag, c.flag) << c.id;
+    if (c.ok) {
+      EXPECT_FALSE(err) << c.id;
+    } else {
+      std::string quoted = c.id == "a\"b" ? R"("a\"b")" : "\"" + c.id + "\"";
+      EXPECT_EQ(err.value_or(""), "found unexpected flag id format: " + quoted +
+                                      " expected format: 'project_key/flag_key'");
+    }
+  }
+}
+
+// Every attribute says what it is: the host shows these in its documentation and hovers.
+TEST(FeatureFlagSchema, EveryAttributeHasADescription) {
+  plugin::Resource r = resourceFeatureFlag();
+  std::vector<std::pair<std::string, const plugin::SchemaMap*>> todo = {{"", &r.schema}};
+  while (!todo.empty()) {
+    auto [prefix, schema] = todo.back();
+    todo.pop_back();
+    for (const auto& [name, s] : *schema) {
+      EXPECT_FALSE(s.description.empty()) << prefix + name;
+      if (s.elemResource) todo.push_back({prefix + name + ".", &s.elemResource->schema});
+    }
+  }
+  EXPECT_EQ(r.schema.at("variation_type").description,
+            "The uniform type for all variations. Can be either \"boolean\", \"string\", \"number\", or \"json\".");
+}
+
+
+// The plan check reads the flag's targeting only when the variation values change, and what it
+// finds decides warning or error; a failed read fails the plan, a flag gone passes.
+TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
+  auto values = [](std::vector<std::string> texts) {
+    Value::List l;
+    for (const auto& t : texts) l.push_back(Value::object({{"value", Value::string(t)}}));
+    return Value::list(std::move(l));
+  };
+  const std::string targeting =
+      R"({"key":"f","variations":[{"value":"a"},{"value":"b"}],)"
+      R"("environments":{"production":{"offVariation":1,"fallthrough":{"variation":0}}}})";
+  struct Case {
+    const char* name;
+    Value planned;
+    int status;  // the GET's reply; 0: no GET expected
+    std::vector<plugin::Diagnostic::Severity> severities;
+  };
+  using S = plugin::Diagnostic::Severity;
+  const Value prior = stored();
+  const Case cases[] = {
+      {"names and descriptions only", stored({{"variations",
+                                               Value::list({Value::object({{"value", Value::string("a")},
+                                                                           {"name", Value::string("A")}}),
+                                                            Value::object({{"value", Value::string("b")}})})}}),
+       0, {}},
+      {"unknown values", stored({{"variations", Value::unknown()}}), 0, {}},
+      {"replaced: another type", stored({{"variation_type", Value::string("json")},
+                                         {"variations", values({"{}", "{\"a\":1}"})}}), 0, {}},
+      {"appended", stored({{"variations", values({"a", "b", "c"})}}), 200, {}},
+      {"inserted before the off variation", stored({{"variations", values({"a", "x", "b"})}}), 200, {S::Warning}},
+      {"the off variation's value edited in place", stored({{"variations", values({"a", "c"})}}), 200, {}},
+      {"read fails", stored({{"variations", values({"a", "x", "b"})}}), 400, {S::Error}},
+      {"flag gone", stored({{"variations", values({"a", "x", "b"})}}), 404, {}},
+  };
+  for (const auto& c : cases) {
+    service_->seen.clear();
+    if (c.status) service_->reply(c.status, c.status == 200 ? targeting : R"({"message":"no"})");
+    Value planned;
+    ASSERT_FALSE(plugin::conformObject(schema_, c.planned, planned)) << c.name;
+    auto diags = resource_.planCheck(prior, planned, meta_);
+    std::vector<S> severities;
+    for (const auto& d : diags) severities.push_back(d.severity);
+    EXPECT_EQ(severities, c.severities) << c.name;
+    EXPECT_EQ(service_->seen, c.status ? std::vector<std::string>{"GET /api/v2/flags/p/f"} : std::vector<std::string>{})
+        << c.name;
+  }
+  // Two values, the second removed while production's off variation names it.
+  service_->reply(200, targeting);
+  Value shorter;
+  ASSERT_FALSE(plugin::conformObject(
+      schema_, stored({{"variations", values({"a", "b", "c"})}}), shorter));
+  auto removed = resource_.planCheck(shorter, stored(), meta_);
+  ASSERT_EQ(removed.size(), 0u);  // index 2 is named by nobody
+  service_->reply(200, R"({"key":"f","environments":{"production":{"offVariation":2}}})");
+  removed = resource_.planCheck(shorter, stored(), meta_);
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed[0].severity, S::Error);
+  EXPECT_NE(removed[0].detail.find("environment \"production\": off_variation is 2"), std::string::npos);
+  // A boolean spelled TRUE is refused without a request.
+  service_->seen.clear();
+  Value shouting;
+  ASSERT_FALSE(plugin::conformObject(schema_, stored({{"variation_type", Value::string("boolean")},
+                                                      {"variations", values({"true", "TRUE"})}}),
+                                     shouting));
+  auto refused = resource_.planCheck(Value::null(), shouting, meta_);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].summary, "\"variations.1.value\" must be true or false for a boolean flag, got \"TRUE\"");
+  EXPECT_TRUE(service_->seen.empty());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,209 @@
+#include "quorvel/resources/resource_quorvel_webhook.h"
+
+#include <vector>
+
+#include "api-client/gofmt.h"
+#include "api-client/logger.h"
+#include "quorvel/helper.h"
+#include "quorvel/lost_create_helper.h"
+#include "quorvel/blocks/policy_statements_helper.h"
+#include "quorvel/blocks/tags_helper.h"
+#include "quorvel/validation_helper.h"
+#include "plugin/framework/registration.h"
+
+namespace quorvel {
+
+static plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+static std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+static std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
+                                                                 const std::string& name);
+
+using plugin::Schema;
+using plugin::ValueType;
+
+// The secret travels only in request bodies and the state: no log line or message below holds
+// it, nor any record that carries it.
+
+plugin::Resource resourceWebhook() {
+  plugin::Resource r;
+  r.description = "A webhook of the Quorvel account.";
+  r.schema["url"] = Schema{.type = ValueType::String,
+                           .required = true,
+                           .description = "The URL the webhook posts events to: an absolute http or https URL.",
+                           .validateFunc = plugin::httpUrlRule()};
+  r.schema["secret"] = Schema{.type = ValueType::String,
+                              .optional = true,
+                              .sensitive = true,
+                              .description = "The secret that signs the webhook's payloads, kept in the state; "
+                                             "`secret_wo` keeps it out. Leave both out for an unsigned webhook. "
+                                             "Signing is chosen when the webhook is created.",
+                              .conflictsWith = {"secret_wo"}};
+  r.schema["secret_wo"] = Schema{.type = ValueType::String,
+                                 .optional = true,
+                                 .sensitive = true,
+                                 .description = "The signing secret as a write-only value, never stored in the plan "
+                                                "or the state. Sent on create, and on update only when "
+                                                "`secret_wo_version` changes.",
+                                 .writeOnly = true,
+                                 .conflictsWith = {"secret"}};
+  r.schema["secret_wo_version"] = Schema{.type = ValueType::Int,
+                                         .optional = true,
+                                         .description = "Change it to send `secret_wo` again: the way to rotate the "
+                                                        "write-only secret."};
+  r.schema["enabled"] =
+      Schema{.type = ValueType::Bool, .required = true, .description = "Whether the webhook is on."};
+  r.schema["name"] = Schema{.type = ValueType::String, .optional = true, .description = "The webhook name."};
+  Schema statements = policyStatementsSchema();
+  statements.description =
+      "Policy statements that select the resources whose changes the webhook reports; removing them all removes "
+      "them from the webhook.";
+  r.schema["policy_statements"] = statements;
+  Schema tags = tagsSchema();
+  tags.description = "Tags of the webhook.";
+  r.schema["tags"] = tags;
+  r.create = resourceWebhookCreate;
+  r.read = resourceWebhookRead;
+  r.update = resourceWebhookUpdate;
+  r.del = resourceWebhookDelete;
+  r.exists = resourceWebhookExists;
+  r.importer = resourceWebhookImport;
+  r.validateResource = [](const plugin::Value& config) {
+    return policyStatementsDiagnostics(config, "policy_statements");
+  };
+  return r;
+}
+
+plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string name = d.getString("name");
+  auto [statements, statementsErr] = policyStatementsFromResourceData(d);
+  if (statementsErr) return statementsErr;
+
+  qvapi::WebhookBody body;
+  body.Url = d.getString("url");
+  const plugin::Value secretWo = d.getWriteOnly("secret_wo");
+  body.Secret = secretWo.isNull() ? d.getString("secret") : secretWo.asString();
+  body.Sign = !body.Secret.empty();
+  body.On = d.getBool("enabled");
+  body.Name = name;
+  body.Statements = std::move(statements);
+  // A webhook has no key that would make a second POST meet 409: find what an earlier create,
+  // whose reply was lost (in this run or in one whose state was lost with its host), made.
+  const std::string failed = qvapi::Sprintf("failed to create webhook with name %q", name);
+  auto [like, likeErr] = webhooksLike(c, body.Url, name);
+  if (likeErr) return failed + ": " + *likeErr;
+  if (!like.empty()) {
+    return alreadyOnServiceError(failed, "webhook with this URL and name", "webhooks with this URL and name",
+                                 "quorvel_webhook", like,
+                                 "To create a further webhook with this URL deliberately, give it another name.");
+  }
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] creating webhook with name %q", name));
+  auto [webhook, resp, err] = c.qv->WebhooksApi.PostWebhook(c.ctx, body);
+  if (err) return qvapi::Sprintf("failed to create webhook with name %q: %s", name, handleQvapiErr(err));
+  d.setId(webhook.Id);
+  // The tags travel in the follow-up patch only; the update reads the webhook back.
+  // A failed patch leaves the webhook in the state (its ID is set), so it is tracked, not orphaned.
+  if (auto updateErr = resourceWebhookUpdate(d, meta)) {
+    return qvapi::Sprintf("error updating after webhook creation. Webhook name: %q: %s", name, *updateErr);
+  }
+  return std::nullopt;
+}
+
+plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  auto [webhook, resp, err] = fetchForRead(d, [&] { return c.qv->WebhooksApi.GetWebhook(c.ctx, id); });
+  if (isStatusNotFound(resp))
+    return goneOnRead(d, qvapi::Sprintf("failed to find webhook with id %q, removing from state", id));
+  if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
+
+  // A webhook whose secret is write-only keeps none in the state; an import (no URL yet) reads it,
+  // and an unsigned one reads as no secret at all, as after an apply that configured none.
+  const bool hadSecret = !d.getString("secret").empty();
+  const bool importing = d.getString("url").empty();
+  d.set("url", webhook.Url);
+  if (hadSecret || (importing && !webhook.Secret.empty())) d.set("secret", webhook.Secret);
+  d.set("enabled", webhook.On);
+  d.set("name", webhook.Name);
+  d.set("policy_statements", policyStatementsToResourceData(webhook.Statements));
+  d.set("tags", webhook.Tags);
+  return std::nullopt;
+}
+
+plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  std::vector<qvapi::PatchOperation> patch = {patchReplace("/url", d.getString("url"))};
+  // The host cannot tell a changed write-only secret: it is sent again only with a new version.
+  const plugin::Value secretWo = d.getWriteOnly("secret_wo");
+  if (secretWo.isNull()) patch.push_back(patchReplace("/secret", d.getString("secret")));
+  else if (d.hasChange("secret_wo_version")) patch.push_back(patchReplace("/secret", secretWo.asString()));
+  patch.insert(patch.end(), {
+      patchReplace("/on", d.getBool("enabled")),
+      patchReplace("/name", d.getString("name")),
+      patchReplace("/tags", stringsFromResourceData(d, "tags")),
+  });
+  auto [statements, statementsErr] = policyStatementsFromResourceData(d);
+  if (statementsErr) return statementsErr;
+  // Always sent, an empty list too: left out, the service would keep statements the configuration removed.
+  patch.push_back(patchReplace("/statements", statements));
+
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] updating webhook with id %q", id));
+  auto result = repeatUntilNoConflict([&] { return c.qv->WebhooksApi.PatchWebhook(c.ctx, id, patch); }, c.ctx);
+  if (result.err) return qvapi::Sprintf("failed to update webhook with id %q: %s", id, handleQvapiErr(result.err));
+  return resourceWebhookRead(d, meta);
+}
+
+plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting webhook with id %q", id));
+  auto [resp, err] = c.qv->WebhooksApi.DeleteWebhook(c.ctx, id);
+  if (deleteGone(d, resp, qvapi::Sprintf("webhook %q", id))) return std::nullopt;
+  if (err) return qvapi::Sprintf("failed to delete webhook with id %q: %s", id, handleQvapiErr(err));
+  return std::nullopt;
+}
+
+plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta&) {
+  const std::string id = d.id();
+  if (!isHexId(id)) {
+    return qvapi::Sprintf("found unexpected webhook id format: %q expected format: 'webhook_id' (the webhook's 24 "
+                          "hexadecimal digits, as in its URL on the service)",
+                          id);
+  }
+  return std::nullopt;
+}
+
+std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  const std::string id = d.id();
+  return foundOnService(c.qv->WebhooksApi.GetWebhook(c.ctx, id), &d, [&](const qvapi::error& err) {
+    return qvapi::Sprintf("failed to get webhook with id %q: %s", id, err);
+  });
+}
+
+std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
+                                                                 const std::string& name) {
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] looking for webhooks with the name %q before creating one", name));
+  std::vector<std::string> ids;
+  auto why = walkListPages<qvapi::GetWebhooksOpts>(
+      "webhook", [&](const qvapi::GetWebhooksOpts* page) { return c.qv->WebhooksApi.GetWebhooks(c.ctx, page); },
+      [&](const qvapi::Webhook& w) -> std::optional<std::string> {
+        if (w.Url == url && w.Name == name && !w.Id.empty()) ids.push_back(w.Id);
+        return std::nullopt;
+      });
+  if (why) return {{}, "cannot tell whether it already exists: " + *why};
+  return {ids, std::nullopt};
+}
+
+
+namespace {
+const plugin::TypeRegistration kRegistration{"quorvel_webhook", resourceWebhook};
+}  // namespace
+
+}  // namespace quorvel

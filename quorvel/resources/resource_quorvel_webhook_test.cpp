@@ -1,0 +1,294 @@
+#include "quorvel/resources/resource_quorvel_webhook.h"
+
+#include <gtest/gtest.h>
+
+#include "api-client/logger.h"
+#include "plugin/framework/host_schema.h"
+#include "quorvel/fake_service_test_support.h"
+
+namespace quorvel {
+namespace {
+
+using plugin::Value;
+using testing::FakeService;
+
+constexpr const char* kSecret = "whsec-do-not-print-0042";
+constexpr const char* kStored =
+    R"({"_id":"5f0c","url":"https://hooks.test/q","secret":"whsec-do-not-print-0042","on":true,"name":"ci",)"
+    R"("statements":[{"resources":["proj/*"],"actions":["*"],"effect":"allow"}],"tags":["ci"]})";
+
+class WebhookLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvapi::setLogSink([this](const std::string& l) { lines_.push_back(l); });
+  }
+  void TearDown() override {
+    qvapi::setLogSink({});
+    for (const auto& l : lines_) EXPECT_EQ(l.find(kSecret), std::string::npos) << l;
+  }
+  Value config(bool withSecret, bool withStatements) {
+    Value::Fields f{{"url", Value::string("https://hooks.test/q")},
+                    {"enabled", Value::boolean(false)},
+                    {"name", Value::string("ci")},
+                    {"tags", Value::strings({"ci"})}};
+    if (withSecret) f.emplace("secret", Value::string(kSecret));
+    if (withStatements) {
+      f.emplace("policy_statements", Value::list({Value::object({{"resources", Value::strings({"proj/*"})},
+                                                                 {"actions", Value::strings({"*"})},
+                                                                 {"effect", Value::string("allow")}})}));
+    }
+    return Value::object(std::move(f));
+  }
+  const plugin::SchemaMap schema_ = plugin::withImplicitId(resourceWebhook().schema);
+  std::shared_ptr<FakeService> service_ = std::make_shared<FakeService>();
+  std::vector<std::string> lines_;
+};
+
+TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
+  for (bool withSecret : {true, false}) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(200, R"({"items":[]})");
+    service->reply(201, R"({"_id":"5f0c"})");
+    service->reply(200, kStored);
+    auto d = testing::dataFor(schema_, config(withSecret, false));
+    ASSERT_FALSE(resourceWebhook().create(d, testing::metaFor(service)));
+    auto sent = service->sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
+    sent.erase(sent.begin());
+    EXPECT_EQ(sent[0].method + " " + sent[0].path, "POST /webhooks");
+    std::string secretPart = withSecret ? std::string(R"("secret":")") + kSecret + R"(",)" : "";
+    EXPECT_EQ(sent[0].body, R"({"url":"https://hooks.test/q",)" + secretPart + R"("sign":)" +
+                                (withSecret ? "true" : "false") + R"(,"on":false,"name":"ci"})" + "\n");
+    EXPECT_EQ(sent[1].method + " " + sent[1].path, "PATCH /webhooks/5f0c");
+    EXPECT_EQ(sent[1].body, R"([{"op":"replace","path":"/url","value":"https://hooks.test/q"},)"
+                            R"({"op":"replace","path":"/secret","value":")" +
+                                std::string(withSecret ? kSecret : "") +
+                                R"("},{"op":"replace","path":"/on","value":false},)"
+                                R"({"op":"replace","path":"/name","value":"ci"},)"
+                                R"({"op":"replace","path":"/tags","value":["ci"]},)"
+                                R"({"op":"replace","path":"/statements","value":[]}])"
+                                "\n");
+    EXPECT_EQ(sent[2].method + " " + sent[2].path, "GET /webhooks/5f0c");
+    EXPECT_EQ(d.id(), "5f0c");
+    // A secret the configuration did not give (it may be write-only) is not read into the state.
+    EXPECT_EQ(d.getString("secret"), withSecret ? kSecret : "");
+    EXPECT_EQ(d.getList("policy_statements").size(), 1u);
+  }
+}
+
+// Statements go in every patch: removing them all sends an empty list, so the service drops them.
+TEST_F(WebhookLifecycle, StatementsArePatchedAlwaysEmptyWhenAllRemoved) {
+  for (bool withStatements : {true, false}) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(200, kStored);
+    auto d = testing::dataFor(schema_, config(true, withStatements));
+    d.setId("5f0c");
+    ASSERT_FALSE(resourceWebhook().update(d, testing::metaFor(service)));
+    auto sent = service->sent();
+    ASSERT_EQ(sent.size(), 2u);
+    const std::string expected = withStatements
+        ? R"({"op":"replace","path":"/statements","value":[{"actions":["*"],"effect":"allow","resources":["proj/*"]}]}])"
+        : R"({"op":"replace","path":"/statements","value":[]}])";
+    EXPECT_NE(sent[0].body.find(expected), std::string::npos) << sent[0].body << " lacks " << expected;
+  }
+}
+
+TEST_F(WebhookLifecycle, InconsistentStatementSendsNothing) {
+  Value c = config(true, false);
+  c.setField("policy_statements", Value::list({Value::object({{"resources", Value::strings({"proj/*"})},
+                                                              {"not_resources", Value::strings({"proj/x"})},
+                                                              {"actions", Value::strings({"*"})},
+                                                              {"effect", Value::string("allow")}})}));
+  auto d = testing::dataFor(schema_, c);
+  auto err = resourceWebhook().create(d, testing::metaFor(service_));
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err, "policy_statements cannot contain both 'resources' and 'not_resources'");
+  EXPECT_TRUE(service_->sent().empty());
+  EXPECT_EQ(d.id(), "");
+}
+
+TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
+  service_->reply(200, R"({"items":[]})");
+  service_->reply(201, R"({"_id":"5f0c"})");
+  service_->reply(400, R"({"message":"bad tag"})");
+  auto d = testing::dataFor(schema_, config(true, false));
+  auto err = resourceWebhook().create(d, testing::metaFor(service_));
+  ASSERT_TRUE(err);
+  // The beginning stays as it was; the cause follows.
+  EXPECT_EQ(*err, "error updating after webhook creation. Webhook name: \"ci\": failed to update webhook with id "
+                  "\"5f0c\": 400 Error: {\"message\":\"bad tag\"}");
+  EXPECT_EQ(d.id(), "5f0c");  // the webhook stays in the state: the next apply updates it, nothing is orphaned
+}
+
+TEST_F(WebhookLifecycle, ImportChecksTheIdFormFirst) {
+  const struct {
+    const char* id;
+    bool ok;
+  } cases[] = {{"5f3a0c1d2e4b6a7980c1d2e3", true}, {"5F3A0C1D2E4B6A7980C1D2E3", true},
+               {"5f3a0c1d2e4b6a7980c1d2e", false}, {"my-webhook", false}, {"", false}};
+  for (const auto& c : cases) {
+    auto d = testing::dataFor(schema_, Value::object({}));
+    d.setId(c.id);
+    auto err = resourceWebhook().importer(d, testing::metaFor(service_));
+    EXPECT_EQ(!err, c.ok) << c.id;
+    if (err) {
+      EXPECT_EQ(*err, "found unexpected webhook id format: \"" + std::string(c.id) +
+                          "\" expected format: 'webhook_id' (the webhook's 24 hexadecimal digits, as in its URL on "
+                          "the service)");
+    }
+  }
+  EXPECT_TRUE(service_->sent().empty());
+}
+
+// A webhook has no key, so a create whose reply was lost would make a second one on the next
+// try: every create first looks through the service's webhooks (all pages) for one with the same
+// URL and name, and stops with the import command when it finds any.
+TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
+  const std::string other = R"({"_id":"a1","url":"https://hooks.test/q","name":"other"})";
+  const std::string otherUrl = R"({"_id":"a2","url":"https://hooks.test/r","name":"ci"})";
+  const std::string same1 = R"({"_id":"b1","url":"https://hooks.test/q","name":"ci"})";
+  const std::string same2 = R"({"_id":"b2","url":"https://hooks.test/q","name":"ci"})";
+  auto page = [](const std::string& items, const std::string& next) {
+    return R"({"items":[)" + items + "]" +
+           (next.empty() ? "" : R"(,"_links":{"next":{"href":"/api/v2/webhooks?limit=2&offset=)" + next + R"("}})") + "}";
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> pages;
+    std::vector<std::string> wantLists;  // the list requests sent
+    bool wantPost;
+    std::vector<std::string> wantInError;
+  } cases[] = {
+      {"nothing alike: created", {page(other + "," + otherUrl, "")}, {"/webhooks"}, true, {}},
+      {"one alike on the second page",
+       {page(other + "," + otherUrl, "2"), page(same1, "")},
+       {"/webhooks", "/webhooks?limit=2&offset=2"},
+       false,
+       {"failed to create webhook with name \"ci\": a webhook with this URL and name is already on the service "
+        "(ID \"b1\"), perhaps made by an earlier apply whose reply was lost, so nothing was created.",
+        "import it with the ID \"b1\":\n  terraform import quorvel_webhook.<name> 'b1'\n",
+        "give it another name"}},
+      {"several alike",
+       {page(same1 + "," + other, "2"), page(same2, "")},
+       {"/webhooks", "/webhooks?limit=2&offset=2"},
+       false,
+       {"failed to create webhook with name \"ci\": 2 webhooks with this URL and name are already on the service "
+        "(IDs \"b1\", \"b2\"), perhaps made by earlier applies whose replies were lost, so nothing was created.",
+        "Import the one to manage with this resource and delete the others",
+        "terraform import quorvel_webhook.<name> 'b1'"}},
+      {"a list that links back is not walked forever",
+       {page(other, "2"), page(otherUrl, "2")},
+       {"/webhooks", "/webhooks?limit=2&offset=2"},
+       false,
+       {"failed to create webhook with name \"ci\": cannot tell whether it already exists: the webhook list links "
+        "back to offset 2, which was already read"}},
+  };
+  for (const auto& c : cases) {
+    auto service = std::make_shared<FakeService>();
+    for (const auto& p : c.pages) service->reply(200, p);
+    service->reply(201, R"({"_id":"new1"})");
+    service->reply(200, R"({"_id":"new1","url":"https://hooks.test/q","name":"ci"})");
+    auto d = testing::dataFor(schema_, config(true, false));
+    auto err = resourceWebhook().create(d, testing::metaFor(service));
+    std::vector<std::string> lists;
+    bool posted = false;
+    for (const auto& r : service->sent()) {
+      if (r.method == "GET" && r.path.rfind("/webhooks", 0) == 0 && r.path != "/webhooks/new1") lists.push_back(r.path);
+      posted = posted || r.method == "POST";
+    }
+    EXPECT_EQ(lists, c.wantLists) << c.name;
+    EXPECT_EQ(posted, c.wantPost) << c.name;
+    EXPECT_EQ(static_cast<bool>(err), !c.wantPost) << c.name << ": " << err.value_or("");
+    EXPECT_EQ(d.id(), c.wantPost ? "new1" : "") << c.name;
+    for (const auto& text : c.wantInError) EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
+  }
+
+  // A failed look-up creates nothing either.
+  auto failing = std::make_shared<FakeService>();
+  failing->reply(503, R"({"message":"down"})");
+  auto d = testing::dataFor(schema_, config(true, false));
+  auto err = resourceWebhook().create(d, testing::metaFor(failing));
+  EXPECT_EQ(err.value_or(""),
+            "failed to create webhook with name \"ci\": cannot tell whether it already exists: 503 Error: "
+            "{\"message\":\"down\"}");
+  EXPECT_EQ(failing->sent().size(), 1u);
+}
+
+TEST_F(WebhookLifecycle, GoneWebhooks) {
+  service_->reply(404, R"({"message":"not found"})");
+  auto d = testing::dataFor(schema_, config(true, false));
+  d.setId("5f0c");
+  auto meta = testing::metaFor(service_);
+  EXPECT_FALSE(resourceWebhook().read(d, meta));
+  EXPECT_EQ(d.id(), "");
+  d.setId("5f0c");
+  auto [exists, existsErr] = resourceWebhook().exists(d, meta);
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(existsErr);
+  EXPECT_FALSE(resourceWebhook().del(d, meta));  // already gone counts as deleted
+  ASSERT_GE(lines_.size(), 2u);
+  EXPECT_NE(lines_[0].find("[WARN] failed to find webhook with id \"5f0c\", removing from state"), std::string::npos);
+  EXPECT_NE(lines_.back().find("[WARN]"), std::string::npos);
+
+  service_->reply(500, R"({"message":"boom"})");
+  auto delErr = resourceWebhook().del(d, meta);
+  ASSERT_TRUE(delErr);
+  EXPECT_EQ(*delErr, "failed to delete webhook with id \"5f0c\": 500 Error: {\"message\":\"boom\"}");
+}
+
+// A write-only secret goes in the create body and again only in an update whose version changed;
+// it never lands in the resource data.
+TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
+  auto withVersion = [&](int64_t version) {
+    Value::Fields f = config(false, false).asMap();
+    f["secret_wo_version"] = Value::integer(version);
+    return Value::object(std::move(f));
+  };
+  auto wo = [](const char* secret) { return Value::object({{"secret_wo", Value::string(secret)}}); };
+
+  service_->reply(200, R"({"items":[]})");  // the look-up for what a lost create made
+  service_->reply(201, R"({"_id":"5f0c"})");
+  service_->reply(200, kStored);
+  auto d = testing::dataFor(schema_, withVersion(1));
+  d.setConfig(wo(kSecret));
+  auto meta = testing::metaFor(service_);
+  ASSERT_FALSE(resourceWebhook().create(d, meta));
+  auto sent = service_->sent();
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
+  sent.erase(sent.begin());
+  EXPECT_NE(sent[0].body.find(std::string(R"("secret":")") + kSecret + R"(","sign":true)"), std::string::npos)
+      << sent[0].body;
+  // The follow-up patch of create has the version change from nothing: the secret was just sent.
+  EXPECT_NE(sent[1].body.find(std::string(R"({"op":"replace","path":"/secret","value":")") + kSecret),
+            std::string::npos);
+  EXPECT_EQ(d.getString("secret"), "");
+  Value state = d.state();
+
+  struct Case {
+    const char* name;
+    int64_t version;
+    const char* secret;
+    bool sent;
+  } cases[] = {{"same version, new value: not sent", 1, "whsec-new-value", false},
+               {"new version: sent", 2, "whsec-rotated", true}};
+  for (const auto& c : cases) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(200, kStored);
+    service->reply(200, kStored);
+    auto u = testing::dataFor(schema_, withVersion(c.version), state);
+    u.setId("5f0c");
+    u.setConfig(wo(c.secret));
+    ASSERT_FALSE(resourceWebhook().update(u, testing::metaFor(service))) << c.name;
+    const std::string body = service->sent().at(0).body;
+    EXPECT_EQ(body.find("/secret") != std::string::npos, c.sent) << c.name << ": " << body;
+    if (c.sent) {
+      EXPECT_NE(body.find(c.secret), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(u.getString("secret"), "") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quorvel
