@@ -62,7 +62,8 @@ ROWS = [
     {
         "type": "quorvel_webhook",
         "address": "quorvel_webhook.s",
-        "import_id": "@webhook",
+        # By URL: the write-only row's webhook may come first in the service's list.
+        "import_id": "@webhook:https://hooks.example.com/scan",
         "block": '''resource "quorvel_webhook" "s" {
   url     = "https://hooks.example.com/scan"
   secret  = "whsec-scan-5a9c3e71d0"
