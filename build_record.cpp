@@ -20,8 +20,8 @@ std::string buildRecordLine() {
   // The upstream versions come from the linked libraries, the linkage and the Debian package
   // versions from the build's configuration.
   const curl_version_info_data* curl = curl_version_info(CURLVERSION_NOW);
-  return std::string("[DEBUG] terraform-provider-quorvel ") + QUORVEL_VERSION + " built with libcurl " +
-         curl->version + " (" + QUORVEL_RECORD_CURL + "), OpenSSL " + OpenSSL_version(OPENSSL_VERSION_STRING) + " (" +
+  return std::string("[DEBUG] terraform-provider-quorvel ") + QUORVEL_VERSION + " built with libcurl " + curl->version +
+         " (" + QUORVEL_RECORD_CURL + "), OpenSSL " + OpenSSL_version(OPENSSL_VERSION_STRING) + " (" +
          QUORVEL_RECORD_OPENSSL + "), gRPC " + grpc::Version() + " (" + QUORVEL_RECORD_GRPC + "), protobuf " +
          protobufVersion() + " (" + QUORVEL_RECORD_PROTOBUF + ")";
 }

@@ -4,7 +4,8 @@
 
 namespace qvapi {
 
-Result<AuditLogEntries> AuditLogApiService::GetAuditLogEntries(ContextArg ctx, const GetAuditLogEntriesOpts* localVarOptionals) {
+Result<AuditLogEntries> AuditLogApiService::GetAuditLogEntries(ContextArg ctx,
+                                                               const GetAuditLogEntriesOpts* localVarOptionals) {
   static const Endpoint ep{"GET", "/auditlog"};
   return callEndpoint<AuditLogEntries>(*client, ep, ctx, {}, nullptr, queryOf(localVarOptionals));
 }

@@ -11,9 +11,10 @@
 
 namespace qvapi {
 
-#define QV_OPTS_GetAuditLogEntriesOpts(F) F(int64_t, Before, "before") F(int64_t, After, "after") F(std::string, Q, "q") F(float, Limit, "limit") F(std::string, Spec, "spec")
+#define QV_OPTS_GetAuditLogEntriesOpts(F) \
+  F(int64_t, Before, "before")            \
+  F(int64_t, After, "after") F(std::string, Q, "q") F(float, Limit, "limit") F(std::string, Spec, "spec")
 QV_OPTIONS(GetAuditLogEntriesOpts);
-
 
 class AuditLogApiService : public service {
  public:

@@ -19,7 +19,8 @@ Result<CustomRoles> CustomRolesApiService::GetCustomRoles(ContextArg ctx) {
   return callEndpoint<CustomRoles>(*client, ep, ctx, {});
 }
 
-Result<CustomRole> CustomRolesApiService::PatchCustomRole(ContextArg ctx, const std::string& customRoleKey, const std::optional<std::vector<PatchOperation>>& patchDelta) {
+Result<CustomRole> CustomRolesApiService::PatchCustomRole(
+    ContextArg ctx, const std::string& customRoleKey, const std::optional<std::vector<PatchOperation>>& patchDelta) {
   static const Endpoint ep{"PATCH", "/roles/{customRoleKey}"};
   const RequestBody body = RequestBody::Of(patchDelta);
   return callEndpoint<CustomRole>(*client, ep, ctx, {{"customRoleKey", customRoleKey}}, &body);

@@ -11,13 +11,13 @@
 
 namespace qvapi {
 
-
 class CustomRolesApiService : public service {
  public:
   NoResult DeleteCustomRole(ContextArg ctx, const std::string& customRoleKey);
   Result<CustomRole> GetCustomRole(ContextArg ctx, const std::string& customRoleKey);
   Result<CustomRoles> GetCustomRoles(ContextArg ctx);
-  Result<CustomRole> PatchCustomRole(ContextArg ctx, const std::string& customRoleKey, const std::optional<std::vector<PatchOperation>>& patchDelta);
+  Result<CustomRole> PatchCustomRole(ContextArg ctx, const std::string& customRoleKey,
+                                     const std::optional<std::vector<PatchOperation>>& patchDelta);
   Result<CustomRole> PostCustomRole(ContextArg ctx, const CustomRoleBody& customRoleBody);
 };
 

@@ -4,13 +4,17 @@
 
 namespace qvapi {
 
-Result<StreamSdkVersion> CustomerMetricsApiService::GetEvaluations(ContextArg ctx, const std::string& envId, const std::string& flagKey) {
-  static const Endpoint ep{"GET", "/usage/evaluations/{envId}/{flagKey}", {errorModel<UsageError>(403), errorModel<EvaluationUsageError>(404)}};
+Result<StreamSdkVersion> CustomerMetricsApiService::GetEvaluations(ContextArg ctx, const std::string& envId,
+                                                                   const std::string& flagKey) {
+  static const Endpoint ep{"GET",
+                           "/usage/evaluations/{envId}/{flagKey}",
+                           {errorModel<UsageError>(403), errorModel<EvaluationUsageError>(404)}};
   return callEndpoint<StreamSdkVersion>(*client, ep, ctx, {{"envId", envId}, {"flagKey", flagKey}});
 }
 
 Result<StreamSdkVersion> CustomerMetricsApiService::GetEvent(ContextArg ctx, const std::string& type) {
-  static const Endpoint ep{"GET", "/usage/events/{type}", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
+  static const Endpoint ep{
+      "GET", "/usage/events/{type}", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
   return callEndpoint<StreamSdkVersion>(*client, ep, ctx, {{"type", type}});
 }
 
@@ -30,17 +34,20 @@ Result<MaUbyCategory> CustomerMetricsApiService::GetMAUByCategory(ContextArg ctx
 }
 
 Result<Stream> CustomerMetricsApiService::GetStream(ContextArg ctx, const std::string& source) {
-  static const Endpoint ep{"GET", "/usage/streams/{source}", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
+  static const Endpoint ep{
+      "GET", "/usage/streams/{source}", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
   return callEndpoint<Stream>(*client, ep, ctx, {{"source", source}});
 }
 
 Result<StreamBySdk> CustomerMetricsApiService::GetStreamBySDK(ContextArg ctx, const std::string& source) {
-  static const Endpoint ep{"GET", "/usage/streams/{source}/bysdkversion", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
+  static const Endpoint ep{
+      "GET", "/usage/streams/{source}/bysdkversion", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
   return callEndpoint<StreamBySdk>(*client, ep, ctx, {{"source", source}});
 }
 
 Result<StreamSdkVersion> CustomerMetricsApiService::GetStreamSDKVersion(ContextArg ctx, const std::string& source) {
-  static const Endpoint ep{"GET", "/usage/streams/{source}/sdkversions", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
+  static const Endpoint ep{
+      "GET", "/usage/streams/{source}/sdkversions", {errorModel<UsageError>(403), errorModel<StreamUsageError>(404)}};
   return callEndpoint<StreamSdkVersion>(*client, ep, ctx, {{"source", source}});
 }
 

@@ -11,7 +11,6 @@
 
 namespace qvapi {
 
-
 class CustomerMetricsApiService : public service {
  public:
   Result<StreamSdkVersion> GetEvaluations(ContextArg ctx, const std::string& envId, const std::string& flagKey);

@@ -17,11 +17,16 @@ QV_OPTIONS(GetDestinationsOpts);
 
 class DataExportDestinationsApiService : public service {
  public:
-  NoResult DeleteDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId);
-  Result<Destination> GetDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId);
+  NoResult DeleteDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,
+                             const std::string& destinationId);
+  Result<Destination> GetDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,
+                                     const std::string& destinationId);
   Result<Destinations> GetDestinations(ContextArg ctx, const GetDestinationsOpts* localVarOptionals = nullptr);
-  Result<Destination> PatchDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& destinationId, const std::optional<std::vector<PatchOperation>>& patchDelta);
-  Result<Destination> PostDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const DestinationBody& destinationBody);
+  Result<Destination> PatchDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,
+                                       const std::string& destinationId,
+                                       const std::optional<std::vector<PatchOperation>>& patchDelta);
+  Result<Destination> PostDestination(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,
+                                      const DestinationBody& destinationBody);
 };
 
 }  // namespace qvapi

@@ -11,13 +11,14 @@
 
 namespace qvapi {
 
-
 class EnvironmentsApiService : public service {
  public:
   NoResult DeleteEnvironment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey);
   Result<Environment> GetEnvironment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey);
-  Result<Environment> PatchEnvironment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::optional<std::vector<PatchOperation>>& patchDelta);
-  Result<Environment> PostEnvironment(ContextArg ctx, const std::string& projectKey, const EnvironmentPost& environmentPost);
+  Result<Environment> PatchEnvironment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,
+                                       const std::optional<std::vector<PatchOperation>>& patchDelta);
+  Result<Environment> PostEnvironment(ContextArg ctx, const std::string& projectKey,
+                                      const EnvironmentPost& environmentPost);
 };
 
 }  // namespace qvapi

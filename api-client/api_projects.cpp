@@ -19,7 +19,8 @@ Result<Projects> ProjectsApiService::GetProjects(ContextArg ctx) {
   return callEndpoint<Projects>(*client, ep, ctx, {});
 }
 
-Result<Project> ProjectsApiService::PatchProject(ContextArg ctx, const std::string& projectKey, const std::optional<std::vector<PatchOperation>>& patchDelta) {
+Result<Project> ProjectsApiService::PatchProject(ContextArg ctx, const std::string& projectKey,
+                                                 const std::optional<std::vector<PatchOperation>>& patchDelta) {
   static const Endpoint ep{"PATCH", "/projects/{projectKey}"};
   const RequestBody body = RequestBody::Of(patchDelta);
   return callEndpoint<Project>(*client, ep, ctx, {{"projectKey", projectKey}}, &body);

@@ -11,13 +11,13 @@
 
 namespace qvapi {
 
-
 class ProjectsApiService : public service {
  public:
   NoResult DeleteProject(ContextArg ctx, const std::string& projectKey);
   Result<Project> GetProject(ContextArg ctx, const std::string& projectKey);
   Result<Projects> GetProjects(ContextArg ctx);
-  Result<Project> PatchProject(ContextArg ctx, const std::string& projectKey, const std::optional<std::vector<PatchOperation>>& patchDelta);
+  Result<Project> PatchProject(ContextArg ctx, const std::string& projectKey,
+                               const std::optional<std::vector<PatchOperation>>& patchDelta);
   Result<Project> PostProject(ContextArg ctx, const ProjectBody& projectBody);
 };
 

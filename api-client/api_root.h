@@ -11,7 +11,6 @@
 
 namespace qvapi {
 
-
 class RootApiService : public service {
  public:
   Result<Links> GetRoot(ContextArg ctx);

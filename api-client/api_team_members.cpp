@@ -19,7 +19,8 @@ Result<Members> TeamMembersApiService::GetMembers(ContextArg ctx, const GetMembe
   return callEndpoint<Members>(*client, ep, ctx, {}, nullptr, queryOf(localVarOptionals));
 }
 
-Result<Member> TeamMembersApiService::PatchMember(ContextArg ctx, const std::string& memberId, const std::optional<std::vector<PatchOperation>>& patchDelta) {
+Result<Member> TeamMembersApiService::PatchMember(ContextArg ctx, const std::string& memberId,
+                                                  const std::optional<std::vector<PatchOperation>>& patchDelta) {
   static const Endpoint ep{"PATCH", "/members/{memberId}"};
   const RequestBody body = RequestBody::Of(patchDelta);
   return callEndpoint<Member>(*client, ep, ctx, {{"memberId", memberId}}, &body);

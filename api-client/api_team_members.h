@@ -20,7 +20,8 @@ class TeamMembersApiService : public service {
   NoResult DeleteMember(ContextArg ctx, const std::string& memberId);
   Result<Member> GetMember(ContextArg ctx, const std::string& memberId);
   Result<Members> GetMembers(ContextArg ctx, const GetMembersOpts* localVarOptionals = nullptr);
-  Result<Member> PatchMember(ContextArg ctx, const std::string& memberId, const std::optional<std::vector<PatchOperation>>& patchDelta);
+  Result<Member> PatchMember(ContextArg ctx, const std::string& memberId,
+                             const std::optional<std::vector<PatchOperation>>& patchDelta);
   Result<Members> PostMembers(ContextArg ctx, const std::vector<MembersBody>& membersBody);
 };
 

@@ -4,31 +4,49 @@
 
 namespace qvapi {
 
-NoResult UserSegmentsApiService::DeleteUserSegment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userSegmentKey) {
+NoResult UserSegmentsApiService::DeleteUserSegment(ContextArg ctx, const std::string& projectKey,
+                                                   const std::string& environmentKey,
+                                                   const std::string& userSegmentKey) {
   static const Endpoint ep{"DELETE", "/segments/{projectKey}/{environmentKey}/{userSegmentKey}"};
-  return callEndpointNoResult(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"userSegmentKey", userSegmentKey}});
+  return callEndpointNoResult(
+      *client, ep, ctx,
+      {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"userSegmentKey", userSegmentKey}});
 }
 
-Result<UserSegment> UserSegmentsApiService::GetUserSegment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userSegmentKey) {
+Result<UserSegment> UserSegmentsApiService::GetUserSegment(ContextArg ctx, const std::string& projectKey,
+                                                           const std::string& environmentKey,
+                                                           const std::string& userSegmentKey) {
   static const Endpoint ep{"GET", "/segments/{projectKey}/{environmentKey}/{userSegmentKey}"};
-  return callEndpoint<UserSegment>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"userSegmentKey", userSegmentKey}});
+  return callEndpoint<UserSegment>(
+      *client, ep, ctx,
+      {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"userSegmentKey", userSegmentKey}});
 }
 
-Result<UserSegments> UserSegmentsApiService::GetUserSegments(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const GetUserSegmentsOpts* localVarOptionals) {
+Result<UserSegments> UserSegmentsApiService::GetUserSegments(ContextArg ctx, const std::string& projectKey,
+                                                             const std::string& environmentKey,
+                                                             const GetUserSegmentsOpts* localVarOptionals) {
   static const Endpoint ep{"GET", "/segments/{projectKey}/{environmentKey}"};
-  return callEndpoint<UserSegments>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}}, nullptr, queryOf(localVarOptionals));
+  return callEndpoint<UserSegments>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}},
+                                    nullptr, queryOf(localVarOptionals));
 }
 
-Result<UserSegment> UserSegmentsApiService::PatchUserSegment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userSegmentKey, const std::optional<std::vector<PatchOperation>>& patchDelta) {
+Result<UserSegment> UserSegmentsApiService::PatchUserSegment(
+    ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userSegmentKey,
+    const std::optional<std::vector<PatchOperation>>& patchDelta) {
   static const Endpoint ep{"PATCH", "/segments/{projectKey}/{environmentKey}/{userSegmentKey}"};
   const RequestBody body = RequestBody::Of(patchDelta);
-  return callEndpoint<UserSegment>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"userSegmentKey", userSegmentKey}}, &body);
+  return callEndpoint<UserSegment>(
+      *client, ep, ctx,
+      {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"userSegmentKey", userSegmentKey}}, &body);
 }
 
-Result<UserSegment> UserSegmentsApiService::PostUserSegment(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const UserSegmentBody& userSegmentBody) {
+Result<UserSegment> UserSegmentsApiService::PostUserSegment(ContextArg ctx, const std::string& projectKey,
+                                                            const std::string& environmentKey,
+                                                            const UserSegmentBody& userSegmentBody) {
   static const Endpoint ep{"POST", "/segments/{projectKey}/{environmentKey}"};
   const RequestBody body = RequestBody::Of(userSegmentBody);
-  return callEndpoint<UserSegment>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}}, &body);
+  return callEndpoint<UserSegment>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}},
+                                   &body);
 }
 
 }  // namespace qvapi

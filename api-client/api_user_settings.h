@@ -11,12 +11,16 @@
 
 namespace qvapi {
 
-
 class UserSettingsApiService : public service {
  public:
-  Result<UserFlagSetting> GetUserFlagSetting(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userKey, const std::string& featureFlagKey);
-  Result<UserFlagSettings> GetUserFlagSettings(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userKey);
-  NoResult PutFlagSetting(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey, const std::string& userKey, const std::string& featureFlagKey, const UserSettingsBody& userSettingsBody);
+  Result<UserFlagSetting> GetUserFlagSetting(ContextArg ctx, const std::string& projectKey,
+                                             const std::string& environmentKey, const std::string& userKey,
+                                             const std::string& featureFlagKey);
+  Result<UserFlagSettings> GetUserFlagSettings(ContextArg ctx, const std::string& projectKey,
+                                               const std::string& environmentKey, const std::string& userKey);
+  NoResult PutFlagSetting(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,
+                          const std::string& userKey, const std::string& featureFlagKey,
+                          const UserSettingsBody& userSettingsBody);
 };
 
 }  // namespace qvapi

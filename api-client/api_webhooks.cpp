@@ -19,7 +19,8 @@ Result<Webhooks> WebhooksApiService::GetWebhooks(ContextArg ctx, const GetWebhoo
   return callEndpoint<Webhooks>(*client, ep, ctx, {}, nullptr, queryOf(localVarOptionals));
 }
 
-Result<Webhook> WebhooksApiService::PatchWebhook(ContextArg ctx, const std::string& resourceId, const std::optional<std::vector<PatchOperation>>& patchDelta) {
+Result<Webhook> WebhooksApiService::PatchWebhook(ContextArg ctx, const std::string& resourceId,
+                                                 const std::optional<std::vector<PatchOperation>>& patchDelta) {
   static const Endpoint ep{"PATCH", "/webhooks/{resourceId}"};
   const RequestBody body = RequestBody::Of(patchDelta);
   return callEndpoint<Webhook>(*client, ep, ctx, {{"resourceId", resourceId}}, &body);

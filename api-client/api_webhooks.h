@@ -20,7 +20,8 @@ class WebhooksApiService : public service {
   NoResult DeleteWebhook(ContextArg ctx, const std::string& resourceId);
   Result<Webhook> GetWebhook(ContextArg ctx, const std::string& resourceId);
   Result<Webhooks> GetWebhooks(ContextArg ctx, const GetWebhooksOpts* localVarOptionals = nullptr);
-  Result<Webhook> PatchWebhook(ContextArg ctx, const std::string& resourceId, const std::optional<std::vector<PatchOperation>>& patchDelta);
+  Result<Webhook> PatchWebhook(ContextArg ctx, const std::string& resourceId,
+                               const std::optional<std::vector<PatchOperation>>& patchDelta);
   Result<Webhook> PostWebhook(ContextArg ctx, const WebhookBody& webhookBody);
 };
 

@@ -41,7 +41,7 @@ struct NoResult {
   error err;
 };
 
-using Values = std::map<std::string, std::vector<std::string>>;  // keys in ascending byte order
+using Values = std::map<std::string, std::vector<std::string>>;       // keys in ascending byte order
 using PathParams = std::vector<std::pair<const char*, std::string>>;  // placeholder name, value
 
 // A request body: a value encoded by content type (JSON or XML), or raw text, bytes or a stream.
@@ -76,12 +76,21 @@ class RequestBody {
 
 template <class T>
 RequestBody::Kind RequestBody::kindOf(const T& v) {
-  if constexpr (IsRecord<T>) return Kind::Record;
-  else if constexpr (std::is_same_v<T, Any>) return v.is_object() ? Kind::Map : v.is_array() ? Kind::List : Kind::Other;
-  else if constexpr (requires { typename T::mapped_type; }) return Kind::Map;
-  else if constexpr (requires { v.size(); typename T::value_type; }) return Kind::List;
-  else if constexpr (requires { v->size(); }) return Kind::List;
-  else return Kind::Other;
+  if constexpr (IsRecord<T>)
+    return Kind::Record;
+  else if constexpr (std::is_same_v<T, Any>)
+    return v.is_object() ? Kind::Map : v.is_array() ? Kind::List : Kind::Other;
+  else if constexpr (requires { typename T::mapped_type; })
+    return Kind::Map;
+  else if constexpr (requires {
+                       v.size();
+                       typename T::value_type;
+                     })
+    return Kind::List;
+  else if constexpr (requires { v->size(); })
+    return Kind::List;
+  else
+    return Kind::Other;
 }
 
 template <class T>
@@ -118,17 +127,16 @@ std::string parameterToString(const std::vector<T>& v, std::string_view collecti
 }
 std::string selectHeaderAccept(const std::vector<std::string>& accepts);
 bool contains(const std::vector<std::string>& haystack, std::string_view needle);
-std::string pathEscape(std::string_view segment);   // one RFC 3986 path segment
-std::string queryEscape(std::string_view s);        // HTML form encoding
+std::string pathEscape(std::string_view segment);  // one RFC 3986 path segment
+std::string queryEscape(std::string_view s);       // HTML form encoding
 
 // Options records: #define QV_OPTS_GetFooOpts(F) F(std::string, Env, "env") ... QV_OPTIONS(GetFooOpts);
 #define QV_OPT_MEMBER_(type, name, key) std::optional<type> name;
 #define QV_OPT_ADD_(type, name, key) \
   if (name) q[key].push_back(::qvapi::parameterToString(*name, ""));
-#define QV_OPTIONS(O)                                   \
-  struct O {                                            \
-    QV_OPTS_##O(QV_OPT_MEMBER_)                         \
-    void addTo(::qvapi::Values& q) const { QV_OPTS_##O(QV_OPT_ADD_) } \
+#define QV_OPTIONS(O)                                                                             \
+  struct O {                                                                                      \
+    QV_OPTS_##O(QV_OPT_MEMBER_) void addTo(::qvapi::Values& q) const { QV_OPTS_##O(QV_OPT_ADD_) } \
   }
 template <class O>
 Values queryOf(const O* opts) {
@@ -176,8 +184,8 @@ struct Exchange {
   error err;
 };
 // Steps up to reading the reply: build the request, send it, read the body.
-Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path,
-                  const RequestBody* body, const Values& query);
+Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& path, const RequestBody* body,
+                  const Values& query);
 // The GenericSwaggerError of a reply with status 300 or above.
 error statusError(const Endpoint& ep, const Response& resp);
 // The error of a reply below 300 whose body does not decode: its status, why, and the start of

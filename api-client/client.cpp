@@ -18,11 +18,14 @@ namespace {
 const std::vector<std::string> kJsonOnly = {"application/json"};
 
 bool containsNoCase(std::string_view hay, std::string_view needle) {
-  auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(),
-                        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+  auto it = std::search(hay.begin(), hay.end(), needle.begin(), needle.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
   return it != hay.end();
 }
-bool isJsonType(std::string_view ct) { return containsNoCase(ct, "application/json") || containsNoCase(ct, "text/json"); }
+bool isJsonType(std::string_view ct) {
+  return containsNoCase(ct, "application/json") || containsNoCase(ct, "text/json");
+}
 bool isXmlType(std::string_view ct) { return containsNoCase(ct, "application/xml") || containsNoCase(ct, "text/xml"); }
 
 bool unreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~'; }
@@ -44,14 +47,16 @@ int hexValue(char c) {
 bool formUnescape(std::string_view s, std::string& out) {
   out.clear();
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') out += ' ';
+    if (s[i] == '+')
+      out += ' ';
     else if (s[i] == '%') {
       if (i + 2 >= s.size()) return false;
       int h = hexValue(s[i + 1]), l = hexValue(s[i + 2]);
       if (h < 0 || l < 0) return false;
       out += static_cast<char>(h * 16 + l);
       i += 2;
-    } else out += s[i];
+    } else
+      out += s[i];
   }
   return true;
 }
@@ -64,7 +69,8 @@ struct UrlParts {
 
 error parseURL(const std::string& url, UrlParts& parts) {
   for (unsigned char c : url)
-    if (c < 0x20 || c == 0x7F) return error::New("parse " + goQuote(url) + ": net/url: invalid control character in URL");
+    if (c < 0x20 || c == 0x7F)
+      return error::New("parse " + goQuote(url) + ": net/url: invalid control character in URL");
   std::string rest = url;
   if (size_t hash = rest.find('#'); hash != std::string::npos) {
     parts.fragment = rest.substr(hash);
@@ -109,8 +115,8 @@ std::string encodeQuery(const Values& v) {
 
 std::string base64(std::string_view s) {
   std::string out(4 * ((s.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(s.data()),
-                          static_cast<int>(s.size()));
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -178,12 +184,14 @@ std::string detectContentType(const RequestBody& body) {
   switch (body.kind()) {
     case RequestBody::Kind::Record:
     case RequestBody::Kind::Map:
-    case RequestBody::Kind::List: return "application/json; charset=utf-8";
+    case RequestBody::Kind::List:
+      return "application/json; charset=utf-8";
     case RequestBody::Kind::Bytes: {
       auto [bytes, err] = body.encode("");
       return sniffContentType(err ? std::string() : bytes);
     }
-    default: return "text/plain; charset=utf-8";
+    default:
+      return "text/plain; charset=utf-8";
   }
 }
 
@@ -220,8 +228,10 @@ std::string pathEscape(std::string_view segment) {
   if (segment == "." || segment == "..") return segment == "." ? "%2E" : "%2E%2E";  // never a dot segment
   std::string out;
   for (unsigned char c : segment) {
-    if (unreserved(c) || c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@') out += static_cast<char>(c);
-    else appendPercent(out, c);
+    if (unreserved(c) || c == '$' || c == '&' || c == '+' || c == ':' || c == '=' || c == '@')
+      out += static_cast<char>(c);
+    else
+      appendPercent(out, c);
   }
   return out;
 }
@@ -229,9 +239,12 @@ std::string pathEscape(std::string_view segment) {
 std::string queryEscape(std::string_view s) {
   std::string out;
   for (unsigned char c : s) {
-    if (unreserved(c)) out += static_cast<char>(c);
-    else if (c == ' ') out += '+';
-    else appendPercent(out, c);
+    if (unreserved(c))
+      out += static_cast<char>(c);
+    else if (c == ' ')
+      out += '+';
+    else
+      appendPercent(out, c);
   }
   return out;
 }
@@ -240,9 +253,10 @@ std::string queryEscape(std::string_view s) {
 
 APIClient::APIClient(std::shared_ptr<Configuration> config) : cfg(std::move(config)) {
   common.client = this;
-  for (service* s : std::initializer_list<service*>{&AuditLogApi, &CustomRolesApi, &CustomerMetricsApi, &DataExportDestinationsApi,
-                                                    &EnvironmentsApi, &FeatureFlagsApi, &ProjectsApi, &RootApi, &TeamMembersApi,
-                                                    &UserSegmentsApi, &UserSettingsApi, &UsersApi, &WebhooksApi})
+  for (service* s :
+       std::initializer_list<service*>{&AuditLogApi, &CustomRolesApi, &CustomerMetricsApi, &DataExportDestinationsApi,
+                                       &EnvironmentsApi, &FeatureFlagsApi, &ProjectsApi, &RootApi, &TeamMembersApi,
+                                       &UserSegmentsApi, &UserSettingsApi, &UsersApi, &WebhooksApi})
     *s = common;
 }
 
@@ -252,8 +266,9 @@ std::shared_ptr<APIClient> NewAPIClient(std::shared_ptr<Configuration> cfg) {
   return std::make_shared<APIClient>(std::move(cfg));
 }
 
-std::pair<Request, error> APIClient::prepareRequest(ContextArg ctxArg, const std::string& path, const std::string& method,
-                                                    const RequestBody* body, std::map<std::string, std::string>& headerParams,
+std::pair<Request, error> APIClient::prepareRequest(ContextArg ctxArg, const std::string& path,
+                                                    const std::string& method, const RequestBody* body,
+                                                    std::map<std::string, std::string>& headerParams,
                                                     const Values& queryParams, const Values& formParams,
                                                     const std::string& fileName, const std::string& fileBytes) const {
   Request req;
@@ -293,7 +308,8 @@ std::pair<Request, error> APIClient::prepareRequest(ContextArg ctxArg, const std
   req.URL = url.head + (encoded.empty() ? "" : "?" + encoded) + url.fragment;
   req.Method = method;
   for (char c : method)
-    if (!std::isalpha(static_cast<unsigned char>(c))) return {req, error::New("net/http: invalid method " + goQuote(method))};
+    if (!std::isalpha(static_cast<unsigned char>(c)))
+      return {req, error::New("net/http: invalid method " + goQuote(method))};
   req.Body = std::move(payload);
   for (const auto& [k, v] : headerParams) req.Header.Set(k, v);
   if (!cfg->Host.empty()) req.Host = cfg->Host;
@@ -317,7 +333,8 @@ std::pair<std::shared_ptr<Response>, error> APIClient::callAPI(const Request& re
 Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathParams& pathParams,
                   const RequestBody* body, const Values& query) {
   std::string method = ep.method;
-  std::transform(method.begin(), method.end(), method.begin(), [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  std::transform(method.begin(), method.end(), method.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
   std::string path = fillPath(c.cfg->BasePath, ep.path, pathParams);
   std::map<std::string, std::string> headers;
   std::string contentType = contains(kJsonOnly, "application/json") ? "application/json" : kJsonOnly.front();
@@ -397,9 +414,8 @@ std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
   size_t b = body.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return "(empty body)";
   body = body.substr(b, body.find_last_not_of(" \t\r\n") - b + 1);
-  std::string text = contentTypeNames(contentType, "json") || body[0] == '{' || body[0] == '['
-                         ? maskJsonStrings(body)
-                         : std::string(body);
+  std::string text = contentTypeNames(contentType, "json") || body[0] == '{' || body[0] == '[' ? maskJsonStrings(body)
+                                                                                               : std::string(body);
   auto [excerpt, cut] = cutAt(std::move(text), kMax);
   return goQuote(excerpt) + (cut ? "..." : "");
 }

@@ -24,7 +24,9 @@ class error {
   bool ok() const { return e_ == nullptr; }
   std::string Error() const { return e_ ? e_->Error() : std::string(); }
   template <class T>
-  const T* As() const { return dynamic_cast<const T*>(e_.get()); }
+  const T* As() const {
+    return dynamic_cast<const T*>(e_.get());
+  }
 
  private:
   std::shared_ptr<const ErrorBase> e_;
@@ -38,7 +40,9 @@ class GenericSwaggerError : public ErrorBase {
   const std::string& Body() const { return body_; }
   const std::any& Model() const { return model_; }  // empty when no model was decoded
   template <class T>
-  const T* ModelAs() const { return std::any_cast<T>(&model_); }
+  const T* ModelAs() const {
+    return std::any_cast<T>(&model_);
+  }
 
  private:
   std::string body_;

@@ -13,14 +13,19 @@ void renderBadVerb(std::string& out, char verb, const std::string& value) {
 }
 
 void renderText(std::string& out, std::string_view s, char verb) {
-  if (verb == 's' || verb == 'v') out.append(s);
-  else if (verb == 'q') out += goQuote(s);
-  else renderBadVerb(out, verb, std::string(s));
+  if (verb == 's' || verb == 'v')
+    out.append(s);
+  else if (verb == 'q')
+    out += goQuote(s);
+  else
+    renderBadVerb(out, verb, std::string(s));
 }
 
 void renderInt(std::string& out, long long v, char verb) {
-  if (verb == 'd' || verb == 'v') out += std::to_string(v);
-  else renderBadVerb(out, verb, std::to_string(v));
+  if (verb == 'd' || verb == 'v')
+    out += std::to_string(v);
+  else
+    renderBadVerb(out, verb, std::to_string(v));
 }
 
 std::string sprintfArgs(std::string_view format, const std::vector<FmtArg>& args) {

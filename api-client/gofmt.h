@@ -37,8 +37,10 @@ FmtArg fmtArg(const T& v) {
     return FmtArg([s](std::string& o, char verb, bool) { renderText(o, s, verb); });
   } else if constexpr (std::is_same_v<D, bool>) {
     return FmtArg([v](std::string& o, char verb, bool) {
-      if (verb == 'v' || verb == 't') o += v ? "true" : "false";
-      else renderBadVerb(o, verb, v ? "true" : "false");
+      if (verb == 'v' || verb == 't')
+        o += v ? "true" : "false";
+      else
+        renderBadVerb(o, verb, v ? "true" : "false");
     });
   } else if constexpr (std::is_integral_v<D>) {
     long long x = static_cast<long long>(v);
@@ -47,8 +49,10 @@ FmtArg fmtArg(const T& v) {
     double x = static_cast<double>(v);
     int bits = sizeof(D) == 4 ? 32 : 64;
     return FmtArg([x, bits](std::string& o, char verb, bool) {
-      if (verb == 'v' || verb == 'g') o += formatFloatV(x, bits);
-      else renderBadVerb(o, verb, formatFloatV(x, bits));
+      if (verb == 'v' || verb == 'g')
+        o += formatFloatV(x, bits);
+      else
+        renderBadVerb(o, verb, formatFloatV(x, bits));
     });
   } else if constexpr (std::is_same_v<D, error>) {
     std::string s = v ? v.Error() : "<nil>";
@@ -56,8 +60,10 @@ FmtArg fmtArg(const T& v) {
   } else {
     std::string plain = toString(v, false), plus = toString(v, true);
     return FmtArg([plain, plus](std::string& o, char verb, bool p) {
-      if (verb == 'v') o += p ? plus : plain;
-      else renderBadVerb(o, verb, plain);
+      if (verb == 'v')
+        o += p ? plus : plain;
+      else
+        renderBadVerb(o, verb, plain);
     });
   }
 }

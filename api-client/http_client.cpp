@@ -3,12 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
-#include <tuple>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
@@ -20,69 +20,132 @@ namespace {
 // Every registered status code, for status lines that carry no reason phrase (HTTP/2 never does).
 const char* reasonPhrase(int code) {
   switch (code) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 102: return "Processing";
-    case 103: return "Early Hints";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non-Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 207: return "Multi-Status";
-    case 208: return "Already Reported";
-    case 226: return "IM Used";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 305: return "Use Proxy";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Request Entity Too Large";
-    case 414: return "Request URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Requested Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 418: return "I'm a teapot";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Entity";
-    case 423: return "Locked";
-    case 424: return "Failed Dependency";
-    case 425: return "Too Early";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 506: return "Variant Also Negotiates";
-    case 507: return "Insufficient Storage";
-    case 508: return "Loop Detected";
-    case 510: return "Not Extended";
-    case 511: return "Network Authentication Required";
-    default: return "";
+    case 100:
+      return "Continue";
+    case 101:
+      return "Switching Protocols";
+    case 102:
+      return "Processing";
+    case 103:
+      return "Early Hints";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 203:
+      return "Non-Authoritative Information";
+    case 204:
+      return "No Content";
+    case 205:
+      return "Reset Content";
+    case 206:
+      return "Partial Content";
+    case 207:
+      return "Multi-Status";
+    case 208:
+      return "Already Reported";
+    case 226:
+      return "IM Used";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 305:
+      return "Use Proxy";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Request Entity Too Large";
+    case 414:
+      return "Request URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Requested Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 418:
+      return "I'm a teapot";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Entity";
+    case 423:
+      return "Locked";
+    case 424:
+      return "Failed Dependency";
+    case 425:
+      return "Too Early";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 506:
+      return "Variant Also Negotiates";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 510:
+      return "Not Extended";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "";
   }
 }
 
@@ -105,7 +168,7 @@ struct Exchange {
   std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
   curl_off_t lastBytes = -1;
   bool stalled = false;
-  const std::string* what = nullptr;  // "<METHOD> <url>" for log lines
+  const std::string* what = nullptr;                              // "<METHOD> <url>" for log lines
   std::optional<std::chrono::steady_clock::time_point> stopSeen;  // cancelled while a write was out
   bool stopOutlasted = false;  // ...and no reply came within the stall timeout after that
   bool tooLarge = false;
@@ -246,9 +309,9 @@ void Headers::Set(const std::string& name, const std::string& value) {
 }
 
 void Headers::Del(const std::string& name) {
-  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                [&](const auto& e) { return equalFoldAscii(e.first, name); }),
-                 entries_.end());
+  entries_.erase(
+      std::remove_if(entries_.begin(), entries_.end(), [&](const auto& e) { return equalFoldAscii(e.first, name); }),
+      entries_.end());
 }
 
 std::string Headers::Get(const std::string& name) const {
@@ -344,8 +407,10 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onPrereq);
   curl_easy_setopt(h, CURLOPT_PREREQDATA, &x);
-  if (req.Method == "GET" && !req.Body) curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  else curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
+  if (req.Method == "GET" && !req.Body)
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  else
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
   if (req.Method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   if (req.Body) {
     x.body = &*req.Body;
@@ -400,8 +465,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   // A write that went out and got no reply: the service may have applied it or not.
   const std::string unknownOutcome =
       x.write && x.requestStarted && !partial ? "; the " + req.Method + " may or may not have been applied" : "";
-  const std::string stallText =
-      formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.Stall));
+  const std::string stallText = formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.Stall));
   if (rc == CURLE_ABORTED_BY_CALLBACK && x.stalled) {
     transient = true;
     return {partial, error::New(what + ":" + reading + " no data from the service for " + stallText + unknownOutcome)};
@@ -418,7 +482,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   // libcurl words a connect timeout in several ways depending on where it struck.
   if ((rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT) && connectedAfter == 0 &&
       tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Connect).count() * 9 / 10)
-    return {nullptr, error::New(what + ": no connection within " + formatPause(timeouts_.Connect) + " (" + detail + ")")};
+    return {nullptr,
+            error::New(what + ": no connection within " + formatPause(timeouts_.Connect) + " (" + detail + ")")};
   return {partial, error::New(what + ":" + reading + " " + detail + unknownOutcome)};
 }
 
@@ -454,7 +519,8 @@ bool redirects(int code) { return code == 301 || code == 302 || code == 303 || c
 std::pair<Request, error> redirectTarget(const Request& from, const Response& resp) {
   std::string location = resp.Header.Get("Location");
   std::string what = from.Method + " " + redactURL(from.URL);
-  if (!redirects(resp.StatusCode) || location.empty()) return {from, error::New(what + ": " + resp.Status + " is no redirect")};
+  if (!redirects(resp.StatusCode) || location.empty())
+    return {from, error::New(what + ": " + resp.Status + " is no redirect")};
   std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
   if (!u || curl_url_set(u.get(), CURLUPART_URL, from.URL.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
     return {from, error::New(what + ": cannot parse the request URL")};
@@ -470,7 +536,8 @@ std::pair<Request, error> redirectTarget(const Request& from, const Response& re
   to.URL = next;
   curl_free(next);
   if (after->scheme != "http" && after->scheme != "https")
-    return {from, error::New(what + ": " + resp.Status + " redirects to an unsupported scheme " + goQuote(after->scheme))};
+    return {from,
+            error::New(what + ": " + resp.Status + " redirects to an unsupported scheme " + goQuote(after->scheme))};
   if (before->scheme == "https" && after->scheme == "http")
     return {from, error::New(what + ": " + resp.Status + " redirects from https to http (" + redactURL(to.URL) +
                              "); not followed")};
@@ -523,16 +590,16 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
     if (err) {
       if (!idempotent || !transient) return {resp, err};
       why = err.Error();
-    } else if (resp->StatusCode == 429 ||
-               (idempotent && (resp->StatusCode == 500 || resp->StatusCode == 502 || resp->StatusCode == 503 ||
-                               resp->StatusCode == 504))) {
+    } else if (resp->StatusCode == 429 || (idempotent && (resp->StatusCode == 500 || resp->StatusCode == 502 ||
+                                                          resp->StatusCode == 503 || resp->StatusCode == 504))) {
       why = subject + ": " + resp->Status;
       asked = parseRetryAfter(resp->Header.Get("Retry-After"));
     } else {
       return {resp, err};
     }
     milliseconds backoff = std::min(policy_.MaxDelay, policy_.BaseDelay * (int64_t{1} << std::min(retry, 20)));
-    milliseconds pause = asked ? *asked : milliseconds(static_cast<int64_t>(static_cast<double>(backoff.count()) * jitter()));
+    milliseconds pause =
+        asked ? *asked : milliseconds(static_cast<int64_t>(static_cast<double>(backoff.count()) * jitter()));
     milliseconds bound = err ? std::min(policy_.MaxTotalWait, policy_.MaxTransportFailureWait) : policy_.MaxTotalWait;
     if (waited + pause > bound || (req.Ctx && req.Ctx->Cancelled())) return {resp, err};
     logPrintf("[DEBUG] %s; retrying in %s (retry %d)", why.c_str(), formatPause(pause).c_str(), retry + 1);

@@ -53,7 +53,7 @@ struct Response {
   std::string Status;  // "404 Not Found"
   std::string Proto;   // "HTTP/1.1"
   Headers Header;
-  std::string Body;  // read whole (as far as it came, when the error says the read broke off)
+  std::string Body;   // read whole (as far as it came, when the error says the read broke off)
   error DecodeError;  // set when a reply below 300 did not decode into the operation's result
 };
 

@@ -67,16 +67,32 @@ void appendJsonString(std::string& out, std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
         default:
-          if (c < 0x20 || c == '<' || c == '>' || c == '&') appendEscape(out, c);
-          else out += static_cast<char>(c);
+          if (c < 0x20 || c == '<' || c == '>' || c == '&')
+            appendEscape(out, c);
+          else
+            out += static_cast<char>(c);
       }
       ++i;
       continue;
@@ -116,12 +132,23 @@ bool appendJsonFloat(std::string& out, double v, int bits) {
 
 bool appendJsonAny(std::string& out, const Any& v) {
   switch (v.type()) {
-    case Any::value_t::null: out += "null"; return true;
-    case Any::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return true;
-    case Any::value_t::number_integer: out += std::to_string(v.get<int64_t>()); return true;
-    case Any::value_t::number_unsigned: out += std::to_string(v.get<uint64_t>()); return true;
-    case Any::value_t::number_float: return appendJsonFloat(out, v.get<double>(), 64);
-    case Any::value_t::string: appendJsonString(out, v.get_ref<const std::string&>()); return true;
+    case Any::value_t::null:
+      out += "null";
+      return true;
+    case Any::value_t::boolean:
+      out += v.get<bool>() ? "true" : "false";
+      return true;
+    case Any::value_t::number_integer:
+      out += std::to_string(v.get<int64_t>());
+      return true;
+    case Any::value_t::number_unsigned:
+      out += std::to_string(v.get<uint64_t>());
+      return true;
+    case Any::value_t::number_float:
+      return appendJsonFloat(out, v.get<double>(), 64);
+    case Any::value_t::string:
+      appendJsonString(out, v.get_ref<const std::string&>());
+      return true;
     case Any::value_t::array: {
       out += '[';
       bool first = true;
@@ -146,7 +173,8 @@ bool appendJsonAny(std::string& out, const Any& v) {
       out += '}';
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -76,22 +76,23 @@ TEST(Machinery, PrepareRequestFormsQueriesAndFailures) {
   cfg->AddDefaultHeader("X-One", "1");
   auto client = NewAPIClient(cfg);
   std::string path = ::testing::TempDir() + "/qvapi_upload.txt";
-  {
-    std::ofstream(path) << "file-content";
-  }
+  { std::ofstream(path) << "file-content"; }
   std::map<std::string, std::string> headers;
-  auto [req, err] = client->prepareRequest(nullptr, "https://h/a?z=1&a=2#frag", "POST", nullptr, headers,
-                                           {{"m", {"x y", "2"}}}, {{"name", {"v"}}, {"@doc", {path}}}, "dir/raw.bin", "RAW");
+  auto [req, err] =
+      client->prepareRequest(nullptr, "https://h/a?z=1&a=2#frag", "POST", nullptr, headers, {{"m", {"x y", "2"}}},
+                             {{"name", {"v"}}, {"@doc", {path}}}, "dir/raw.bin", "RAW");
   ASSERT_FALSE(err) << err.Error();
   EXPECT_EQ(req.URL, "https://h/a?a=2&m=x+y&m=2&z=1#frag");
   std::string ct = req.Header.Get("Content-Type");
   ASSERT_EQ(ct.rfind("multipart/form-data; boundary=", 0), 0u) << ct;
   std::string boundary = ct.substr(ct.find('=') + 1);
-  std::string want = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"doc\"; filename=\"qvapi_upload.txt\"\r\n"
-                     "Content-Type: application/octet-stream\r\n\r\nfile-content\r\n--" + boundary +
-                     "\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nv\r\n--" + boundary +
+  std::string want = "--" + boundary +
+                     "\r\nContent-Disposition: form-data; name=\"doc\"; filename=\"qvapi_upload.txt\"\r\n"
+                     "Content-Type: application/octet-stream\r\n\r\nfile-content\r\n--" +
+                     boundary + "\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nv\r\n--" + boundary +
                      "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"raw.bin\"\r\n"
-                     "Content-Type: application/octet-stream\r\n\r\nRAW\r\n--" + boundary + "--\r\n";
+                     "Content-Type: application/octet-stream\r\n\r\nRAW\r\n--" +
+                     boundary + "--\r\n";
   EXPECT_EQ(*req.Body, want);
   EXPECT_EQ(req.Header.Values("X-One"), std::vector<std::string>{"1"});
   EXPECT_EQ(req.Header.Get("User-Agent"), "ua");
@@ -103,7 +104,9 @@ TEST(Machinery, PrepareRequestFormsQueriesAndFailures) {
   EXPECT_EQ(both.second.Error(), "Cannot specify postBody and multipart form at the same time.");
   EXPECT_EQ(h2["Content-Type"], "text/plain; charset=utf-8");  // detected and stored
   std::map<std::string, std::string> h3;
-  EXPECT_TRUE(client->prepareRequest(nullptr, "https://h/a", "POST", nullptr, h3, {}, {{"@f", {"/no/such/file"}}}, "", "").second);
+  EXPECT_TRUE(
+      client->prepareRequest(nullptr, "https://h/a", "POST", nullptr, h3, {}, {{"@f", {"/no/such/file"}}}, "", "")
+          .second);
   EXPECT_TRUE(client->prepareRequest(nullptr, "https://h/a\n", "GET", nullptr, h3, {}, {}, "", "").second);
   EXPECT_TRUE(client->prepareRequest(nullptr, "https://h/%zz", "GET", nullptr, h3, {}, {}, "", "").second);
   EXPECT_TRUE(client->prepareRequest(nullptr, "https://h/a", "GE T", nullptr, h3, {}, {}, "", "").second);

@@ -25,11 +25,11 @@ namespace qvtest {
 class RawServer {
  public:
   struct Action {
-    std::string bytes;   // written as they are
-    bool close = false;  // close the connection after writing (no bytes: a dropped connection)
-    bool stall = false;  // after writing, keep the connection open and silent until the end
+    std::string bytes;                   // written as they are
+    bool close = false;                  // close the connection after writing (no bytes: a dropped connection)
+    bool stall = false;                  // after writing, keep the connection open and silent until the end
     std::chrono::milliseconds delay{0};  // before writing
-    bool endless = false;  // after writing, send filler bytes until the client stops reading
+    bool endless = false;                // after writing, send filler bytes until the client stops reading
   };
   struct Seen {
     std::string method, target, head, body;
@@ -122,7 +122,8 @@ class RawServer {
     size_t length = 0;
     std::string lower = out.head;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos) length = std::stoul(lower.substr(at + 17));
+    if (size_t at = lower.find("\r\ncontent-length:"); at != std::string::npos)
+      length = std::stoul(lower.substr(at + 17));
     while (buf.size() < end + 4 + length)
       if (!fill(fd, buf)) return false;
     out.body = buf.substr(end + 4, length);

@@ -20,22 +20,31 @@ struct TooDeep {};
 
 std::string_view jsonKind(const JsonIn& j) {
   switch (j.type()) {
-    case JsonIn::value_t::string: return "string";
-    case JsonIn::value_t::boolean: return "bool";
-    case JsonIn::value_t::array: return "array";
-    case JsonIn::value_t::object: return "object";
-    case JsonIn::value_t::null: return "null";
-    default: return "number";
+    case JsonIn::value_t::string:
+      return "string";
+    case JsonIn::value_t::boolean:
+      return "bool";
+    case JsonIn::value_t::array:
+      return "array";
+    case JsonIn::value_t::object:
+      return "object";
+    case JsonIn::value_t::null:
+      return "null";
+    default:
+      return "number";
   }
 }
 
 Any toGenericTree(const JsonIn& j) {
   switch (j.type()) {
-    case JsonIn::value_t::boolean: return j.get<bool>();
-    case JsonIn::value_t::string: return j.get<std::string>();
+    case JsonIn::value_t::boolean:
+      return j.get<bool>();
+    case JsonIn::value_t::string:
+      return j.get<std::string>();
     case JsonIn::value_t::number_integer:
     case JsonIn::value_t::number_unsigned:
-    case JsonIn::value_t::number_float: return j.get<double>();
+    case JsonIn::value_t::number_float:
+      return j.get<double>();
     case JsonIn::value_t::array: {
       Any a = Any::array();
       for (const auto& e : j) a.push_back(toGenericTree(e));
@@ -46,7 +55,8 @@ Any toGenericTree(const JsonIn& j) {
       for (auto it = j.begin(); it != j.end(); ++it) o[it.key()] = toGenericTree(it.value());
       return o;
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 
@@ -55,9 +65,15 @@ Any xmlToGenericTree(const XmlNode& n) { return n.text; }
 bool parseXmlBool(std::string_view s, bool& out) {
   s = trimXml(s);
   for (auto t : {"1", "t", "T", "TRUE", "true", "True"})
-    if (s == t) { out = true; return true; }
+    if (s == t) {
+      out = true;
+      return true;
+    }
   for (auto f : {"0", "f", "F", "FALSE", "false", "False"})
-    if (s == f) { out = false; return true; }
+    if (s == f) {
+      out = false;
+      return true;
+    }
   return false;
 }
 
@@ -96,8 +112,10 @@ int bracketDepth(std::string_view body) {
   for (size_t i = 0; i < body.size(); ++i) {
     char c = body[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
@@ -152,12 +170,24 @@ bool parseXmlFloat(std::string_view s, float& out) {
 
 void Codec<Any>::print(const Any& v, std::string& o, bool plus) {
   switch (v.type()) {
-    case Any::value_t::null: o += "<nil>"; return;
-    case Any::value_t::boolean: o += v.get<bool>() ? "true" : "false"; return;
-    case Any::value_t::number_float: o += formatFloatV(v.get<double>(), 64); return;
-    case Any::value_t::number_integer: o += std::to_string(v.get<int64_t>()); return;
-    case Any::value_t::number_unsigned: o += std::to_string(v.get<uint64_t>()); return;
-    case Any::value_t::string: o += v.get_ref<const std::string&>(); return;
+    case Any::value_t::null:
+      o += "<nil>";
+      return;
+    case Any::value_t::boolean:
+      o += v.get<bool>() ? "true" : "false";
+      return;
+    case Any::value_t::number_float:
+      o += formatFloatV(v.get<double>(), 64);
+      return;
+    case Any::value_t::number_integer:
+      o += std::to_string(v.get<int64_t>());
+      return;
+    case Any::value_t::number_unsigned:
+      o += std::to_string(v.get<uint64_t>());
+      return;
+    case Any::value_t::string:
+      o += v.get_ref<const std::string&>();
+      return;
     case Any::value_t::array: {
       o += '[';
       bool first = true;
@@ -181,7 +211,8 @@ void Codec<Any>::print(const Any& v, std::string& o, bool plus) {
       o += ']';
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 

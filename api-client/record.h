@@ -19,13 +19,15 @@ namespace qvapi {
 
 template <class T>
 using Map = std::map<std::string, T>;
-enum class Presence { Omit, Always };  // left out when empty, or always written
+enum class Presence { Omit, Always };   // left out when empty, or always written
 using JsonIn = nlohmann::ordered_json;  // a reply as parsed, keys in document order
 
 struct EncodeState {
   std::string out;
   std::string err;  // the first failure
-  void fail(std::string e) { if (err.empty()) err = std::move(e); }
+  void fail(std::string e) {
+    if (err.empty()) err = std::move(e);
+  }
 };
 
 struct DecodeState {
@@ -66,12 +68,16 @@ struct RecordInfo {
 };
 
 template <class T>
-concept IsRecord = requires { T::info(); };
+concept IsRecord = requires {
+  T::info();
+};
 
 template <class R, auto M>
 FieldDesc<R> makeField(const char* name, const char* key, Presence p) {
   using T = std::remove_cvref_t<decltype(std::declval<R&>().*M)>;
-  return {name, key, p,
+  return {name,
+          key,
+          p,
           [](const R& r) { return Codec<T>::empty(r.*M); },
           [](const R& r, EncodeState& s) { Codec<T>::json(r.*M, s); },
           [](const JsonIn& j, R& r, DecodeState& s) { Codec<T>::fromJson(j, r.*M, s); },
@@ -85,16 +91,15 @@ FieldDesc<R> makeField(const char* name, const char* key, Presence p) {
 #define QV_MEMBER_(type, name, key, presence) type name{};
 #define QV_DESC_(type, name, key, presence) \
   ::qvapi::makeField<Self, &Self::name>(#name, key, ::qvapi::Presence::presence),
-#define QV_RECORD(R)                              \
-  struct R {                                      \
-    QV_FIELDS_##R(QV_MEMBER_)                     \
-    static const ::qvapi::RecordInfo<R>& info();  \
+#define QV_RECORD(R)                                                       \
+  struct R {                                                               \
+    QV_FIELDS_##R(QV_MEMBER_) static const ::qvapi::RecordInfo<R>& info(); \
   }
-#define QV_RECORD_INFO(R)                                                     \
-  const ::qvapi::RecordInfo<R>& R::info() {                                   \
-    using Self [[maybe_unused]] = R;                                          \
-    static const ::qvapi::RecordInfo<R> i{#R, {QV_FIELDS_##R(QV_DESC_)}};     \
-    return i;                                                                 \
+#define QV_RECORD_INFO(R)                                                 \
+  const ::qvapi::RecordInfo<R>& R::info() {                               \
+    using Self [[maybe_unused]] = R;                                      \
+    static const ::qvapi::RecordInfo<R> i{#R, {QV_FIELDS_##R(QV_DESC_)}}; \
+    return i;                                                             \
   }
 
 // ---- scalars ----
@@ -105,8 +110,10 @@ struct Codec<std::string> {
   static bool empty(const std::string& v) { return v.empty(); }
   static void json(const std::string& v, EncodeState& s) { appendJsonString(s.out, v); }
   static void fromJson(const JsonIn& j, std::string& v, DecodeState& s) {
-    if (j.is_string()) v = j.get<std::string>();
-    else s.fail(jsonKind(j), goType());
+    if (j.is_string())
+      v = j.get<std::string>();
+    else
+      s.fail(jsonKind(j), goType());
   }
   static void print(const std::string& v, std::string& o, bool) { o += v; }
   static void xml(const std::string& v, const std::string& e, EncodeState& s) {
@@ -123,8 +130,10 @@ struct Codec<bool> {
   static bool empty(bool v) { return !v; }
   static void json(bool v, EncodeState& s) { s.out += v ? "true" : "false"; }
   static void fromJson(const JsonIn& j, bool& v, DecodeState& s) {
-    if (j.is_boolean()) v = j.get<bool>();
-    else s.fail(jsonKind(j), goType());
+    if (j.is_boolean())
+      v = j.get<bool>();
+    else
+      s.fail(jsonKind(j), goType());
   }
   static void print(bool v, std::string& o, bool) { o += v ? "true" : "false"; }
   static void xml(bool v, const std::string& e, EncodeState& s) {
@@ -136,7 +145,7 @@ struct Codec<bool> {
 };
 
 template <class I>
-  requires std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t>
+requires std::is_same_v<I, int32_t> || std::is_same_v<I, int64_t>
 struct Codec<I> {
   static std::string goType() { return sizeof(I) == 4 ? "int32" : "int64"; }
   static bool empty(I v) { return v == 0; }
@@ -144,19 +153,29 @@ struct Codec<I> {
   static void fromJson(const JsonIn& j, I& v, DecodeState& s) {
     if (j.is_number_integer() && !j.is_number_unsigned()) {
       int64_t x = j.get<int64_t>();
-      if (x >= std::numeric_limits<I>::min() && x <= std::numeric_limits<I>::max()) { v = static_cast<I>(x); return; }
+      if (x >= std::numeric_limits<I>::min() && x <= std::numeric_limits<I>::max()) {
+        v = static_cast<I>(x);
+        return;
+      }
     } else if (j.is_number_unsigned()) {
       uint64_t x = j.get<uint64_t>();
-      if (x <= static_cast<uint64_t>(std::numeric_limits<I>::max())) { v = static_cast<I>(x); return; }
+      if (x <= static_cast<uint64_t>(std::numeric_limits<I>::max())) {
+        v = static_cast<I>(x);
+        return;
+      }
     }
     s.fail(j.is_number() ? "number " + j.dump() : std::string(jsonKind(j)), goType());
   }
   static void print(I v, std::string& o, bool) { o += std::to_string(v); }
-  static void xml(I v, const std::string& e, EncodeState& s) { s.out += "<" + e + ">" + std::to_string(v) + "</" + e + ">"; }
+  static void xml(I v, const std::string& e, EncodeState& s) {
+    s.out += "<" + e + ">" + std::to_string(v) + "</" + e + ">";
+  }
   static void fromXml(const XmlNode& n, I& v, DecodeState& s) {
     int64_t x = 0;
-    if (parseXmlInt(n.text, x, std::numeric_limits<I>::min(), std::numeric_limits<I>::max())) v = static_cast<I>(x);
-    else s.fail("\"" + n.text + "\"", goType());
+    if (parseXmlInt(n.text, x, std::numeric_limits<I>::min(), std::numeric_limits<I>::max()))
+      v = static_cast<I>(x);
+    else
+      s.fail("\"" + n.text + "\"", goType());
   }
 };
 
@@ -169,15 +188,21 @@ struct Codec<float> {
   }
   static void fromJson(const JsonIn& j, float& v, DecodeState& s) {
     float x = 0;
-    if (j.is_number_unsigned()) x = static_cast<float>(j.get<uint64_t>());
-    else if (j.is_number_integer()) x = static_cast<float>(j.get<int64_t>());
-    else if (j.is_number_float()) x = static_cast<float>(j.get<double>());
-    else return s.fail(jsonKind(j), goType());
+    if (j.is_number_unsigned())
+      x = static_cast<float>(j.get<uint64_t>());
+    else if (j.is_number_integer())
+      x = static_cast<float>(j.get<int64_t>());
+    else if (j.is_number_float())
+      x = static_cast<float>(j.get<double>());
+    else
+      return s.fail(jsonKind(j), goType());
     if (std::isinf(x)) return s.fail("number " + j.dump(), goType());
     v = x;
   }
   static void print(float v, std::string& o, bool) { o += formatFloatV(v, 32); }
-  static void xml(float v, const std::string& e, EncodeState& s) { s.out += "<" + e + ">" + formatFloatV(v, 32) + "</" + e + ">"; }
+  static void xml(float v, const std::string& e, EncodeState& s) {
+    s.out += "<" + e + ">" + formatFloatV(v, 32) + "</" + e + ">";
+  }
   static void fromXml(const XmlNode& n, float& v, DecodeState& s) {
     if (!parseXmlFloat(n.text, v)) s.fail("\"" + n.text + "\"", goType());
   }
@@ -241,8 +266,10 @@ struct Codec<std::optional<T>> {
   static std::string goType() { return "*" + Codec<T>::goType(); }
   static bool empty(const std::optional<T>& v) { return !v.has_value(); }
   static void json(const std::optional<T>& v, EncodeState& s) {
-    if (v) Codec<T>::json(*v, s);
-    else s.out += "null";
+    if (v)
+      Codec<T>::json(*v, s);
+    else
+      s.out += "null";
   }
   static void fromJson(const JsonIn& j, std::optional<T>& v, DecodeState& s) {
     T x{};
@@ -252,7 +279,10 @@ struct Codec<std::optional<T>> {
     if (s.err == before || j.is_object() || j.is_array()) v = std::move(x);
   }
   static void print(const std::optional<T>& v, std::string& o, bool plus) {
-    if (!v) { o += "<nil>"; return; }
+    if (!v) {
+      o += "<nil>";
+      return;
+    }
     if constexpr (IsRecord<T>) o += '&';
     Codec<T>::print(*v, o, plus);
   }
@@ -311,7 +341,7 @@ struct Codec<Map<T>> {
 bool equalFoldAscii(std::string_view a, std::string_view b);
 
 template <class R>
-  requires IsRecord<R>
+requires IsRecord<R>
 struct Codec<R> {
   static std::string goType() { return std::string("qvapi.") + R::info().name; }
   static bool empty(const R&) { return false; }  // a record value is never left out; optional ones are
@@ -401,8 +431,10 @@ error decodeJson(std::string_view body, T& v) {
 
 template <class T>
 std::string xmlRootName() {
-  if constexpr (IsRecord<T>) return T::info().name;
-  else return "value";
+  if constexpr (IsRecord<T>)
+    return T::info().name;
+  else
+    return "value";
 }
 
 template <class T>

@@ -7,9 +7,9 @@
 namespace qvapi {
 
 // ---- audit log ----
-#define QV_FIELDS_AuditLogEntryTarget(F)                     \
-  F(std::optional<::qvapi::Links>, Links, "_links", Omit)    \
-  F(std::string, Name, "name", Omit)                         \
+#define QV_FIELDS_AuditLogEntryTarget(F)                  \
+  F(std::optional<::qvapi::Links>, Links, "_links", Omit) \
+  F(std::string, Name, "name", Omit)                      \
   F(std::vector<std::string>, Resources, "resources", Omit)
 QV_RECORD(AuditLogEntryTarget);
 #define QV_FIELDS_AuditLogEntry(F)                           \
@@ -18,7 +18,7 @@ QV_RECORD(AuditLogEntryTarget);
   F(int64_t, Date, "date", Omit)                             \
   F(std::string, Kind, "kind", Omit)                         \
   F(std::string, Name, "name", Omit)                         \
-  F(std::string, Description, "description", Omit)          \
+  F(std::string, Description, "description", Omit)           \
   F(std::string, ShortDescription, "shortDescription", Omit) \
   F(std::string, Comment, "comment", Omit)                   \
   F(std::optional<::qvapi::Member>, Member, "member", Omit)  \
@@ -31,15 +31,16 @@ QV_RECORD(AuditLogEntry);
 QV_RECORD(AuditLogEntries);
 
 // ---- usage metrics: links ----
-#define QV_USAGE_LINK_FIELDS(F)                              \
-  F(std::optional<Link>, Parent, "parent", Omit)             \
-  F(std::optional<Link>, Self, "self", Omit)                 \
+#define QV_USAGE_LINK_FIELDS(F)                  \
+  F(std::optional<Link>, Parent, "parent", Omit) \
+  F(std::optional<Link>, Self, "self", Omit)     \
   F(std::vector<Link>, Subseries, "subseries", Omit)
 #define QV_FIELDS_UsageLinks(F) QV_USAGE_LINK_FIELDS(F)
 QV_RECORD(UsageLinks);
 #define QV_FIELDS_StreamUsageLinks(F) QV_USAGE_LINK_FIELDS(F)
 QV_RECORD(StreamUsageLinks);
-#define QV_FIELDS_StreamBySdkLinks(F) F(std::optional<Link>, Parent, "parent", Omit) F(std::optional<Link>, Self, "self", Omit)
+#define QV_FIELDS_StreamBySdkLinks(F) \
+  F(std::optional<Link>, Parent, "parent", Omit) F(std::optional<Link>, Self, "self", Omit)
 QV_RECORD(StreamBySdkLinks);
 
 // ---- usage metrics: series and metadata ----
@@ -62,30 +63,31 @@ QV_RECORD(StreamSdkVersionData);
 QV_RECORD(Usage);
 #define QV_FIELDS_Events(F) F(std::optional<UsageLinks>, Links, "links", Omit)
 QV_RECORD(Events);
-#define QV_FIELDS_Mau(F)                                     \
-  F(std::optional<UsageLinks>, Links, "_links", Omit)        \
+#define QV_FIELDS_Mau(F)                                               \
+  F(std::optional<UsageLinks>, Links, "_links", Omit)                  \
   F(std::vector<StreamBySdkLinksMetadata>, Metadata, "metadata", Omit) \
   F(std::vector<StreamUsageSeries>, Series, "series", Omit)
 QV_RECORD(Mau);
-#define QV_FIELDS_MaUbyCategory(F)                           \
-  F(std::optional<StreamBySdkLinks>, Links, "_links", Omit)  \
-  F(std::vector<MauMetadata>, Metadata, "metadata", Omit)    \
+#define QV_FIELDS_MaUbyCategory(F)                          \
+  F(std::optional<StreamBySdkLinks>, Links, "_links", Omit) \
+  F(std::vector<MauMetadata>, Metadata, "metadata", Omit)   \
   F(std::vector<StreamUsageSeries>, Series, "series", Omit)
 QV_RECORD(MaUbyCategory);
 #define QV_FIELDS_Streams(F) F(std::optional<StreamUsageLinks>, Links, "_links", Omit)
 QV_RECORD(Streams);
-#define QV_FIELDS_Stream(F)                                  \
-  F(std::optional<StreamUsageLinks>, Links, "_links", Omit)  \
+#define QV_FIELDS_Stream(F)                                       \
+  F(std::optional<StreamUsageLinks>, Links, "_links", Omit)       \
   F(std::vector<StreamUsageMetadata>, Metadata, "metadata", Omit) \
   F(std::vector<StreamUsageSeries>, Series, "series", Omit)
 QV_RECORD(Stream);
-#define QV_FIELDS_StreamBySdk(F)                             \
-  F(std::optional<StreamBySdkLinks>, Links, "_links", Omit)  \
+#define QV_FIELDS_StreamBySdk(F)                                       \
+  F(std::optional<StreamBySdkLinks>, Links, "_links", Omit)            \
   F(std::vector<StreamBySdkLinksMetadata>, Metadata, "metadata", Omit) \
   F(std::vector<StreamUsageSeries>, Series, "series", Omit)
 QV_RECORD(StreamBySdk);
-#define QV_FIELDS_StreamSdkVersion(F) \
-  F(std::optional<StreamBySdkLinks>, Links, "_links", Omit) F(std::vector<StreamSdkVersionData>, SdkVersions, "sdkVersions", Omit)
+#define QV_FIELDS_StreamSdkVersion(F)                       \
+  F(std::optional<StreamBySdkLinks>, Links, "_links", Omit) \
+  F(std::vector<StreamSdkVersionData>, SdkVersions, "sdkVersions", Omit)
 QV_RECORD(StreamSdkVersion);
 
 // ---- usage metrics: error models ----
@@ -95,36 +97,36 @@ QV_RECORD(StreamUsageError);
 QV_RECORD(EvaluationUsageError);
 
 // ---- end users ----
-#define QV_FIELDS_User(F)                                    \
-  F(std::string, Key, "key", Omit)                           \
-  F(std::string, Secondary, "secondary", Omit)               \
-  F(std::string, Ip, "ip", Omit)                             \
-  F(std::string, Country, "country", Omit)                   \
-  F(std::string, Email, "email", Omit)                       \
-  F(std::string, FirstName, "firstName", Omit)               \
-  F(std::string, LastName, "lastName", Omit)                 \
-  F(std::string, Avatar, "avatar", Omit)                     \
-  F(std::string, Name, "name", Omit)                         \
-  F(bool, Anonymous, "anonymous", Omit)                      \
+#define QV_FIELDS_User(F)                      \
+  F(std::string, Key, "key", Omit)             \
+  F(std::string, Secondary, "secondary", Omit) \
+  F(std::string, Ip, "ip", Omit)               \
+  F(std::string, Country, "country", Omit)     \
+  F(std::string, Email, "email", Omit)         \
+  F(std::string, FirstName, "firstName", Omit) \
+  F(std::string, LastName, "lastName", Omit)   \
+  F(std::string, Avatar, "avatar", Omit)       \
+  F(std::string, Name, "name", Omit)           \
+  F(bool, Anonymous, "anonymous", Omit)        \
   F(Any, Custom, "custom", Omit)
 QV_RECORD(User);
-#define QV_FIELDS_UserRecord(F)                              \
-  F(std::string, LastPing, "lastPing", Omit)                 \
-  F(std::string, EnvironmentId, "environmentId", Omit)       \
-  F(std::string, OwnerId, "ownerId", Omit)                   \
-  F(std::optional<::qvapi::User>, User, "user", Omit)        \
+#define QV_FIELDS_UserRecord(F)                        \
+  F(std::string, LastPing, "lastPing", Omit)           \
+  F(std::string, EnvironmentId, "environmentId", Omit) \
+  F(std::string, OwnerId, "ownerId", Omit)             \
+  F(std::optional<::qvapi::User>, User, "user", Omit)  \
   F(std::string, Avatar, "avatar", Omit)
 QV_RECORD(UserRecord);
-#define QV_FIELDS_Users(F)                                   \
-  F(std::optional<::qvapi::Links>, Links, "_links", Omit)    \
-  F(float, TotalCount, "totalCount", Omit)                   \
+#define QV_FIELDS_Users(F)                                \
+  F(std::optional<::qvapi::Links>, Links, "_links", Omit) \
+  F(float, TotalCount, "totalCount", Omit)                \
   F(std::vector<UserRecord>, Items, "items", Omit)
 QV_RECORD(Users);
 
 // ---- per-user flag settings ----
-#define QV_FIELDS_UserFlagSetting(F)                         \
-  F(std::optional<::qvapi::Links>, Links, "_links", Omit)    \
-  F(bool, Value, "_value", Omit)                             \
+#define QV_FIELDS_UserFlagSetting(F)                      \
+  F(std::optional<::qvapi::Links>, Links, "_links", Omit) \
+  F(bool, Value, "_value", Omit)                          \
   F(bool, Setting, "setting", Omit)
 QV_RECORD(UserFlagSetting);
 #define QV_FIELDS_UserFlagSettings(F) \

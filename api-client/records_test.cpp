@@ -40,7 +40,8 @@ TEST(RecordEncode, PresenceRulesAndOrder) {
        "{\"targets\":[{\"values\":[\"u1\"]},{\"values\":[\"u2\"],\"variation\":2}],\"fallthrough\":{}}\n"},
       {"environment post empty colour", json(EnvironmentPost{.Name = "P", .Key = "p"}),
        "{\"name\":\"P\",\"key\":\"p\",\"color\":\"\"}\n"},
-      {"webhook body", json(WebhookBody{.Url = "https://h/x"}), "{\"url\":\"https://h/x\",\"sign\":false,\"on\":false}\n"},
+      {"webhook body", json(WebhookBody{.Url = "https://h/x"}),
+       "{\"url\":\"https://h/x\",\"sign\":false,\"on\":false}\n"},
       {"role policy never set", json(roleUnset), "{\"name\":\"r\",\"key\":\"k\",\"policy\":null}\n"},
       {"role policy empty", json(roleEmpty), "{\"name\":\"r\",\"key\":\"k\",\"policy\":[]}\n"},
       {"destination without config", json(DestinationBody{.Name = "d", .Kind = "kinesis"}),
@@ -63,8 +64,9 @@ TEST(RecordEncode, MapsSortedAndAnyTrees) {
   f.CustomProperties["zeta"] = CustomProperty{"Z", {"1"}};
   f.CustomProperties["Alpha"] = CustomProperty{"A", {}};
   f.CustomProperties["alpha"] = CustomProperty{"a", {}};
-  EXPECT_EQ(json(f), "{\"customProperties\":{\"Alpha\":{\"name\":\"A\"},\"alpha\":{\"name\":\"a\"},"
-                     "\"zeta\":{\"name\":\"Z\",\"value\":[\"1\"]}}}\n");
+  EXPECT_EQ(json(f),
+            "{\"customProperties\":{\"Alpha\":{\"name\":\"A\"},\"alpha\":{\"name\":\"a\"},"
+            "\"zeta\":{\"name\":\"Z\",\"value\":[\"1\"]}}}\n");
   Variation v{.Value = Any::parse(R"({"b":[1,2.5,true,null],"a":{"y":1e300,"x":"s"}})")};
   EXPECT_EQ(json(v), "{\"value\":{\"a\":{\"x\":\"s\",\"y\":1e+300},\"b\":[1,2.5,true,null]}}\n");
 }
@@ -92,9 +94,11 @@ TEST(RecordEncode, Float32ShortestText) {
     float in;
     const char* want;
   } cases[] = {
-      {7.9f, "7.9"},       {20, "20"},          {0.5f, "0.5"},         {1e-6f, "0.000001"},
-      {1e-7f, "1e-7"},     {1e20f, "100000000000000000000"},           {1e21f, "1e+21"},
-      {123456789.f, "123456790"}, {-2.5e-8f, "-2.5e-8"}, {3.4028235e38f, "3.4028235e+38"},
+      {7.9f, "7.9"},         {20, "20"},
+      {0.5f, "0.5"},         {1e-6f, "0.000001"},
+      {1e-7f, "1e-7"},       {1e20f, "100000000000000000000"},
+      {1e21f, "1e+21"},      {123456789.f, "123456790"},
+      {-2.5e-8f, "-2.5e-8"}, {3.4028235e38f, "3.4028235e+38"},
   };
   for (const auto& c : cases) {
     Environment e;
@@ -165,8 +169,7 @@ TEST(RecordDecode, WrongTypesLeaveFieldsEmptyAndReportAtEnd) {
 }
 
 TEST(RecordDecode, MalformedDocumentsFillNothing) {
-  const char* bodies[] = {"", "{\"key\":\"a\"", "{\"key\":\"a\"} trailing", "not json",
-                          "[1,2", "{\"key\":\"a\",}"};
+  const char* bodies[] = {"", "{\"key\":\"a\"", "{\"key\":\"a\"} trailing", "not json", "[1,2", "{\"key\":\"a\",}"};
   for (const char* b : bodies) {
     Project p;
     EXPECT_TRUE(decodeJson(b, p)) << b;

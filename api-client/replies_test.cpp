@@ -54,14 +54,20 @@ TEST(Replies, SuccessWhoseBodyDoesNotDecodeIsAnError) {
     CannedReply reply;
     std::string wantError;  // exact, or the start of it when it ends in '*'
   } cases[] = {
-      {"maintenance page", {200, "<html>maintenance</html>", "text/html"},
+      {"maintenance page",
+       {200, "<html>maintenance</html>", "text/html"},
        R"(200 OK reply does not decode (undefined response type): "<html>maintenance</html>")"},
-      {"json under text/plain", {200, R"({"key":"web"})", "text/plain"},
+      {"json under text/plain",
+       {200, R"({"key":"web"})", "text/plain"},
        R"(200 OK reply does not decode (undefined response type): "{\"key\":\"****\"}")"},
       {"empty json", {200, "", "application/json"}, "200 OK reply does not decode (*"},
       {"truncated json", {200, R"({"key":"web","na)", "application/json"}, "200 OK reply does not decode (*"},
-      {"wrong type of a field", {201, R"({"key":"web","name":7})", "application/json"}, "201 Created reply does not decode (*"},
-      {"long page cut short", {200, longPage, "text/html"}, "200 OK reply does not decode (undefined response type): \"<html><body>xxx*"},
+      {"wrong type of a field",
+       {201, R"({"key":"web","name":7})", "application/json"},
+       "201 Created reply does not decode (*"},
+      {"long page cut short",
+       {200, longPage, "text/html"},
+       "200 OK reply does not decode (undefined response type): \"<html><body>xxx*"},
   };
   for (const auto& c : cases) {
     server.enqueue(c.reply);
@@ -71,8 +77,10 @@ TEST(Replies, SuccessWhoseBodyDoesNotDecodeIsAnError) {
     EXPECT_EQ(p.Key, "") << c.name;  // nothing half-decoded is handed on
     ASSERT_TRUE(err) << c.name;
     EXPECT_EQ(err.As<GenericSwaggerError>(), nullptr) << c.name;
-    if (c.wantError.back() == '*') EXPECT_EQ(err.Error().rfind(c.wantError.substr(0, c.wantError.size() - 1), 0), 0u) << err.Error();
-    else EXPECT_EQ(err.Error(), c.wantError) << c.name;
+    if (c.wantError.back() == '*')
+      EXPECT_EQ(err.Error().rfind(c.wantError.substr(0, c.wantError.size() - 1), 0), 0u) << err.Error();
+    else
+      EXPECT_EQ(err.Error(), c.wantError) << c.name;
     EXPECT_LT(err.Error().size(), 400u) << c.name;
   }
   server.enqueue({200, longPage, "text/html"});
@@ -80,10 +88,13 @@ TEST(Replies, SuccessWhoseBodyDoesNotDecodeIsAnError) {
   EXPECT_EQ(cut.err.Error().substr(cut.err.Error().size() - 5), "x\"...") << cut.err.Error();
 
   // Values of a JSON body may be credentials: the excerpt keeps member names only.
-  server.enqueue({200, R"({"key":"prod","apiKey":"sdk-secret-1234","mobileKey":"mob-secret-99","tags":["a\"b"],"defaultTtl":5,"na)",
-                  "application/json"});
+  server.enqueue(
+      {200,
+       R"({"key":"prod","apiKey":"sdk-secret-1234","mobileKey":"mob-secret-99","tags":["a\"b"],"defaultTtl":5,"na)",
+       "application/json"});
   auto env = client->EnvironmentsApi.GetEnvironment(nullptr, "p", "prod");
-  EXPECT_NE(env.err.Error().find(R"({\"key\":\"****\",\"apiKey\":\"****\",\"mobileKey\":\"****\",\"tags\":[\"****\"],\"defaultTtl\":5)"),
+  EXPECT_NE(env.err.Error().find(
+                R"({\"key\":\"****\",\"apiKey\":\"****\",\"mobileKey\":\"****\",\"tags\":[\"****\"],\"defaultTtl\":5)"),
             std::string::npos)
       << env.err.Error();
   EXPECT_EQ(env.err.Error().find("secret"), std::string::npos) << env.err.Error();

@@ -52,7 +52,8 @@ TEST(Transport, TooManyRequestsHonoursRetryAfter) {
   server.enqueue({429, "", "", {{"Retry-After", "3"}}});
   server.enqueue({429, "", "", {{"Retry-After", httpDate(std::chrono::system_clock::now() + 10s)}}});
   server.enqueue({200, R"({"key":"web"})"});
-  auto [p, resp, err] = client->ProjectsApi.PostProject(qvtest::tokenContext("secret-token"), ProjectBody{.Name = "W", .Key = "web"});
+  auto [p, resp, err] =
+      client->ProjectsApi.PostProject(qvtest::tokenContext("secret-token"), ProjectBody{.Name = "W", .Key = "web"});
   EXPECT_FALSE(err);
   EXPECT_EQ(p.Key, "web");
   EXPECT_EQ(server.requests().size(), 3u);  // 429 is retried whatever the method
@@ -117,9 +118,12 @@ TEST(Transport, GatewayErrorsRetriedForGetOnly) {
   } cases[] = {
       {"GET", [](APIClient& c) { return c.ProjectsApi.GetProject(nullptr, "p").resp->StatusCode; }, 5},
       {"POST", [](APIClient& c) { return c.ProjectsApi.PostProject(nullptr, ProjectBody{}).resp->StatusCode; }, 1},
-      {"PATCH", [](APIClient& c) { return c.ProjectsApi.PatchProject(nullptr, "p", std::nullopt).resp->StatusCode; }, 1},
+      {"PATCH", [](APIClient& c) { return c.ProjectsApi.PatchProject(nullptr, "p", std::nullopt).resp->StatusCode; },
+       1},
       {"DELETE", [](APIClient& c) { return c.ProjectsApi.DeleteProject(nullptr, "p").resp->StatusCode; }, 1},
-      {"PUT", [](APIClient& c) { return c.UserSettingsApi.PutFlagSetting(nullptr, "p", "e", "u", "f", {}).resp->StatusCode; }, 1},
+      {"PUT",
+       [](APIClient& c) { return c.UserSettingsApi.PutFlagSetting(nullptr, "p", "e", "u", "f", {}).resp->StatusCode; },
+       1},
   };
   for (const auto& c : cases) {
     server.clear();
@@ -229,8 +233,11 @@ TEST(Transport, StallTimeoutFromTheEnvironmentOnlyWhenPositive) {
   const struct {
     const char* value;
     std::chrono::milliseconds want;
-  } cases[] = {{"1500", std::chrono::milliseconds(1500)}, {"0", std::chrono::seconds(60)},
-               {"-5", std::chrono::seconds(60)}, {"2s", std::chrono::seconds(60)}, {"", std::chrono::seconds(60)}};
+  } cases[] = {{"1500", std::chrono::milliseconds(1500)},
+               {"0", std::chrono::seconds(60)},
+               {"-5", std::chrono::seconds(60)},
+               {"2s", std::chrono::seconds(60)},
+               {"", std::chrono::seconds(60)}};
   for (const auto& c : cases) {
     setenv("QUORVEL_HTTP_STALL_TIMEOUT_MS", c.value, 1);
     EXPECT_EQ(defaultStallTimeout(), c.want) << c.value;

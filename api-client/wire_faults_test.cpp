@@ -36,8 +36,16 @@ TEST(WireFaults, WritesWhoseConnectionDropsAreNeverSentTwice) {
     const char* method;
     std::function<std::pair<std::shared_ptr<Response>, error>(APIClient&)> call;
   } cases[] = {
-      {"POST", [](APIClient& c) { auto r = c.ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"}); return std::pair{r.resp, r.err}; }},
-      {"PATCH", [](APIClient& c) { auto r = c.ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{{"replace", "/name", "x"}}); return std::pair{r.resp, r.err}; }},
+      {"POST",
+       [](APIClient& c) {
+         auto r = c.ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"});
+         return std::pair{r.resp, r.err};
+       }},
+      {"PATCH",
+       [](APIClient& c) {
+         auto r = c.ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{{"replace", "/name", "x"}});
+         return std::pair{r.resp, r.err};
+       }},
   };
   for (const auto& c : cases) {
     RawServer server;
@@ -195,7 +203,8 @@ TEST(WireFaults, StalledRepliesEndWithAClearError) {
   EXPECT_NE(post.err.Error().find(": no data from the service for 1.5s"), std::string::npos) << post.err.Error();
   EXPECT_EQ(server.requests().size(), 1u);
 
-  server.enqueue(RawServer::stallAfter("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n\r\n{\"ke"));
+  server.enqueue(
+      RawServer::stallAfter("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n\r\n{\"ke"));
   server.enqueue(RawServer::reply(RawServer::ok(R"({"key":"k"})")));
   auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "k");
   EXPECT_FALSE(err) << err.Error();
@@ -247,8 +256,7 @@ TEST(WireFaults, CancellingTheContext) {
       {"a write whose reply comes late gets it", true,
        RawServer::replyAfter(1500ms, RawServer::ok(R"({"key":"k","name":"n"})")), true, "", 10s},
       {"a write whose reply never comes ends after the stall timeout", true, RawServer::stallAfter(""), false,
-       "/api/v2/projects: no data from the service for 2s; the POST may or may not have been applied",
-       10s},
+       "/api/v2/projects: no data from the service for 2s; the POST may or may not have been applied", 10s},
   };
   for (const auto& c : cases) {
     RawServer server;
@@ -313,8 +321,12 @@ TEST(WireFaults, AWriteWithoutReplyMayOrMayNotHaveBeenApplied) {
   once.MaxTransportFailureWait = 0ms;
   using Call = std::function<error(APIClient&)>;
   const std::pair<const char*, Call> methods[] = {
-      {"POST", [](APIClient& c) { return c.ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"}).err; }},
-      {"PATCH", [](APIClient& c) { return c.ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{{"replace", "/name", "x"}}).err; }},
+      {"POST",
+       [](APIClient& c) { return c.ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"}).err; }},
+      {"PATCH",
+       [](APIClient& c) {
+         return c.ProjectsApi.PatchProject(nullptr, "k", std::vector<PatchOperation>{{"replace", "/name", "x"}}).err;
+       }},
       {"DELETE", [](APIClient& c) { return c.ProjectsApi.DeleteProject(nullptr, "k").err; }},
   };
   for (const auto& [method, call] : methods) {
@@ -408,19 +420,32 @@ TEST(Redirects, Rules) {
     std::string wantMethod, wantURL;
     bool wantBody, wantCredentials;
   } cases[] = {
-      {"https to http", "GET", "https://a.test/api/v2/p", 302, "http://a.test/api/v2/p", "redirects from https to http", "", "", false, false},
-      {"https to http elsewhere", "GET", "https://a.test/x", 301, "http://b.test/x", "redirects from https to http", "", "", false, false},
-      {"unsupported scheme", "GET", "https://a.test/x", 302, "ftp://a.test/x", "unsupported scheme", "", "", false, false},
-      {"303 turns a PATCH into a GET", "PATCH", "https://a.test/api/v2/p", 303, "/api/v2/p", "", "GET", "https://a.test/api/v2/p", false, true},
-      {"301 turns a POST into a GET", "POST", "https://a.test/api/v2/p", 301, "q", "", "GET", "https://a.test/api/v2/q", false, true},
-      {"302 turns a DELETE into a GET", "DELETE", "https://a.test/x", 302, "https://a.test/y", "", "GET", "https://a.test/y", false, true},
-      {"307 keeps a PATCH and its body", "PATCH", "https://a.test/api/v2/p", 307, "/api/v2/p2", "", "PATCH", "https://a.test/api/v2/p2", true, true},
-      {"308 keeps a POST within the origin", "POST", "https://a.test/x", 308, "https://A.TEST:443/y", "", "POST", "https://A.TEST:443/y", true, true},
-      {"307 PATCH to another host", "PATCH", "https://a.test/x", 307, "https://b.test/x", "redirects to another origin", "", "", false, false},
-      {"308 POST to another port", "POST", "https://a.test/x", 308, "https://a.test:8443/x", "redirects to another origin", "", "", false, false},
-      {"307 GET to another host", "GET", "https://a.test/x", 307, "https://b.test/x", "", "GET", "https://b.test/x", false, false},
-      {"302 GET to another host", "GET", "https://a.test/x", 302, "https://b.test/x", "", "GET", "https://b.test/x", false, false},
-      {"302 POST to another host", "POST", "https://a.test/x", 302, "https://b.test/x", "", "GET", "https://b.test/x", false, false},
+      {"https to http", "GET", "https://a.test/api/v2/p", 302, "http://a.test/api/v2/p", "redirects from https to http",
+       "", "", false, false},
+      {"https to http elsewhere", "GET", "https://a.test/x", 301, "http://b.test/x", "redirects from https to http", "",
+       "", false, false},
+      {"unsupported scheme", "GET", "https://a.test/x", 302, "ftp://a.test/x", "unsupported scheme", "", "", false,
+       false},
+      {"303 turns a PATCH into a GET", "PATCH", "https://a.test/api/v2/p", 303, "/api/v2/p", "", "GET",
+       "https://a.test/api/v2/p", false, true},
+      {"301 turns a POST into a GET", "POST", "https://a.test/api/v2/p", 301, "q", "", "GET", "https://a.test/api/v2/q",
+       false, true},
+      {"302 turns a DELETE into a GET", "DELETE", "https://a.test/x", 302, "https://a.test/y", "", "GET",
+       "https://a.test/y", false, true},
+      {"307 keeps a PATCH and its body", "PATCH", "https://a.test/api/v2/p", 307, "/api/v2/p2", "", "PATCH",
+       "https://a.test/api/v2/p2", true, true},
+      {"308 keeps a POST within the origin", "POST", "https://a.test/x", 308, "https://A.TEST:443/y", "", "POST",
+       "https://A.TEST:443/y", true, true},
+      {"307 PATCH to another host", "PATCH", "https://a.test/x", 307, "https://b.test/x", "redirects to another origin",
+       "", "", false, false},
+      {"308 POST to another port", "POST", "https://a.test/x", 308, "https://a.test:8443/x",
+       "redirects to another origin", "", "", false, false},
+      {"307 GET to another host", "GET", "https://a.test/x", 307, "https://b.test/x", "", "GET", "https://b.test/x",
+       false, false},
+      {"302 GET to another host", "GET", "https://a.test/x", 302, "https://b.test/x", "", "GET", "https://b.test/x",
+       false, false},
+      {"302 POST to another host", "POST", "https://a.test/x", 302, "https://b.test/x", "", "GET", "https://b.test/x",
+       false, false},
       {"http to https", "GET", "http://a.test/x", 301, "https://a.test/x", "", "GET", "https://a.test/x", false, false},
   };
   for (const auto& c : cases) {
@@ -462,7 +487,8 @@ TEST(Redirects, OverTheWire) {
   a.clear();
   a.enqueue({307, "", "", {{"Location", "/api/v2/projects/web2"}}});
   a.enqueue({200, project});
-  EXPECT_FALSE(client->ProjectsApi.PatchProject(ctx, "web", std::vector<PatchOperation>{{"replace", "/name", "Web"}}).err);
+  EXPECT_FALSE(
+      client->ProjectsApi.PatchProject(ctx, "web", std::vector<PatchOperation>{{"replace", "/name", "Web"}}).err);
   seen = a.requests();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].method, "PATCH");

@@ -39,10 +39,14 @@ class XmlReader {
   void skipMisc() {
     for (;;) {
       skipSpace();
-      if (startsWith("<?")) { if (!skipPast("?>")) return; }
-      else if (startsWith("<!--")) { if (!skipPast("-->")) return; }
-      else if (startsWith("<!")) { if (!skipPast(">")) return; }
-      else return;
+      if (startsWith("<?")) {
+        if (!skipPast("?>")) return;
+      } else if (startsWith("<!--")) {
+        if (!skipPast("-->")) return;
+      } else if (startsWith("<!")) {
+        if (!skipPast(">")) return;
+      } else
+        return;
     }
   }
   std::string name() {
@@ -74,7 +78,10 @@ class XmlReader {
     node.name = name();
     if (node.name.empty()) return fail("expected an element name");
     if (error e = attributes()) return e;
-    if (startsWith("/>")) { pos_ += 2; return {}; }
+    if (startsWith("/>")) {
+      pos_ += 2;
+      return {};
+    }
     if (!at('>')) return fail("unterminated start tag");
     ++pos_;
     return content(node, depth);
@@ -114,23 +121,35 @@ class XmlReader {
     if (end == std::string_view::npos || end - pos_ > 12) return fail("invalid character entity");
     std::string_view e = d_.substr(pos_ + 1, end - pos_ - 1);
     pos_ = end + 1;
-    if (e == "lt") out += '<';
-    else if (e == "gt") out += '>';
-    else if (e == "amp") out += '&';
-    else if (e == "quot") out += '"';
-    else if (e == "apos") out += '\'';
-    else if (e.size() > 1 && e[0] == '#') return codePoint(e.substr(1), out);
-    else return fail("invalid character entity &" + std::string(e) + ";");
+    if (e == "lt")
+      out += '<';
+    else if (e == "gt")
+      out += '>';
+    else if (e == "amp")
+      out += '&';
+    else if (e == "quot")
+      out += '"';
+    else if (e == "apos")
+      out += '\'';
+    else if (e.size() > 1 && e[0] == '#')
+      return codePoint(e.substr(1), out);
+    else
+      return fail("invalid character entity &" + std::string(e) + ";");
     return {};
   }
   error codePoint(std::string_view digits, std::string& out) {
     int base = 10;
-    if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) { base = 16; digits.remove_prefix(1); }
+    if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+      base = 16;
+      digits.remove_prefix(1);
+    }
     uint32_t cp = 0;
     if (digits.empty()) return fail("invalid character reference");
     for (char c : digits) {
-      int v = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      int v = c >= '0' && c <= '9'                 ? c - '0'
+              : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                   : -1;
       if (v < 0 || v >= base) return fail("invalid character reference");
       cp = cp * base + v;
       if (cp > 0x10FFFF) return fail("invalid character reference");
@@ -140,10 +159,20 @@ class XmlReader {
     return {};
   }
   static void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) { out += static_cast<char>(cp); return; }
-    if (cp < 0x800) { out += static_cast<char>(0xC0 | (cp >> 6)); }
-    else if (cp < 0x10000) { out += static_cast<char>(0xE0 | (cp >> 12)); out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); }
-    else { out += static_cast<char>(0xF0 | (cp >> 18)); out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F)); out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      return;
+    }
+    if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    }
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 
@@ -158,12 +187,23 @@ error parseXml(std::string_view doc, XmlNode& root) { return XmlReader(doc).docu
 void appendXmlEscaped(std::string& out, std::string_view s) {
   for (char c : s) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&#34;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&#34;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
 }

@@ -105,9 +105,8 @@ struct Fixture {
 
     // The state must be a configuration a user could write, or the plan would take other paths.
     auto diags = server.validateResourceConfig(resourceType, {stateBytes, {}});
-    require(!plugin::hasError(diags),
-            std::string(resourceType) + ": the state is no valid configuration: " +
-                (diags.empty() ? "" : diags.front().summary));
+    require(!plugin::hasError(diags), std::string(resourceType) + ": the state is no valid configuration: " +
+                                          (diags.empty() ? "" : diags.front().summary));
   }
 };
 
@@ -118,10 +117,10 @@ const Fixture& flagFixture(int variations) {
   Value prior = Value::object({{"id", Value::string(std::string(kProject) + "/" + kFlagKey)},
                                {"project_key", Value::string(kProject)},
                                {"key", Value::string(kFlagKey)}});
-  const Fixture& f =
-      fixtures.emplace(std::piecewise_construct, std::forward_as_tuple(variations),
-                       std::forward_as_tuple(kFlagType, variations, prior))
-          .first->second;
+  const Fixture& f = fixtures
+                         .emplace(std::piecewise_construct, std::forward_as_tuple(variations),
+                                  std::forward_as_tuple(kFlagType, variations, prior))
+                         .first->second;
   require(f.state.get("variations").asList().size() == static_cast<size_t>(variations) &&
               f.state.get("tags").asList().size() == 32 && f.state.get("custom_properties").asList().size() == 8,
           "the flag's state lacks its variations, tags or custom properties");
@@ -139,11 +138,12 @@ const Fixture& targetingFixture(int rules) {
        {"env_key", Value::string(kEnv)},
        {"track_events", Value::boolean(true)},
        {"off_variation", Value::integer(1)},
-       {"prerequisites", Value::list({Value::object({{"flag_key", Value::string("other-flag")},
-                                                     {"variation", Value::integer(0)}})})},
+       {"prerequisites",
+        Value::list({Value::object({{"flag_key", Value::string("other-flag")}, {"variation", Value::integer(0)}})})},
        {"flag_fallthrough", Value::list({Value::object({{"variation", Value::integer(0)}})})}});
-  const Fixture& f = fixtures.emplace(std::piecewise_construct, std::forward_as_tuple(rules),
-                                      std::forward_as_tuple(kTargetingType, rules, prior))
+  const Fixture& f = fixtures
+                         .emplace(std::piecewise_construct, std::forward_as_tuple(rules),
+                                  std::forward_as_tuple(kTargetingType, rules, prior))
                          .first->second;
   const Value::List& read = f.state.get("rules").asList();
   require(read.size() == static_cast<size_t>(rules) && read.back().get("clauses").asList().size() == 2,

@@ -20,15 +20,13 @@ struct ApiError : std::runtime_error {
   std::string code;
 };
 
-inline ApiError badRequest(const std::string& message) {
-  return ApiError(400, "invalid_request", message);
-}
+inline ApiError badRequest(const std::string& message) { return ApiError(400, "invalid_request", message); }
 inline ApiError notFound(const std::string& message) { return ApiError(404, "not_found", message); }
 inline ApiError conflict(const std::string& message) { return ApiError(409, "conflict", message); }
 
 struct Reply {
   int status = 200;
-  Json body;           // sent as JSON unless noContent
+  Json body;  // sent as JSON unless noContent
   bool noContent = false;
 };
 

@@ -44,8 +44,7 @@ void Emulator::handleControl(const httplib::Request& req, httplib::Response& res
       store_.load(state);
       return sendJson(res, 200, store_.data());
     }
-    if (path == "/__emulator/connections" && m == "GET")
-      return sendJson(res, 200, Json{{"accepted", connections()}});
+    if (path == "/__emulator/connections" && m == "GET") return sendJson(res, 200, Json{{"accepted", connections()}});
     sendError(res, 404, "not_found", "unknown test control");
   } catch (const ApiError& e) {
     sendError(res, e.status, e.code, e.what());

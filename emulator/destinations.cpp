@@ -12,12 +12,8 @@ namespace {
 
 const Fields& destinationFields() {
   static const Fields fields = {
-      {"_id", Type::String, "", false},
-      {"name", Type::String, ""},
-      {"kind", Type::String, "", false},
-      {"config", Type::Object, Json::object()},
-      {"on", Type::Bool, false},
-      {"version", Type::Integer, 1, false},
+      {"_id", Type::String, "", false},         {"name", Type::String, ""}, {"kind", Type::String, "", false},
+      {"config", Type::Object, Json::object()}, {"on", Type::Bool, false},  {"version", Type::Integer, 1, false},
   };
   return fields;
 }
@@ -41,8 +37,7 @@ const std::map<std::string, Kind>& kinds() {
 
 const Kind& kindOf(const Json& destination) {
   auto it = kinds().find(destination["kind"].get<std::string>());
-  if (it == kinds().end())
-    throw badRequest("kind must be one of kinesis, google-pubsub, mparticle, segment");
+  if (it == kinds().end()) throw badRequest("kind must be one of kinesis, google-pubsub, mparticle, segment");
   return it->second;
 }
 
@@ -59,8 +54,8 @@ void checkConfig(const Json& destination) {
   const Json& config = destination["config"];
   for (const auto& key : kind.required)
     if (!config.contains(key) || !config[key].is_string() || config[key] == "")
-      throw badRequest("config." + key + " is required for a " +
-                       destination["kind"].get<std::string>() + " destination");
+      throw badRequest("config." + key + " is required for a " + destination["kind"].get<std::string>() +
+                       " destination");
 }
 
 std::string scopePath(const Call& call) { return "/destinations/" + call.param(0) + "/" + call.param(1); }

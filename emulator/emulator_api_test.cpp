@@ -58,7 +58,11 @@ TEST_F(Api, ProjectWithEnvironmentsGetsOnlyThoseAndABadOneCreatesNothing) {
 }
 
 TEST_F(Api, DuplicateKeysConflictAndMissingObjectsAreNotFound) {
-  struct Case { std::string path; Json body; int status; };
+  struct Case {
+    std::string path;
+    Json body;
+    int status;
+  };
   post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}});
   post(c, "/segments/demo/test", {{"name", "S"}, {"key", "s"}});
   post(c, "/roles", {{"name", "R"}, {"key", "r"}, {"policy", nullptr}});
@@ -81,9 +85,8 @@ TEST_F(Api, DuplicateKeysConflictAndMissingObjectsAreNotFound) {
     EXPECT_TRUE(b["code"].is_string() && b["message"].is_string()) << r->body;
   }
   for (const char* path : {"/projects/none", "/projects/demo/environments/none", "/flags/demo/none",
-                           "/segments/demo/test/none", "/webhooks/0123456789abcdef01234567",
-                           "/roles/none", "/members/0123456789abcdef01234567",
-                           "/destinations/demo/test/0123456789abcdef01234567"}) {
+                           "/segments/demo/test/none", "/webhooks/0123456789abcdef01234567", "/roles/none",
+                           "/members/0123456789abcdef01234567", "/destinations/demo/test/0123456789abcdef01234567"}) {
     EXPECT_EQ(get(c, path)->status, 404) << path;
     EXPECT_EQ(c.Delete(("/api/v2" + std::string(path)).c_str())->status, 404) << path;
   }
@@ -140,8 +143,10 @@ TEST_F(Api, FlagsHoldAConfigurationForEveryEnvironmentOfTheirProject) {
 }
 
 TEST_F(Api, TargetingPatchUnderAnEnvironmentChangesOnlyThatConfiguration) {
-  post(c, "/flags/demo", {{"name", "F"}, {"key", "f"},
-                          {"variations", Json::array({{{"value", "a"}}, {{"value", "b"}}, {{"value", "c"}}})}});
+  post(c, "/flags/demo",
+       {{"name", "F"},
+        {"key", "f"},
+        {"variations", Json::array({{{"value", "a"}}, {{"value", "b"}}, {{"value", "c"}}})}});
   Json rule = {{"variation", 2}, {"clauses", Json::array({{{"attribute", "email"}, {"op", "in"}, {"values", {"x"}}}})}};
   Json ops = Json::array({
       {{"op", "replace"}, {"path", "/environments/production/on"}, {"value", true}},
@@ -168,7 +173,11 @@ TEST_F(Api, TargetingPatchUnderAnEnvironmentChangesOnlyThatConfiguration) {
 
 TEST_F(Api, PatchesThatCannotApplyAreRejectedWholeAndChangeNothing) {
   post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}});
-  struct Case { const char* name; Json body; int status; };
+  struct Case {
+    const char* name;
+    Json body;
+    int status;
+  };
   auto op = [](const char* o, const char* path, Json value) {
     return Json{{"op", o}, {"path", path}, {"value", std::move(value)}};
   };
@@ -205,12 +214,17 @@ TEST_F(Api, PatchesThatCannotApplyAreRejectedWholeAndChangeNothing) {
 
 TEST_F(Api, EveryFamilyAcceptsTheProvidersUpdateAndRejectsAMissingPath) {
   post(c, "/segments/demo/test", {{"name", "S"}, {"key", "s"}});
-  auto webhook = body(post(c, "/webhooks", {{"url", "https://example.com/h"}, {"sign", true}, {"on", true}, {"secret", "s3cret"}}));
+  auto webhook = body(
+      post(c, "/webhooks", {{"url", "https://example.com/h"}, {"sign", true}, {"on", true}, {"secret", "s3cret"}}));
   post(c, "/roles", {{"name", "R"}, {"key", "r"}, {"policy", nullptr}});
   auto member = body(post(c, "/members", Json::array({{{"email", "m@example.com"}, {"role", ""}}})))["items"][0];
-  auto dest = body(post(c, "/destinations/demo/test", {{"name", "D"}, {"kind", "segment"}, {"config", {{"writeKey", "wk-1234567890"}}}}));
+  auto dest = body(post(c, "/destinations/demo/test",
+                        {{"name", "D"}, {"kind", "segment"}, {"config", {{"writeKey", "wk-1234567890"}}}}));
   auto rep = [](const char* path, Json v) { return Json{{"op", "replace"}, {"path", path}, {"value", v}}; };
-  struct Case { std::string path; Json ops; };
+  struct Case {
+    std::string path;
+    Json ops;
+  };
   const std::vector<Case> cases = {
       {"/projects/demo", {rep("/name", "D2"), rep("/tags", Json::array({"t"}))}},
       {"/projects/demo/environments/test",
@@ -223,8 +237,9 @@ TEST_F(Api, EveryFamilyAcceptsTheProvidersUpdateAndRejectsAMissingPath) {
       {"/webhooks/" + webhook["_id"].get<std::string>(),
        {rep("/url", "https://example.com/h2"), rep("/secret", "s3cret"), rep("/on", false), rep("/name", "W"),
         rep("/tags", {"x"})}},
-      {"/roles/r", {rep("/name", "R"), rep("/description", ""),
-                    rep("/policy", Json::array({{{"resources", {"proj/*"}}, {"actions", {"*"}}, {"effect", "allow"}}}))}},
+      {"/roles/r",
+       {rep("/name", "R"), rep("/description", ""),
+        rep("/policy", Json::array({{{"resources", {"proj/*"}}, {"actions", {"*"}}, {"effect", "allow"}}}))}},
       {"/members/" + member["_id"].get<std::string>(), {rep("/role", "writer"), rep("/customRoles", {"r"})}},
       {"/destinations/demo/test/" + dest["_id"].get<std::string>(),
        {rep("/name", "D"), rep("/kind", "segment"), rep("/on", true), rep("/config", {{"writeKey", "wk-0987654321"}})}},
@@ -246,9 +261,13 @@ TEST_F(Api, EveryFamilyAcceptsTheProvidersUpdateAndRejectsAMissingPath) {
 
 TEST_F(Api, DestinationCredentialsComeBackObscuredAndAreKeptWhenSentBackSo) {
   auto r = post(c, "/destinations/demo/test",
-                {{"name", "M"}, {"kind", "mparticle"},
-                 {"config", {{"apiKey", "key-abcdefgh1234"}, {"secret", "sec-abcdefgh5678"},
-                             {"userIdentity", "customer_id"}, {"environment", "production"}}}});
+                {{"name", "M"},
+                 {"kind", "mparticle"},
+                 {"config",
+                  {{"apiKey", "key-abcdefgh1234"},
+                   {"secret", "sec-abcdefgh5678"},
+                   {"userIdentity", "customer_id"},
+                   {"environment", "production"}}}});
   ASSERT_EQ(r->status, 201) << r->body;
   Json d = body(r);
   EXPECT_EQ(d["config"]["apiKey"], "************1234");
@@ -260,7 +279,9 @@ TEST_F(Api, DestinationCredentialsComeBackObscuredAndAreKeptWhenSentBackSo) {
   Json state = body(emu.client().Get("/__emulator/state"));
   EXPECT_EQ(state["destinations"]["demo/test"][0]["config"]["apiKey"], "key-abcdefgh1234");
 
-  r = post(c, "/destinations/demo/test", {{"name", "K"}, {"kind", "kinesis"}, {"config", {{"region", "eu"}, {"roleArn", "a"}, {"streamName", nullptr}}}});
+  r = post(
+      c, "/destinations/demo/test",
+      {{"name", "K"}, {"kind", "kinesis"}, {"config", {{"region", "eu"}, {"roleArn", "a"}, {"streamName", nullptr}}}});
   EXPECT_EQ(r->status, 400) << "a kinesis destination needs its stream name";
 }
 

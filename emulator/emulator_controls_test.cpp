@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace emulator::testing {
 namespace {
@@ -25,7 +25,10 @@ Json control(httplib::Client& c, const char* method, const std::string& path, co
 
 TEST(Auth, OnlyTheTokenOrBearerOAuthTokenIsAccepted) {
   Running emu;
-  struct Case { const char* authorization; int status; };
+  struct Case {
+    const char* authorization;
+    int status;
+  };
   const std::vector<Case> cases = {
       {nullptr, 401},
       {kToken, 200},
@@ -71,7 +74,14 @@ TEST(Auth, UnauthorisedWritesChangeNothingAndTheVersionHeaderIsRequired) {
 TEST(BadInput, GetsAJsonErrorWithTheRightStatus) {
   Running emu;
   auto c = emu.client();
-  struct Case { const char* name; const char* method; const char* path; std::string body; const char* type; int status; };
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* path;
+    std::string body;
+    const char* type;
+    int status;
+  };
   const std::vector<Case> cases = {
       {"malformed JSON", "POST", "/api/v2/projects", R"({"name": "P", "key":)", "application/json", 400},
       {"empty body", "POST", "/api/v2/projects", "", "application/json", 400},
@@ -88,7 +98,7 @@ TEST(BadInput, GetsAJsonErrorWithTheRightStatus) {
       {"wrong method", "PUT", "/api/v2/projects", "{}", "application/json", 405},
   };
   for (const auto& tc : cases) {
-    httplib::Result r = std::string(tc.method) == "GET" ? c.Get(tc.path)
+    httplib::Result r = std::string(tc.method) == "GET"   ? c.Get(tc.path)
                         : std::string(tc.method) == "PUT" ? c.Put(tc.path, tc.body, tc.type)
                                                           : c.Post(tc.path, tc.body, tc.type);
     ASSERT_TRUE(r) << tc.name;
@@ -126,8 +136,9 @@ TEST(Faults, ReplyAsToldForTheNextNMatchingRequestsThenServeNormally) {
   Running emu;
   auto c = emu.client();
   post(c, "/projects", {{"name", "P"}, {"key", "p"}});
-  Json fault = {{"method", "PATCH"}, {"path", "/api/v2/projects/p"}, {"count", 2}, {"status", 409},
-                {"headers", {{"Retry-After", "1"}}}, {"body", {{"code", "conflict"}, {"message", "busy"}}}};
+  Json fault = {
+      {"method", "PATCH"}, {"path", "/api/v2/projects/p"},      {"count", 2},
+      {"status", 409},     {"headers", {{"Retry-After", "1"}}}, {"body", {{"code", "conflict"}, {"message", "busy"}}}};
   Json added = control(c, "POST", "/__emulator/faults", fault);
   ASSERT_EQ(added["status"], 201) << added.dump();
   EXPECT_EQ(added["body"]["remaining"], 2);
@@ -154,7 +165,10 @@ TEST(Faults, CanSendAnyContentTypeDropTheConnectionOrDelay) {
   Running emu;
   auto c = emu.client();
   control(c, "POST", "/__emulator/faults",
-          {{"path", "/api/v2/members"}, {"status", 502}, {"body", "<html>bad gateway</html>"}, {"contentType", "text/html"}});
+          {{"path", "/api/v2/members"},
+           {"status", 502},
+           {"body", "<html>bad gateway</html>"},
+           {"contentType", "text/html"}});
   auto r = get(c, "/members");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 502);
@@ -178,9 +192,9 @@ TEST(Faults, CanSendAnyContentTypeDropTheConnectionOrDelay) {
   EXPECT_EQ(r->status, 200) << "a delay alone still serves the request";
   EXPECT_GE(waited, std::chrono::milliseconds(300));
 
-  for (const Json& bad : {Json{{"path", "/x"}}, Json{{"path", "x"}, {"status", 500}},
-                          Json{{"path", "/x"}, {"status", 42}}, Json{{"path", "/x"}, {"status", 500}, {"count", 0}},
-                          Json{{"path", "/x"}, {"status", 500}, {"what", 1}}}) {
+  for (const Json& bad :
+       {Json{{"path", "/x"}}, Json{{"path", "x"}, {"status", 500}}, Json{{"path", "/x"}, {"status", 42}},
+        Json{{"path", "/x"}, {"status", 500}, {"count", 0}}, Json{{"path", "/x"}, {"status", 500}, {"what", 1}}}) {
     EXPECT_EQ(control(c, "POST", "/__emulator/faults", bad)["status"], 400) << bad.dump();
   }
 }
@@ -189,7 +203,9 @@ TEST(Faults, UseCounterInTheBodyChangesEveryReply) {
   Running emu;
   auto c = emu.client();
   control(c, "POST", "/__emulator/faults",
-          {{"path", "/api/v2/members"}, {"count", 2}, {"status", 200},
+          {{"path", "/api/v2/members"},
+           {"count", 2},
+           {"status", 200},
            {"body", {{"items", Json::array()}, {"_links", {{"next", {{"href", "/api/v2/members?offset={{use}}"}}}}}}}});
   for (const char* want : {"/api/v2/members?offset=1", "/api/v2/members?offset=2"}) {
     auto r = get(c, "/members");
@@ -202,9 +218,11 @@ TEST(Faults, UseCounterInTheBodyChangesEveryReply) {
 TEST(State, CanBeSeededReadAndRejectsTheWrongShape) {
   Running emu;
   auto c = emu.client();
-  Json seed = {{"projects", Json::array({{{"key", "p"}, {"name", "P"},
-                                          {"environments", Json::array({{{"key", "prod"}, {"name", "Prod"}}})}}})},
-               {"members", Json::array({{{"email", "a@example.com"}, {"role", "admin"}}})}};
+  Json seed = {
+      {"projects",
+       Json::array(
+           {{{"key", "p"}, {"name", "P"}, {"environments", Json::array({{{"key", "prod"}, {"name", "Prod"}}})}}})},
+      {"members", Json::array({{{"email", "a@example.com"}, {"role", "admin"}}})}};
   Json put = control(c, "PUT", "/__emulator/state", seed);
   ASSERT_EQ(put["status"], 200) << put.dump();
   Json member = put["body"]["members"][0];
@@ -259,8 +277,8 @@ TEST(Binary, PrintsItsAddressFirstServesAndStopsCleanlyOnSigterm) {
   if (pid == 0) {
     dup2(out[1], 1);
     close(out[0]);
-    execl(QUORVEL_EMULATOR_BINARY, "quorvel-emulator", "--listen", "127.0.0.1:0", "--token", "tok",
-          "--page-size", "5", "--seed", seedPath, static_cast<char*>(nullptr));
+    execl(QUORVEL_EMULATOR_BINARY, "quorvel-emulator", "--listen", "127.0.0.1:0", "--token", "tok", "--page-size", "5",
+          "--seed", seedPath, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);

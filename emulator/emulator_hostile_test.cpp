@@ -15,7 +15,11 @@ namespace {
 const std::string kReplacement = "\xEF\xBF\xBD";
 
 TEST(Utf8, InvalidSequencesBecomeReplacementCharactersAndValidTextIsKept) {
-  struct Case { const char* name; std::string in; std::string out; };
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
   const std::vector<Case> cases = {
       {"ascii", "abc", "abc"},
       {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E", "\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"},
@@ -31,7 +35,9 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharactersAndValidTextIsKept) {
     EXPECT_EQ(out, tc.out) << tc.name;
     EXPECT_NO_THROW((void)Json(out).dump()) << tc.name;
   }
-  EXPECT_EQ(utf8Starts("a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E" "b"), (std::vector<size_t>{0, 1, 3, 6, 10}));
+  EXPECT_EQ(utf8Starts("a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E"
+                       "b"),
+            (std::vector<size_t>{0, 1, 3, 6, 10}));
 }
 
 Json stateOf(Running& emu) { return Json::parse(emu.client().Get("/__emulator/state")->body); }
@@ -41,14 +47,23 @@ TEST(HostileInput, MultiByteCredentialsAreObscuredPerCharacterAndKeptWhenSentBac
   auto c = emu.client();
   ASSERT_EQ(post(c, "/projects", {{"name", "Demo"}, {"key", "demo"}})->status, 201);
   // 16 characters in 28 bytes: four bytes from the end falls inside the four-byte character.
-  const std::string apiKey = "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87-\xD1\x81\xD0\xB5\xD0\xBA-ab\xE2\x82\xAC\xF0\x9D\x84\x9E" "xyz";
+  const std::string apiKey =
+      "\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87-\xD1\x81\xD0\xB5\xD0\xBA-ab\xE2\x82\xAC\xF0\x9D\x84\x9E"
+      "xyz";
   auto r = post(c, "/destinations/demo/test",
-                {{"name", "M"}, {"kind", "mparticle"},
-                 {"config", {{"apiKey", apiKey}, {"secret", "\xC3\xA9\xC3\xA9"},
-                             {"userIdentity", "customer_id"}, {"environment", "production"}}}});
+                {{"name", "M"},
+                 {"kind", "mparticle"},
+                 {"config",
+                  {{"apiKey", apiKey},
+                   {"secret", "\xC3\xA9\xC3\xA9"},
+                   {"userIdentity", "customer_id"},
+                   {"environment", "production"}}}});
   ASSERT_EQ(r->status, 201) << r->body;
   const Json d = body(r);
-  EXPECT_EQ(d["config"]["apiKey"], std::string(12, '*') + "\xF0\x9D\x84\x9E" "xyz") << d.dump();
+  EXPECT_EQ(d["config"]["apiKey"], std::string(12, '*') +
+                                       "\xF0\x9D\x84\x9E"
+                                       "xyz")
+      << d.dump();
   EXPECT_EQ(d["config"]["secret"], "**") << "a short secret is one asterisk per character";
   const std::string path = "/destinations/demo/test/" + d["_id"].get<std::string>();
   EXPECT_EQ(get(c, path)->status, 200);
@@ -64,7 +79,11 @@ TEST(HostileInput, PathsAndQueriesThatAreNotUtf8GetApiErrors) {
   auto c = emu.client();
   ASSERT_EQ(post(c, "/projects", {{"name", "Demo"}, {"key", "demo"}})->status, 201);
   const Json before = stateOf(emu);
-  struct Case { const char* method; std::string path; int status; };
+  struct Case {
+    const char* method;
+    std::string path;
+    int status;
+  };
   const std::vector<Case> cases = {
       {"GET", "/api/v2/projects/%FF", 404},
       {"DELETE", "/api/v2/projects/%C3%28", 404},
@@ -113,18 +132,32 @@ TEST(HostileInput, ReadsAndFailedRequestsAddNothingToTheState) {
   auto c = emu.client();
   ASSERT_EQ(post(c, "/projects", {{"name", "Demo"}, {"key", "demo"}})->status, 201);
   const Json before = stateOf(emu);
-  struct Case { const char* name; std::function<httplib::Result()> send; int status; };
+  struct Case {
+    const char* name;
+    std::function<httplib::Result()> send;
+    int status;
+  };
   const std::vector<Case> cases = {
       {"missing destination", [&] { return get(c, "/destinations/demo/test/x"); }, 404},
       {"destinations of an environment", [&] { return get(c, "/destinations"); }, 200},
       {"missing segment", [&] { return get(c, "/segments/demo/production/s"); }, 404},
       {"segments of an environment", [&] { return get(c, "/segments/demo/test"); }, 200},
       {"flags of a project without any", [&] { return get(c, "/flags/demo"); }, 200},
-      {"bad destination", [&] { return post(c, "/destinations/demo/test", {{"name", "K"}, {"kind", "nope"}, {"config", Json::object()}}); }, 400},
-      {"bad segment", [&] { return post(c, "/segments/demo/test", {{"name", ""}, {"key", "s"}}); }, 400},
-      {"flag with a bad default", [&] {
+      {"bad destination",
+       [&] {
+         return post(c, "/destinations/demo/test", {{"name", "K"}, {"kind", "nope"}, {"config", Json::object()}});
+       },
+       400},
+      {"bad segment",
+       [&] {
+         return post(c, "/segments/demo/test", {{"name", ""}, {"key", "s"}});
+       },
+       400},
+      {"flag with a bad default",
+       [&] {
          return post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}, {"defaults", {{"onVariation", 3}}}});
-       }, 400},
+       },
+       400},
   };
   for (const auto& tc : cases) {
     auto r = tc.send();

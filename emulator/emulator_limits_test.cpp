@@ -17,7 +17,10 @@ std::string nested(size_t depth, const std::string& inner = "1") {
 Json state(Running& emu) { return Json::parse(emu.client().Get("/__emulator/state")->body); }
 
 TEST(JsonText, NestingDepthCountsBracketsOutsideStringsOnly) {
-  struct Case { std::string text; size_t depth; };
+  struct Case {
+    std::string text;
+    size_t depth;
+  };
   const std::vector<Case> cases = {
       {"1", 0},
       {"[]", 1},
@@ -41,14 +44,20 @@ TEST(JsonText, NestingDepthCountsBracketsOutsideStringsOnly) {
 
 TEST(DeepBodies, AreRefusedWithA400AndTheEmulatorKeepsServing) {
   Running emu;
-  const std::string deep = nested(100000);  // 200 KB, over the test limit of 64 KiB
+  const std::string deep = nested(100000);      // 200 KB, over the test limit of 64 KiB
   const std::string deepSmall = nested(30000);  // 60 KB, under it
   auto c = emu.client();
-  struct Case { const char* name; const char* method; std::string path; std::string body; int status; };
+  struct Case {
+    const char* name;
+    const char* method;
+    std::string path;
+    std::string body;
+    int status;
+  };
   const std::vector<Case> cases = {
       {"project body", "POST", "/api/v2/projects", deepSmall, 400},
-      {"patch body", "PATCH", "/api/v2/projects/p",
-       R"([{"op":"replace","path":"/name","value":)" + deepSmall + "}]", 400},
+      {"patch body", "PATCH", "/api/v2/projects/p", R"([{"op":"replace","path":"/name","value":)" + deepSmall + "}]",
+       400},
       {"state document", "PUT", "/__emulator/state", R"({"projects":)" + deepSmall + "}", 400},
       {"fault body", "POST", "/__emulator/faults", R"({"path":"/","status":500,"body":)" + deepSmall + "}", 400},
       {"larger than the body limit", "POST", "/api/v2/projects", deep, 413},
@@ -79,8 +88,8 @@ TEST(DeepBodies, AreRefusedWithA400AndTheEmulatorKeepsServing) {
 
   // Deep but within bounds: a JSON variation value 100 levels deep is stored and read back.
   Json value = Json::parse(nested(100));
-  auto r = post(c, "/flags/p", {{"name", "F"}, {"key", "f"},
-                                {"variations", Json::array({{{"value", value}}, {{"value", value}}})}});
+  auto r = post(c, "/flags/p",
+                {{"name", "F"}, {"key", "f"}, {"variations", Json::array({{{"value", value}}, {{"value", value}}})}});
   ASSERT_EQ(r->status, 201) << r->body;
   EXPECT_EQ(body(get(c, "/flags/p/f"))["variations"][0]["value"], value);
 }
@@ -123,7 +132,10 @@ TEST(PatchBounds, SelfCopiesAndDeepAddsAreRefusedBeforeTheyGrow) {
 }
 
 TEST(PatchBounds, MeasureCountsCompactTextAndNesting) {
-  struct Case { Json value; size_t depth; };
+  struct Case {
+    Json value;
+    size_t depth;
+  };
   const std::vector<Case> cases = {
       {Json("text"), 0},
       {Json::array(), 1},
@@ -183,12 +195,21 @@ TEST(FailedWrites, LeaveTheWholeStateAsItWas) {
   ASSERT_EQ(post(c, "/projects", {{"name", "P"}, {"key", "p"}})->status, 201);
   ASSERT_EQ(post(c, "/flags/p", {{"name", "F"}, {"key", "f"}})->status, 201);
   Json env = {{"name", "S"}, {"key", "s"}, {"color", ""}};
-  struct Case { const char* name; std::string path; Json body; int status; };
+  struct Case {
+    const char* name;
+    std::string path;
+    Json body;
+    int status;
+  };
   const std::vector<Case> cases = {
-      {"project with a duplicate environment", "/projects",
-       {{"name", "Q"}, {"key", "q"}, {"environments", {env, env}}}, 409},
-      {"project with a bad second environment", "/projects",
-       {{"name", "Q"}, {"key", "q"}, {"environments", {env, {{"name", "T"}, {"key", "t"}, {"defaultTtl", -1}}}}}, 400},
+      {"project with a duplicate environment",
+       "/projects",
+       {{"name", "Q"}, {"key", "q"}, {"environments", {env, env}}},
+       409},
+      {"project with a bad second environment",
+       "/projects",
+       {{"name", "Q"}, {"key", "q"}, {"environments", {env, {{"name", "T"}, {"key", "t"}, {"defaultTtl", -1}}}}},
+       400},
       {"invitations with a bad second one", "/members",
        Json::array({{{"email", "a@example.com"}}, {{"email", "nobody"}}}), 400},
       {"invitations naming one address twice", "/members",

@@ -24,9 +24,9 @@ const Fields& environmentFields() {
   return fields;
 }
 
-const std::vector<std::string> kPostFields = {"name",       "key",  "color",
-                                              "defaultTtl", "secureMode", "defaultTrackEvents",
-                                              "tags",       "requireComments", "confirmChanges"};
+const std::vector<std::string> kPostFields = {
+    "name",          "key", "color", "defaultTtl", "secureMode", "defaultTrackEvents", "tags", "requireComments",
+    "confirmChanges"};
 
 std::string path(const std::string& projectKey, const std::string& envKey) {
   return "/projects/" + projectKey + "/environments/" + envKey;
@@ -42,8 +42,7 @@ Reply postEnvironment(Call& call) {
 }
 
 Reply getEnvironment(Call& call) {
-  return ok(renderEnvironment(call.param(0),
-                              requireEnvironment(*call.store, call.param(0), call.param(1))));
+  return ok(renderEnvironment(call.param(0), requireEnvironment(*call.store, call.param(0), call.param(1))));
 }
 
 Reply listEnvironments(Call& call) {
@@ -101,8 +100,7 @@ Json createEnvironment(Store& store, const std::string& projectKey, const Json& 
   checkTtl(env);
   const std::string key = env["key"].get<std::string>();
   if (findIn(store, "environments", projectKey, "key", key) != nullptr)
-    throw conflict("an environment with key \"" + key + "\" already exists in project \"" +
-                   projectKey + "\"");
+    throw conflict("an environment with key \"" + key + "\" already exists in project \"" + projectKey + "\"");
   completeEnvironment(store, env);
   environmentsOf(store, projectKey).push_back(env);
   addEnvironmentToFlags(store, projectKey, key);

@@ -35,8 +35,7 @@ Json renderEnvironment(const std::string& projectKey, const Json& environment);
 
 // Flags, shared with environments: every flag of a project gains or loses one environment.
 void addEnvironmentToFlags(Store& store, const std::string& projectKey, const std::string& envKey);
-void removeEnvironmentFromFlags(Store& store, const std::string& projectKey,
-                                const std::string& envKey);
+void removeEnvironmentFromFlags(Store& store, const std::string& projectKey, const std::string& envKey);
 
 // Members, shared with flags: the rendered member with this _id, or null.
 Json memberById(Store& store, const std::string& id);

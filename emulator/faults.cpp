@@ -6,25 +6,24 @@
 namespace emulator {
 namespace {
 
-const std::vector<std::string> kMembers = {"method", "path", "count", "status", "headers",
-                                           "body", "contentType", "delayMs", "close"};
+const std::vector<std::string> kMembers = {"method", "path",        "count",   "status", "headers",
+                                           "body",   "contentType", "delayMs", "close"};
 
 int intMember(const Json& d, const char* name, int fallback, int lo, int hi) {
   if (!d.contains(name)) return fallback;
   const Json& v = d[name];
   if (!v.is_number_integer() || v.get<int64_t>() < lo || v.get<int64_t>() > hi)
-    throw badRequest(std::string("fault \"") + name + "\" must be an integer from " +
-                     std::to_string(lo) + " to " + std::to_string(hi));
+    throw badRequest(std::string("fault \"") + name + "\" must be an integer from " + std::to_string(lo) + " to " +
+                     std::to_string(hi));
   return v.get<int>();
 }
 
 }  // namespace
 
 Json toJson(const Fault& f) {
-  return Json{{"id", f.id},           {"method", f.method},   {"path", f.pathPrefix},
-              {"remaining", f.remaining}, {"status", f.status}, {"headers", f.headers},
-              {"body", f.body},       {"contentType", f.contentType}, {"delayMs", f.delayMs},
-              {"close", f.close}};
+  return Json{{"id", f.id},           {"method", f.method},   {"path", f.pathPrefix}, {"remaining", f.remaining},
+              {"status", f.status},   {"headers", f.headers}, {"body", f.body},       {"contentType", f.contentType},
+              {"delayMs", f.delayMs}, {"close", f.close}};
 }
 
 Json FaultTable::add(const Json& d) {
@@ -65,8 +64,7 @@ Json FaultTable::add(const Json& d) {
   } else if (d.contains("body") && !d["body"].is_string()) {
     f.contentType = "application/json; charset=utf-8";
   }
-  if (f.status == 0 && !f.close && f.delayMs == 0)
-    throw badRequest("a fault needs a status, a delayMs or close");
+  if (f.status == 0 && !f.close && f.delayMs == 0) throw badRequest("a fault needs a status, a delayMs or close");
   std::lock_guard<std::mutex> lock(mutex_);
   f.id = nextId_++;
   faults_.push_back(f);

@@ -16,13 +16,13 @@ struct Fault {
   std::string method;      // "" matches every method
   std::string pathPrefix;  // matched against the raw path, without query
   int remaining = 1;
-  int status = 0;          // 0: no reply of its own (delay only, or close)
+  int status = 0;  // 0: no reply of its own (delay only, or close)
   Json headers = Json::object();
   std::string body;
   std::string contentType;
   int delayMs = 0;
   bool close = false;
-  int used = 0;            // uses so far; "{{use}}" in the body becomes the number of this use
+  int used = 0;  // uses so far; "{{use}}" in the body becomes the number of this use
 };
 
 class FaultTable {

@@ -14,8 +14,8 @@ enum class Type { String, Bool, Number, Integer, StringList, Array, Object, Any 
 struct Field {
   std::string name;
   Type type;
-  Json fallback;          // value a stored object gets when the member is missing
-  bool writable = true;   // false: set by the service, never changed by a client
+  Json fallback;         // value a stored object gets when the member is missing
+  bool writable = true;  // false: set by the service, never changed by a client
 };
 
 using Fields = std::vector<Field>;
@@ -30,8 +30,7 @@ void complete(Json& obj, const Fields& fields);
 
 // Throws 400 when a patched object has members that are not declared, members of the wrong
 // type, or a read-only member that differs from the object before the patch.
-void checkPatched(const Json& before, const Json& after, const Fields& fields,
-                  const std::string& what);
+void checkPatched(const Json& before, const Json& after, const Fields& fields, const std::string& what);
 
 // Throws 400 unless value has the given type; `where` names it in the message.
 void checkType(const Json& value, Type type, const std::string& where);

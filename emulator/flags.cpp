@@ -31,7 +31,7 @@ const Fields& flagFields() {
   return fields;
 }
 
-const std::vector<std::string> kPostFields = {"name", "key",  "description",      "variations",
+const std::vector<std::string> kPostFields = {"name",      "key",  "description",      "variations",
                                               "temporary", "tags", "includeInSnippet", "defaults"};
 
 // One flag's configuration in one environment.
@@ -61,8 +61,7 @@ std::string flagPath(const std::string& projectKey, const std::string& flagKey) 
 Json& requireFlag(Store& store, const std::string& projectKey, const std::string& flagKey) {
   requireProject(store, projectKey);
   Json* f = findIn(store, "flags", projectKey, "key", flagKey);
-  if (f == nullptr)
-    throw notFound("flag \"" + flagKey + "\" not found in project \"" + projectKey + "\"");
+  if (f == nullptr) throw notFound("flag \"" + flagKey + "\" not found in project \"" + projectKey + "\"");
   return *f;
 }
 
@@ -132,7 +131,8 @@ void checkConfig(Store& store, const std::string& projectKey, const Json& flag, 
     checkIndex(rule, "variation", count, where + " rule");
     checkRollout(rule, count, where + " rule");
     if (rule.contains("clauses")) checkType(rule["clauses"], Type::Array, where + " rule clauses");
-    if (!rule.contains("_id") || rule["_id"] == "" || rule["_id"].is_null()) rule["_id"] = store.newKey("rule").substr(5);
+    if (!rule.contains("_id") || rule["_id"] == "" || rule["_id"].is_null())
+      rule["_id"] = store.newKey("rule").substr(5);
   }
   for (const auto& prerequisite : config["prerequisites"]) {
     checkType(prerequisite, Type::Object, where + " prerequisite");
@@ -179,8 +179,7 @@ void checkPatchedFlag(Store& store, const std::string& projectKey, const Json& b
   for (const auto& [envKey, config] : before["environments"].items())
     if (!envs.contains(envKey)) throw badRequest("environment \"" + envKey + "\" cannot be removed from a flag");
   for (auto& [envKey, config] : envs.items()) {
-    if (!before["environments"].contains(envKey))
-      throw badRequest("flag has no environment \"" + envKey + "\"");
+    if (!before["environments"].contains(envKey)) throw badRequest("flag has no environment \"" + envKey + "\"");
     const Json& old = before["environments"][envKey];
     checkPatched(old, config, configFields(), "environment \"" + envKey + "\" of the flag");
     complete(config, configFields());
@@ -273,8 +272,7 @@ void completeFlag(Store& store, const std::string& projectKey, Json& flag) {
   if (flag["creationDate"] == 0) flag["creationDate"] = nowMillis();
   checkVariations(flag);
   const size_t count = flag["variations"].size();
-  if (!flag["defaults"].is_object())
-    flag["defaults"] = {{"onVariation", 0}, {"offVariation", count - 1}};
+  if (!flag["defaults"].is_object()) flag["defaults"] = {{"onVariation", 0}, {"offVariation", count - 1}};
   Json& defaults = flag["defaults"];
   checkIndex(defaults, "onVariation", count, "defaults");
   checkIndex(defaults, "offVariation", count, "defaults");
@@ -295,8 +293,7 @@ void addEnvironmentToFlags(Store& store, const std::string& projectKey, const st
   for (auto& flag : flagsOf(store, projectKey)) flag["environments"][envKey] = defaultConfig(store, flag);
 }
 
-void removeEnvironmentFromFlags(Store& store, const std::string& projectKey,
-                                const std::string& envKey) {
+void removeEnvironmentFromFlags(Store& store, const std::string& projectKey, const std::string& envKey) {
   for (auto& flag : flagsOf(store, projectKey)) flag["environments"].erase(envKey);
 }
 

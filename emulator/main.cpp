@@ -3,11 +3,11 @@
 #include "emulator/json_text.h"
 #include "emulator/server.h"
 
+#include <pthread.h>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <pthread.h>
 #include <sstream>
 #include <string>
 

@@ -10,14 +10,10 @@ namespace {
 
 const Fields& memberFields() {
   static const Fields fields = {
-      {"_id", Type::String, "", false},
-      {"role", Type::String, ""},
-      {"email", Type::String, "", false},
-      {"firstName", Type::String, ""},
-      {"lastName", Type::String, ""},
-      {"_pendingInvite", Type::Bool, true, false},
-      {"isBeta", Type::Bool, false},
-      {"customRoles", Type::StringList, Json::array()},
+      {"_id", Type::String, "", false},   {"role", Type::String, ""},
+      {"email", Type::String, "", false}, {"firstName", Type::String, ""},
+      {"lastName", Type::String, ""},     {"_pendingInvite", Type::Bool, true, false},
+      {"isBeta", Type::Bool, false},      {"customRoles", Type::StringList, Json::array()},
   };
   return fields;
 }
@@ -32,8 +28,7 @@ const Fields& invitationFields() {
   return fields;
 }
 
-const std::vector<std::string> kPostFields = {"email", "firstName", "lastName", "role",
-                                              "customRoles", "inlineRole"};
+const std::vector<std::string> kPostFields = {"email", "firstName", "lastName", "role", "customRoles", "inlineRole"};
 
 void checkEmail(const Json& email) {
   if (!email.is_string()) throw badRequest("field \"email\" is required");
@@ -72,8 +67,7 @@ Json& requireMember(Call& call) {
 Reply postMembers(Call& call) {
   Store& store = *call.store;
   Json body = call.body();
-  if (!body.is_array() || body.empty())
-    throw badRequest("the body must be a non-empty JSON array of invitations");
+  if (!body.is_array() || body.empty()) throw badRequest("the body must be a non-empty JSON array of invitations");
   std::set<std::string> seen;
   Json invited = Json::array();
   for (const auto& invitation : body) {

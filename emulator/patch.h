@@ -12,8 +12,8 @@
 namespace emulator {
 
 struct PatchLimits {
-  size_t maxBytes = 1 << 20;       // the object's size as compact JSON text, and the total
-                                   // size of the values its operations place
+  size_t maxBytes = 1 << 20;        // the object's size as compact JSON text, and the total
+                                    // size of the values its operations place
   size_t maxDepth = kMaxBodyDepth;  // nesting of the patched object
 };
 

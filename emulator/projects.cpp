@@ -27,8 +27,7 @@ const Fields& projectBodyFields() {
   return fields;
 }
 
-const std::vector<std::string> kPostFields = {"name", "key", "includeInSnippetByDefault", "tags",
-                                              "environments"};
+const std::vector<std::string> kPostFields = {"name", "key", "includeInSnippetByDefault", "tags", "environments"};
 
 // What the service gives a project created without environments.
 const Json& defaultEnvironments() {
@@ -56,8 +55,7 @@ Reply postProject(Call& call) {
     throw badRequest("field \"name\" is required");
   checkKey(body.value("key", Json()), "project key");
   const std::string key = body["key"].get<std::string>();
-  if (store.findProject(key) != nullptr)
-    throw conflict("a project with key \"" + key + "\" already exists");
+  if (store.findProject(key) != nullptr) throw conflict("a project with key \"" + key + "\" already exists");
 
   Json project;
   for (const char* m : {"key", "name", "includeInSnippetByDefault", "tags"})

@@ -42,8 +42,11 @@ Json describeRequest(const httplib::Request& req, const std::string& path, const
     headers[key].push_back(value);
   }
   // Every text is kept printable, so one request of stray bytes cannot make the log unreadable.
-  Json entry{{"method", validUtf8(req.method)}, {"path", validUtf8(path)}, {"query", validUtf8(query)},
-             {"headers", headers}, {"body", validUtf8(body)}};
+  Json entry{{"method", validUtf8(req.method)},
+             {"path", validUtf8(path)},
+             {"query", validUtf8(query)},
+             {"headers", headers},
+             {"body", validUtf8(body)}};
   try {
     entry["json"] = body.empty() ? Json() : parseJson(body, kMaxBodyDepth, "the request body");
   } catch (const ApiError&) {

@@ -8,11 +8,8 @@ namespace {
 
 const Fields& roleFields() {
   static const Fields fields = {
-      {"_id", Type::String, "", false},
-      {"key", Type::String, "", false},
-      {"name", Type::String, ""},
-      {"description", Type::String, ""},
-      {"policy", Type::Array, Json::array()},
+      {"_id", Type::String, "", false},  {"key", Type::String, "", false},       {"name", Type::String, ""},
+      {"description", Type::String, ""}, {"policy", Type::Array, Json::array()},
   };
   return fields;
 }

@@ -62,8 +62,7 @@ std::multimap<std::string, std::string> parseQuery(const std::string& raw) {
 
 Json Call::body() const {
   if (contentType.find("application/json") == std::string::npos)
-    throw ApiError(415, "unsupported_media_type",
-                   "request bodies must be sent as application/json");
+    throw ApiError(415, "unsupported_media_type", "request bodies must be sent as application/json");
   if (rawBody == nullptr || rawBody->empty()) throw badRequest("the request body is empty");
   return parseJson(*rawBody, kMaxBodyDepth, "the request body");
 }

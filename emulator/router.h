@@ -15,8 +15,8 @@ class Store;
 
 struct Call {
   std::string method;
-  std::string path;                              // raw path after /api/v2, without query
-  std::vector<std::string> params;               // decoded "{}" segments, in order
+  std::string path;                               // raw path after /api/v2, without query
+  std::vector<std::string> params;                // decoded "{}" segments, in order
   std::multimap<std::string, std::string> query;  // decoded query parameters
   std::string contentType;
   const std::string* rawBody = nullptr;

@@ -38,8 +38,8 @@ Json& requireSegment(Call& call) {
 
 Json render(const Call& call, const Json& segment) {
   Json out = segment;
-  out["_links"] = selfLinks("/segments/" + call.param(0) + "/" + call.param(1) + "/" +
-                            segment["key"].get<std::string>());
+  out["_links"] =
+      selfLinks("/segments/" + call.param(0) + "/" + call.param(1) + "/" + segment["key"].get<std::string>());
   return out;
 }
 

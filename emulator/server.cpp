@@ -28,16 +28,26 @@ thread_local bool verbatimReply = false;
 
 std::string statusCode(int status) {
   switch (status) {
-    case 400: return "invalid_request";
-    case 401: return "unauthorized";
-    case 403: return "forbidden";
-    case 404: return "not_found";
-    case 405: return "method_not_allowed";
-    case 409: return "conflict";
-    case 413: return "payload_too_large";
-    case 414: return "uri_too_long";
-    case 415: return "unsupported_media_type";
-    default: return status >= 500 ? "internal_error" : "invalid_request";
+    case 400:
+      return "invalid_request";
+    case 401:
+      return "unauthorized";
+    case 403:
+      return "forbidden";
+    case 404:
+      return "not_found";
+    case 405:
+      return "method_not_allowed";
+    case 409:
+      return "conflict";
+    case 413:
+      return "payload_too_large";
+    case 414:
+      return "uri_too_long";
+    case 415:
+      return "unsupported_media_type";
+    default:
+      return status >= 500 ? "internal_error" : "invalid_request";
   }
 }
 
@@ -155,9 +165,8 @@ int Emulator::start() {
   svr.Delete(".*", reading);
   svr.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
     if (!verbatimReply && res.body.empty())
-      sendError(res, res.status, statusCode(res.status), res.status == 413
-                                                             ? "the request body is too large"
-                                                             : "the request could not be served");
+      sendError(res, res.status, statusCode(res.status),
+                res.status == 413 ? "the request body is too large" : "the request could not be served");
     verbatimReply = false;
     return httplib::Server::HandlerResponse::Handled;
   }));

@@ -16,17 +16,17 @@ namespace httplib {
 class Server;
 struct Request;
 struct Response;
-}
+}  // namespace httplib
 
 namespace emulator {
 
 struct Options {
   std::string host = "127.0.0.1";
-  int port = 0;                    // 0: any free port
-  std::string token;               // accepted as the bare Authorization value
-  std::string oauthToken;          // accepted after "Bearer "
+  int port = 0;            // 0: any free port
+  std::string token;       // accepted as the bare Authorization value
+  std::string oauthToken;  // accepted after "Bearer "
   size_t pageSize = 20;
-  size_t maxBodyBytes = 1 << 20;   // larger bodies get 413, with a length or chunked
+  size_t maxBodyBytes = 1 << 20;  // larger bodies get 413, with a length or chunked
   size_t threads = 32;
 };
 
@@ -56,8 +56,8 @@ class Emulator {
  private:
   // Every request arrives here with its body, read under the body limit whatever its framing.
   void handle(const httplib::Request& req, httplib::Response& res, const std::string& body);
-  void handleApi(const httplib::Request& req, httplib::Response& res, const std::string& path,
-                 const std::string& query, const std::string& body);
+  void handleApi(const httplib::Request& req, httplib::Response& res, const std::string& path, const std::string& query,
+                 const std::string& body);
   void handleControl(const httplib::Request& req, httplib::Response& res, const std::string& path,
                      const std::string& body);
   bool authorized(const httplib::Request& req) const;

@@ -8,11 +8,9 @@
 namespace emulator {
 
 Json emptyState() {
-  return Json{{"projects", Json::array()},     {"environments", Json::object()},
-              {"flags", Json::object()},       {"segments", Json::object()},
-              {"destinations", Json::object()}, {"webhooks", Json::array()},
-              {"roles", Json::array()},        {"members", Json::array()},
-              {"sequence", 0}};
+  return Json{{"projects", Json::array()},  {"environments", Json::object()}, {"flags", Json::object()},
+              {"segments", Json::object()}, {"destinations", Json::object()}, {"webhooks", Json::array()},
+              {"roles", Json::array()},     {"members", Json::array()},       {"sequence", 0}};
 }
 
 int64_t nowMillis() {
@@ -47,8 +45,8 @@ std::string Store::newId() { return newHex(24); }
 
 std::string Store::newKey(const std::string& prefix) {
   std::string h = newHex(32);
-  return prefix + "-" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" +
-         h.substr(16, 4) + "-" + h.substr(20, 12);
+  return prefix + "-" + h.substr(0, 8) + "-" + h.substr(8, 4) + "-" + h.substr(12, 4) + "-" + h.substr(16, 4) + "-" +
+         h.substr(20, 12);
 }
 
 namespace {
@@ -57,26 +55,22 @@ void requireShape(const Json& state, const char* member, bool object) {
   if (!state.contains(member)) return;
   const Json& v = state[member];
   if (object ? !v.is_object() : !v.is_array())
-    throw badRequest(std::string("state member \"") + member + "\" must be " +
-                     (object ? "an object" : "an array"));
+    throw badRequest(std::string("state member \"") + member + "\" must be " + (object ? "an object" : "an array"));
   if (object) {
     for (const auto& [key, list] : v.items())
       if (!list.is_array())
-        throw badRequest(std::string("state member \"") + member + "\"[\"" + key +
-                         "\"] must be an array");
+        throw badRequest(std::string("state member \"") + member + "\"[\"" + key + "\"] must be an array");
   }
   if (!object) {
     for (const auto& e : v)
-      if (!e.is_object()) throw badRequest(std::string("state member \"") + member +
-                                           "\" must hold objects");
+      if (!e.is_object()) throw badRequest(std::string("state member \"") + member + "\" must hold objects");
   }
 }
 
 void requireObjects(const Json& lists, const char* member) {
   for (const auto& [key, list] : lists.items())
     for (const auto& e : list)
-      if (!e.is_object())
-        throw badRequest(std::string("state member \"") + member + "\" must hold objects");
+      if (!e.is_object()) throw badRequest(std::string("state member \"") + member + "\" must hold objects");
 }
 
 }  // namespace
@@ -92,8 +86,7 @@ void Store::load(const Json& state) {
     requireShape(state, m, true);
     if (state.contains(m)) requireObjects(state[m], m);
   }
-  if (state.contains("sequence") &&
-      !(state["sequence"].is_number_integer() && state["sequence"].get<int64_t>() >= 0))
+  if (state.contains("sequence") && !(state["sequence"].is_number_integer() && state["sequence"].get<int64_t>() >= 0))
     throw badRequest("state member \"sequence\" must be a non-negative integer");
   for (const auto& [name, value] : state.items()) fresh[name] = value;
 
@@ -107,8 +100,7 @@ void Store::load(const Json& state) {
       p.erase("environments");
       completeProject(*this, p);
       const std::string key = p["key"].get<std::string>();
-      if (inline_envs.is_array() && !data_["environments"].contains(key))
-        data_["environments"][key] = inline_envs;
+      if (inline_envs.is_array() && !data_["environments"].contains(key)) data_["environments"][key] = inline_envs;
       auto& envs = environmentsOf(*this, key);
       for (auto& e : envs) completeEnvironment(*this, e);
     }
@@ -162,8 +154,7 @@ bool Store::eraseProject(const std::string& key) {
   Json& projects = data_["projects"];
   projects.erase(at);
   // Only the projects after the erased one move; the usual delete is of a recent project.
-  for (size_t i = at; i < projects.size(); ++i)
-    projectIndex_[projects[i]["key"].get_ref<const std::string&>()] = i;
+  for (size_t i = at; i < projects.size(); ++i) projectIndex_[projects[i]["key"].get_ref<const std::string&>()] = i;
   return true;
 }
 
@@ -190,8 +181,7 @@ Json& environmentsOf(Store& store, const std::string& projectKey) {
 Json& requireEnvironment(Store& store, const std::string& projectKey, const std::string& envKey) {
   requireProject(store, projectKey);
   Json* e = findIn(store, "environments", projectKey, "key", envKey);
-  if (e == nullptr)
-    throw notFound("environment \"" + envKey + "\" not found in project \"" + projectKey + "\"");
+  if (e == nullptr) throw notFound("environment \"" + envKey + "\" not found in project \"" + projectKey + "\"");
   return *e;
 }
 

@@ -32,8 +32,7 @@ class Running {
   httplib::Client client(bool keepAlive = false) const {
     httplib::Client c("127.0.0.1", port_);
     c.set_keep_alive(keepAlive);
-    c.set_default_headers({{"Authorization", kToken}, {"QV-API-Version", "20160426"},
-                           {"Accept", "application/json"}});
+    c.set_default_headers({{"Authorization", kToken}, {"QV-API-Version", "20160426"}, {"Accept", "application/json"}});
     return c;
   }
   // A client without any default headers.
@@ -52,8 +51,6 @@ inline httplib::Result post(httplib::Client& c, const std::string& path, const J
 inline httplib::Result patch(httplib::Client& c, const std::string& path, const Json& b) {
   return c.Patch(("/api/v2" + path).c_str(), b.dump(), "application/json");
 }
-inline httplib::Result get(httplib::Client& c, const std::string& path) {
-  return c.Get(("/api/v2" + path).c_str());
-}
+inline httplib::Result get(httplib::Client& c, const std::string& path) { return c.Get(("/api/v2" + path).c_str()); }
 
 }  // namespace emulator::testing

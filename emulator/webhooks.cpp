@@ -20,8 +20,7 @@ const Fields& webhookFields() {
   return fields;
 }
 
-const std::vector<std::string> kPostFields = {"url", "secret", "sign", "on",
-                                              "name", "statements", "tags"};
+const std::vector<std::string> kPostFields = {"url", "secret", "sign", "on", "name", "statements", "tags"};
 
 void checkWebhook(const Json& webhook) {
   const std::string url = webhook["url"].get<std::string>();

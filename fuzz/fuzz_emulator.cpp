@@ -23,9 +23,8 @@ namespace {
 using emulator::Json;
 
 Json seedState() {
-  const Json flag = {{"key", "f1"},
-                     {"name", "F1"},
-                     {"variations", Json::array({{{"value", true}}, {{"value", false}}})}};
+  const Json flag = {
+      {"key", "f1"}, {"name", "F1"}, {"variations", Json::array({{{"value", true}}, {{"value", false}}})}};
   const Json multi = {{"key", "multi"},
                       {"name", "Multi"},
                       {"kind", "multivariate"},
@@ -51,9 +50,8 @@ Json seedState() {
       {"webhooks", Json::array({{{"url", "https://example.com/hook"}, {"name", "hook"}}})},
       {"roles", Json::array({{{"key", "reader"},
                               {"name", "Reader"},
-                              {"policy", Json::array({{{"effect", "allow"},
-                                                       {"actions", {"*"}},
-                                                       {"resources", {"proj/*"}}}})}}})},
+                              {"policy",
+                               Json::array({{{"effect", "allow"}, {"actions", {"*"}}, {"resources", {"proj/*"}}}})}}})},
       {"members", Json::array({{{"email", "a@example.com"}, {"role", "writer"}}})},
   };
 }

@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> values(5);
   size_t field = 0;
   for (size_t i = 1; i < size && field < values.size(); ++i) {
-    if (data[i] == 0) ++field;
-    else values[field] += static_cast<char>(data[i]);
+    if (data[i] == 0)
+      ++field;
+    else
+      values[field] += static_cast<char>(data[i]);
   }
   if (data[0] & 1) values[0] = kCookie;
   const plugin::HandshakeEnv h = plugin::readHandshake([&](const char* name) {

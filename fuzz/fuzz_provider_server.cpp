@@ -6,8 +6,8 @@
 // Input: the resource type (a byte, modulo the count), the request and value encodings (a byte),
 // then each value as a two-byte little-endian length and its bytes (the last one may run to the
 // end); an upgrade takes the stored version (a byte, 0 meaning -1) and the stored JSON to the end.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,7 +41,8 @@ std::string describe(const plugin::Diagnostics& diags) {
 std::string describe(const std::vector<plugin::AttributePath>& paths) {
   std::string out;
   for (const auto& p : paths) {
-    for (const auto& s : p) out += std::to_string(static_cast<int>(s.kind)) + s.name + "#" + std::to_string(s.index) + "/";
+    for (const auto& s : p)
+      out += std::to_string(static_cast<int>(s.kind)) + s.name + "#" + std::to_string(s.index) + "/";
     out += "\n";
   }
   return out;

@@ -19,8 +19,7 @@ size_t decodeRune(std::string_view s, size_t i, char32_t& r) {
     if ((b(i + k) & 0xC0) != 0x80) return 0;
     cp = (cp << 6) | (b(i + k) & 0x3F);
   }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   r = cp;
   return n;
 }
@@ -39,18 +38,38 @@ std::string quote(std::string_view s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       switch (c) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
+        case '\a':
+          out += "\\a";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\v':
+          out += "\\v";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '"':
+          out += "\\\"";
+          break;
         default:
-          if (c < 0x20 || c == 0x7F) appendHex(out, "\\x", c, 2);
-          else out += static_cast<char>(c);
+          if (c < 0x20 || c == 0x7F)
+            appendHex(out, "\\x", c, 2);
+          else
+            out += static_cast<char>(c);
       }
       ++i;
       continue;
@@ -62,9 +81,12 @@ std::string quote(std::string_view s) {
       ++i;
       continue;
     }
-    if (isPrint(r)) out.append(s.substr(i, n));
-    else if (r < 0x10000) appendHex(out, "\\u", r, 4);
-    else appendHex(out, "\\U", r, 8);
+    if (isPrint(r))
+      out.append(s.substr(i, n));
+    else if (r < 0x10000)
+      appendHex(out, "\\u", r, 4);
+    else
+      appendHex(out, "\\U", r, 8);
     i += n;
   }
   return out + "\"";

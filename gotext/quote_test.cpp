@@ -33,9 +33,9 @@ TEST(GoQuote, PrintableTableEdges) {
   struct Case {
     char32_t r;
     bool print;
-  } cases[] = {{U' ', true},     {U'~', true},     {0x7F, false},    {0xA0, false},   {0xA1, true},
-               {0x10FFFF, false}, {0x1F600, true}, {0x0301, true},   {0xD800, false}, {0x2028, false},
-               {0xFFFD, true},   {0x110000, false}, {0, false}};
+  } cases[] = {{U' ', true},      {U'~', true},      {0x7F, false},  {0xA0, false},   {0xA1, true},
+               {0x10FFFF, false}, {0x1F600, true},   {0x0301, true}, {0xD800, false}, {0x2028, false},
+               {0xFFFD, true},    {0x110000, false}, {0, false}};
   for (const auto& c : cases) EXPECT_EQ(gotext::isPrint(c.r), c.print) << std::hex << static_cast<uint32_t>(c.r);
 }
 

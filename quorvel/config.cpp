@@ -34,8 +34,10 @@ std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d
   std::string accessToken = d.getString("access_token");
   std::string oauthToken = d.getString("oauth_token");
   std::pair<std::shared_ptr<Client>, plugin::Error> built;
-  if (!oauthToken.empty()) built = newClient(oauthToken, apiHost, true);
-  else if (!accessToken.empty()) built = newClient(accessToken, apiHost, false);
+  if (!oauthToken.empty())
+    built = newClient(oauthToken, apiHost, true);
+  else if (!accessToken.empty())
+    built = newClient(accessToken, apiHost, false);
   else
     return {plugin::Meta{}, "either an " + plugin::quote("access_token") + " or " + plugin::quote("oauth_token") +
                                 " must be specified."};
@@ -72,8 +74,6 @@ void providerStop(const plugin::Meta& meta) {
   if (c.cancel) c.cancel();
 }
 
-const Client& clientOf(const plugin::Meta& meta) {
-  return *std::any_cast<const std::shared_ptr<const Client>&>(meta);
-}
+const Client& clientOf(const plugin::Meta& meta) { return *std::any_cast<const std::shared_ptr<const Client>&>(meta); }
 
 }  // namespace quorvel

@@ -19,7 +19,7 @@ struct Client {
   std::string apiKey;
   std::string apiHost;
   std::shared_ptr<qvapi::APIClient> qv;
-  qvapi::Context ctx;           // cancelled by cancel(): requests in flight and retry waits end
+  qvapi::Context ctx;  // cancelled by cancel(): requests in flight and retry waits end
   std::function<void()> cancel;
 };
 

@@ -12,7 +12,8 @@ namespace {
 struct RetryRandom {
   std::mutex mu;
   std::mt19937_64 gen{static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count())};
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count())};
 };
 
 RetryRandom& retryRandom() {
@@ -51,9 +52,9 @@ plugin::Error goneOnRead(plugin::ResourceData& d, const std::string& message) {
 }
 
 std::string importHint(const std::string& resourceType, const std::string& importId) {
-  return "To manage it with this resource, import it with the ID " + plugin::quote(importId) + ":\n  terraform import " +
-         resourceType + ".<name> '" + importId + "'\n(or tofu import, or an import block with id = " +
-         plugin::quote(importId) + ")";
+  return "To manage it with this resource, import it with the ID " + plugin::quote(importId) +
+         ":\n  terraform import " + resourceType + ".<name> '" + importId +
+         "'\n(or tofu import, or an import block with id = " + plugin::quote(importId) + ")";
 }
 
 std::string withImportHint(const std::string& message, const std::shared_ptr<qvapi::Response>& resp,
@@ -78,8 +79,10 @@ void randomRetrySleep(const qvapi::Context& ctx) {
     std::lock_guard<std::mutex> lock(sleeperMutex);
     s = sleeper;
   }
-  if (s) s(pause);
-  else ctx.SleepFor(pause);
+  if (s)
+    s(pause);
+  else
+    ctx.SleepFor(pause);
 }
 
 RetrySleeper setRetrySleeper(RetrySleeper s) {

@@ -73,11 +73,16 @@ std::string importHint(const std::string& resourceType, const std::string& impor
 // lists, maps and wire records as their JSON encoding.
 template <class T>
 qvapi::Any patchValue(const T& v) {
-  if constexpr (std::is_same_v<T, qvapi::Any>) return v;
-  else if constexpr (std::is_convertible_v<const T&, std::string_view>) return qvapi::Any(std::string(std::string_view(v)));
-  else if constexpr (std::is_same_v<T, float>) return qvapi::toAny(v);  // keeps the 32-bit shortest text
-  else if constexpr (std::is_arithmetic_v<T>) return qvapi::Any(v);
-  else return qvapi::toAny(v);
+  if constexpr (std::is_same_v<T, qvapi::Any>)
+    return v;
+  else if constexpr (std::is_convertible_v<const T&, std::string_view>)
+    return qvapi::Any(std::string(std::string_view(v)));
+  else if constexpr (std::is_same_v<T, float>)
+    return qvapi::toAny(v);  // keeps the 32-bit shortest text
+  else if constexpr (std::is_arithmetic_v<T>)
+    return qvapi::Any(v);
+  else
+    return qvapi::toAny(v);
 }
 
 template <class T>

@@ -126,8 +126,8 @@ TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
   auto http = std::make_shared<ScriptedHTTP>(std::vector<int>{409, 409, 200});
   auto c = client(http);
   qvapi::PatchComment comment{"", {patchReplace("/name", "x")}};
-  auto [flag, resp, err] = repeatUntilNoConflict([&] { return c->FeatureFlagsApi.PatchFeatureFlag(nullptr, "web", "f", comment); },
-                                                  qvapi::Context::Background());
+  auto [flag, resp, err] = repeatUntilNoConflict(
+      [&] { return c->FeatureFlagsApi.PatchFeatureFlag(nullptr, "web", "f", comment); }, qvapi::Context::Background());
   EXPECT_FALSE(err);
   EXPECT_EQ(http->seen().size(), 3u);
   EXPECT_EQ(rec_.pauses.size(), 2u);
@@ -135,9 +135,13 @@ TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
 
 // The pause has no way to leave out the context that wakes it on Stop.
 template <class... A>
-constexpr bool repeatTakes = requires(A... a) { repeatUntilNoConflict(a...); };
+constexpr bool repeatTakes = requires(A... a) {
+  repeatUntilNoConflict(a...);
+};
 template <class... A>
-constexpr bool sleepTakes = requires(A... a) { randomRetrySleep(a...); };
+constexpr bool sleepTakes = requires(A... a) {
+  randomRetrySleep(a...);
+};
 using ConflictCall = UpdateResult (*)();
 static_assert(!repeatTakes<ConflictCall>);
 static_assert(!repeatTakes<ConflictCall, std::nullptr_t>);
@@ -222,7 +226,8 @@ TEST(Helper, RendersErrors) {
       {"values masked but code and message",
        R"({"code":"invalid_request","message":"key \"x\" is taken","details":{"message":"sdk-secret"},"echo":"sdk-123","n":5})",
        R"(400 Bad Request: {"code":"invalid_request","message":"key \"x\" is taken","details":{"message":"****"},"echo":"****","n":5})"},
-      {"a message member inside a list is masked", R"([{"message":"sdk-1"}])", R"(400 Bad Request: [{"message":"****"}])"},
+      {"a message member inside a list is masked", R"([{"message":"sdk-1"}])",
+       R"(400 Bad Request: [{"message":"****"}])"},
       {"a huge body is cut", "{\"message\":\"" + longMessage + "\"}",
        "400 Bad Request: {\"message\":\"" + std::string(qvapi::kMaxErrorBodyExcerpt - 12, 'm') + "..."},
       {"control characters of a hostile reply", "\x1b[31mred\x1b[0m\r\nnext line",
@@ -258,7 +263,8 @@ TEST(Helper, PatchOperationsOnTheWire) {
       {patchReplace("/defaultTtl", 5), "{\"op\":\"replace\",\"path\":\"/defaultTtl\",\"value\":5}\n"},
       {patchReplace("/defaultTtl", 7.9f), "{\"op\":\"replace\",\"path\":\"/defaultTtl\",\"value\":7.9}\n"},
       {patchReplace("/tags", std::vector<std::string>{}), "{\"op\":\"replace\",\"path\":\"/tags\",\"value\":[]}\n"},
-      {patchReplace("/tags", std::vector<std::string>{"b", "a"}), "{\"op\":\"replace\",\"path\":\"/tags\",\"value\":[\"b\",\"a\"]}\n"},
+      {patchReplace("/tags", std::vector<std::string>{"b", "a"}),
+       "{\"op\":\"replace\",\"path\":\"/tags\",\"value\":[\"b\",\"a\"]}\n"},
       {patchAdd("/variations/3", qvapi::Variation{.Name = "v", .Value = 0.1}),
        "{\"op\":\"add\",\"path\":\"/variations/3\",\"value\":{\"name\":\"v\",\"value\":0.1}}\n"},
       {patchReplace("/environments/prod/fallthrough", qvapi::ModelFallthrough{}),

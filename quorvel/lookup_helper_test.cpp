@@ -19,13 +19,20 @@ using plugin::ValueType;
 TEST(LookupSchema, KeysRequiredAndTheRestReadOnlyAtEveryDepth) {
   plugin::SchemaMap nested{{"inner", Schema{.type = ValueType::String, .required = true, .forceNew = true}}};
   plugin::SchemaMap resource{
-      {"key", Schema{.type = ValueType::String, .required = true, .forceNew = true, .description = "k",
-                     .validateFunc = [](const plugin::Value&, const std::string&) {
-                       return plugin::ValidateResult{{}, {"bad"}};
-                     }}},
+      {"key", Schema{.type = ValueType::String,
+                     .required = true,
+                     .forceNew = true,
+                     .description = "k",
+                     .validateFunc =
+                         [](const plugin::Value&, const std::string&) {
+                           return plugin::ValidateResult{{}, {"bad"}};
+                         }}},
       {"secret", Schema{.type = ValueType::String, .computed = true, .sensitive = true, .description = "s"}},
       {"ttl", Schema{.type = ValueType::Int, .optional = true, .defaultValue = plugin::Value::integer(5)}},
-      {"block", Schema{.type = ValueType::List, .optional = true, .deprecated = "old", .maxItems = 1,
+      {"block", Schema{.type = ValueType::List,
+                       .optional = true,
+                       .deprecated = "old",
+                       .maxItems = 1,
                        .elemResource = plugin::blockOf(nested)}},
   };
   const plugin::SchemaMap got = lookupSchema(resource, {"key"});
@@ -58,8 +65,8 @@ TEST(LookupSchema, OwnDescriptionsReplaceTheResourcesAtEveryDepth) {
   plugin::SchemaMap nested{{"inner", Schema{.type = ValueType::String, .optional = true, .description = "set it"}}};
   const plugin::SchemaMap resource{
       {"top", Schema{.type = ValueType::String, .optional = true, .description = "Left out, kept."}},
-      {"block", Schema{.type = ValueType::List, .optional = true, .description = "b",
-                       .elemResource = plugin::blockOf(nested)}},
+      {"block",
+       Schema{.type = ValueType::List, .optional = true, .description = "b", .elemResource = plugin::blockOf(nested)}},
   };
   const plugin::SchemaMap got =
       lookupSchema(resource, {}, {{"top", "The value."}, {"block.inner", "The inner value."}});
@@ -78,10 +85,10 @@ TEST(LookupSchema, TheLookupsHoldEveryAttributeTheirResourceReads) {
     plugin::SchemaMap resource;
     std::vector<std::string> keys;
   };
-  for (const Case& c : {Case{resourceProject().schema, {"key"}},
-                        Case{resourceEnvironment().schema, {"project_key", "key"}},
-                        Case{resourceFeatureFlag().schema, {"project_key", "key"}},
-                        Case{resourceSegment().schema, {"project_key", "env_key", "key"}}}) {
+  for (const Case& c :
+       {Case{resourceProject().schema, {"key"}}, Case{resourceEnvironment().schema, {"project_key", "key"}},
+        Case{resourceFeatureFlag().schema, {"project_key", "key"}},
+        Case{resourceSegment().schema, {"project_key", "env_key", "key"}}}) {
     const plugin::SchemaMap got = lookupSchema(c.resource, c.keys);
     ASSERT_EQ(got.size(), c.resource.size());
     for (const auto& [name, s] : c.resource) {
@@ -93,7 +100,8 @@ TEST(LookupSchema, TheLookupsHoldEveryAttributeTheirResourceReads) {
 }
 
 TEST(ReadLookup, AReadThatFindsNothingIsAnErrorAndOtherwiseTheIdStands) {
-  const plugin::SchemaMap schema = plugin::withImplicitId({{"key", Schema{.type = ValueType::String, .required = true}}});
+  const plugin::SchemaMap schema =
+      plugin::withImplicitId({{"key", Schema{.type = ValueType::String, .required = true}}});
   struct Case {
     const char* name;
     plugin::ReadFunc read;
@@ -102,7 +110,11 @@ TEST(ReadLookup, AReadThatFindsNothingIsAnErrorAndOtherwiseTheIdStands) {
   };
   const std::vector<Case> cases = {
       {"found", [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error{}; }, std::nullopt, "k"},
-      {"gone", [](plugin::ResourceData& d, const plugin::Meta&) { d.setId(""); return plugin::Error{}; },
+      {"gone",
+       [](plugin::ResourceData& d, const plugin::Meta&) {
+         d.setId("");
+         return plugin::Error{};
+       },
        "not there", ""},
       {"failed", [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error{"boom"}; }, "boom", "k"},
   };

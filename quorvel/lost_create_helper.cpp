@@ -42,9 +42,10 @@ std::string alreadyOnServiceError(const std::string& message, const std::string&
   for (const auto& id : importIds) ids += (ids.empty() ? "" : ", ") + plugin::quote(id);
   return message + ": " + std::to_string(importIds.size()) + " " + things + " are already on the service (IDs " + ids +
          "), perhaps made by earlier applies whose replies were lost, so nothing was created.\n\n" +
-         "Import the one to manage with this resource and delete the others; for example the first:\n  terraform import " +
-         resourceType + ".<name> '" + first + "'\n(or tofu import, or an import block with id = " + plugin::quote(first) +
-         ")\n" + otherwise;
+         "Import the one to manage with this resource and delete the others; for example the first:\n  terraform "
+         "import " +
+         resourceType + ".<name> '" + first +
+         "'\n(or tofu import, or an import block with id = " + plugin::quote(first) + ")\n" + otherwise;
 }
 
 }  // namespace quorvel

@@ -19,11 +19,11 @@ plugin::Provider Provider() {
                                            .sensitive = true,
                                            .defaultFunc = plugin::envDefaultFunc("QUORVEL_OAUTH_TOKEN"),
                                            .description = "The Quorvel OAuth token"};
-  p.schema["api_host"] = plugin::Schema{
-      .type = plugin::ValueType::String,
-      .optional = true,
-      .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
-      .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
+  p.schema["api_host"] =
+      plugin::Schema{.type = plugin::ValueType::String,
+                     .optional = true,
+                     .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
+                     .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
   // Resources, data sources and ephemeral resources register themselves in their own files.
   plugin::addRegisteredTypes(p);
   p.functions = providerFunctions();

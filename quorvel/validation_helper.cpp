@@ -35,18 +35,21 @@ plugin::Diagnostic configError(const std::string& dotted, const std::string& mes
 }
 
 plugin::ValidateFunc validateKey() {
-  return plugin::patternRule("^[a-zA-Z0-9][a-zA-Z0-9_.-]*$",
-                     "Must contain only letters, numbers, '.', '-', or '_' and must start with an alphanumeric");
+  return plugin::patternRule(
+      "^[a-zA-Z0-9][a-zA-Z0-9_.-]*$",
+      "Must contain only letters, numbers, '.', '-', or '_' and must start with an alphanumeric");
 }
 
 plugin::ValidateFunc validateID() {
-  return plugin::allOfRule({plugin::patternRule("^[a-fA-F0-9]*$", "Must be a 24 character hexadecimal string"), plugin::lengthRule(24, 24)});
+  return plugin::allOfRule(
+      {plugin::patternRule("^[a-fA-F0-9]*$", "Must be a 24 character hexadecimal string"), plugin::lengthRule(24, 24)});
 }
 
 plugin::ValidateFunc validateTags() {
-  return plugin::allOfRule({plugin::lengthRule(1, 64), plugin::patternRule("^[a-zA-Z0-9_.-]*$",
-                                                   "Must contain only letters, numbers, '.', '-', or '_' and be at "
-                                                   "most 64 characters")});
+  return plugin::allOfRule(
+      {plugin::lengthRule(1, 64), plugin::patternRule("^[a-zA-Z0-9_.-]*$",
+                                                      "Must contain only letters, numbers, '.', '-', or '_' and be at "
+                                                      "most 64 characters")});
 }
 
 }  // namespace quorvel

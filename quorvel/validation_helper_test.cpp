@@ -43,7 +43,8 @@ TEST(ValidationRules, OwnRules) {
       {"tags", "", {"expected length of tags.0 to be in the range (1 - 64), got "}},
       {"tags", "a/b", {kTagPattern}},
       {"tags", std::string(64, 't'), {}},
-      {"tags", std::string(65, 't'),
+      {"tags",
+       std::string(65, 't'),
        {"expected length of tags.0 to be in the range (1 - 64), got " + std::string(65, 't')}},
   };
   for (const auto& c : cases) {

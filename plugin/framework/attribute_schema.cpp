@@ -13,16 +13,20 @@ bool Schema::isBlock() const {
 
 Type Schema::hostType() const {
   switch (type) {
-    case ValueType::Bool: return Type::Bool();
+    case ValueType::Bool:
+      return Type::Bool();
     case ValueType::Int:
-    case ValueType::Float: return Type::Number();
-    case ValueType::String: return Type::String();
+    case ValueType::Float:
+      return Type::Number();
+    case ValueType::String:
+      return Type::String();
     case ValueType::List:
     case ValueType::Set: {
       Type e = elemResource ? impliedType(elemResource->schema) : elem ? elem->hostType() : Type::String();
       return type == ValueType::List ? Type::List(e) : Type::Set(e);
     }
-    case ValueType::Map: return Type::Map(elem ? elem->hostType() : Type::String());
+    case ValueType::Map:
+      return Type::Map(elem ? elem->hostType() : Type::String());
   }
   return Type::Dynamic();
 }

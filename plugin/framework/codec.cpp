@@ -20,13 +20,17 @@ void pack(msgpack::packer<msgpack::sbuffer>& pk, const Value& v, const Type& t) 
   }
   switch (t.kind) {
     case Type::Kind::Bool:
-      if (v.asBool()) pk.pack_true();
-      else pk.pack_false();
+      if (v.asBool())
+        pk.pack_true();
+      else
+        pk.pack_false();
       return;
     case Type::Kind::Number: {
       const Number& n = v.asNumber();
-      if (n.isInt) pk.pack(n.i);
-      else pk.pack_double(n.f);
+      if (n.isInt)
+        pk.pack(n.i);
+      else
+        pk.pack_double(n.f);
       return;
     }
     case Type::Kind::String: {
@@ -80,9 +84,12 @@ std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value
     return std::nullopt;
   }
   auto str = [&](std::string& s) -> bool {
-    if (o.type == msgpack::type::STR) s.assign(o.via.str.ptr, o.via.str.size);
-    else if (o.type == msgpack::type::BIN) s.assign(o.via.bin.ptr, o.via.bin.size);
-    else return false;
+    if (o.type == msgpack::type::STR)
+      s.assign(o.via.str.ptr, o.via.str.size);
+    else if (o.type == msgpack::type::BIN)
+      s.assign(o.via.bin.ptr, o.via.bin.size);
+    else
+      return false;
     return true;
   };
   switch (t.kind) {
@@ -93,8 +100,10 @@ std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value
     case Type::Kind::Number: {
       std::string s;
       if (o.type == msgpack::type::POSITIVE_INTEGER) {
-        if (o.via.u64 > static_cast<uint64_t>(INT64_MAX)) out = Value::floating(static_cast<double>(o.via.u64));
-        else out = Value::integer(static_cast<int64_t>(o.via.u64));
+        if (o.via.u64 > static_cast<uint64_t>(INT64_MAX))
+          out = Value::floating(static_cast<double>(o.via.u64));
+        else
+          out = Value::integer(static_cast<int64_t>(o.via.u64));
       } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
         out = Value::integer(o.via.i64);
       } else if (o.type == msgpack::type::FLOAT32 || o.type == msgpack::type::FLOAT64) {
@@ -134,8 +143,10 @@ std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value
       for (uint32_t i = 0; i < o.via.map.size; ++i) {
         const auto& kv = o.via.map.ptr[i];
         std::string key;
-        if (kv.key.type == msgpack::type::STR) key.assign(kv.key.via.str.ptr, kv.key.via.str.size);
-        else return "expected string keys";
+        if (kv.key.type == msgpack::type::STR)
+          key.assign(kv.key.via.str.ptr, kv.key.via.str.size);
+        else
+          return "expected string keys";
         const Type* et = t.elem.get();
         if (t.kind == Type::Kind::Object) {
           auto it = t.attrs->find(key);
@@ -178,18 +189,24 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
         uint64_t u = j.get<uint64_t>();
         out = u <= static_cast<uint64_t>(INT64_MAX) ? Value::integer(static_cast<int64_t>(u))
                                                     : Value::floating(static_cast<double>(u));
-      } else if (j.is_number_integer()) out = Value::integer(j.get<int64_t>());
-      else if (j.is_number()) out = Value::floating(j.get<double>());
+      } else if (j.is_number_integer())
+        out = Value::integer(j.get<int64_t>());
+      else if (j.is_number())
+        out = Value::floating(j.get<double>());
       else if (j.is_string()) {
         auto n = parseNumber(j.get<std::string>());
         if (!n) return "invalid number";
         out = Value::number(*n);
-      } else return "expected a number";
+      } else
+        return "expected a number";
       return std::nullopt;
     case Type::Kind::String:
-      if (j.is_string()) out = Value::string(j.get<std::string>());
-      else if (j.is_number() || j.is_boolean()) out = Value::string(j.dump());
-      else return "expected a string";
+      if (j.is_string())
+        out = Value::string(j.get<std::string>());
+      else if (j.is_number() || j.is_boolean())
+        out = Value::string(j.dump());
+      else
+        return "expected a string";
       return std::nullopt;
     case Type::Kind::List:
     case Type::Kind::Set: {
@@ -222,7 +239,9 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
       out = t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
       return std::nullopt;
     }
-    case Type::Kind::Dynamic: out = Value::null(); return std::nullopt;
+    case Type::Kind::Dynamic:
+      out = Value::null();
+      return std::nullopt;
   }
   return "unsupported type";
 }
@@ -230,9 +249,12 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
 nlohmann::json toJson(const Value& v, const Type& t) {
   if (v.isNull() || v.isUnknown()) return nullptr;
   switch (t.kind) {
-    case Type::Kind::Bool: return v.asBool();
-    case Type::Kind::Number: return v.asNumber().isInt ? nlohmann::json(v.asNumber().i) : nlohmann::json(v.asNumber().f);
-    case Type::Kind::String: return v.asString();
+    case Type::Kind::Bool:
+      return v.asBool();
+    case Type::Kind::Number:
+      return v.asNumber().isInt ? nlohmann::json(v.asNumber().i) : nlohmann::json(v.asNumber().f);
+    case Type::Kind::String:
+      return v.asString();
     case Type::Kind::List:
     case Type::Kind::Set: {
       auto a = nlohmann::json::array();
@@ -249,7 +271,8 @@ nlohmann::json toJson(const Value& v, const Type& t) {
       for (const auto& [name, at] : *t.attrs) o[name] = toJson(v.get(name), at);
       return o;
     }
-    case Type::Kind::Dynamic: return nullptr;
+    case Type::Kind::Dynamic:
+      return nullptr;
   }
   return nullptr;
 }

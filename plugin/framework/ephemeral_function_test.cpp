@@ -47,14 +47,16 @@ Provider ephemeralProvider(std::shared_ptr<Calls> calls) {
     if (args[0].asList().empty()) return FunctionResult::argumentError(0, "the list is empty");
     if (args[0].asList()[0].asString() == "throw") throw std::runtime_error("boom");
     std::string out;
-    for (const auto& s : args[0].asStrings()) out += (out.empty() ? "" : args[1].isNull() ? "," : args[1].asString()) + s;
+    for (const auto& s : args[0].asStrings())
+      out += (out.empty() ? "" : args[1].isNull() ? "," : args[1].asString()) + s;
     return FunctionResult::ok(Value::string(out));
   };
   p.functions["join"] = join;
   return p;
 }
 
-const Type kTokenType = Type::Object({{"name", Type::String()}, {"value", Type::String()}, {"expires", Type::String()}});
+const Type kTokenType =
+    Type::Object({{"name", Type::String()}, {"value", Type::String()}, {"expires", Type::String()}});
 
 DynamicValue wire(const Value& v, const Type& t) { return {encodeMsgpack(v, t), ""}; }
 
@@ -77,9 +79,9 @@ TEST(Ephemeral, OpenGivesTheWholeObjectRenewAndCloseGetThePrivateBytes) {
   ASSERT_TRUE(s.configure({}).empty());
   auto opened = s.openEphemeralResource("token", config);
   ASSERT_TRUE(opened.diags.empty());
-  EXPECT_EQ(decoded(opened.result, kTokenType), Value::object({{"name", Value::string("a")},
-                                                                 {"value", Value::string("session:a")},
-                                                                 {"expires", Value::null()}}));
+  EXPECT_EQ(
+      decoded(opened.result, kTokenType),
+      Value::object({{"name", Value::string("a")}, {"value", Value::string("session:a")}, {"expires", Value::null()}}));
   EXPECT_EQ(opened.privateData, "handle-a");
   ASSERT_TRUE(opened.renewAt);
 
@@ -138,7 +140,10 @@ TEST(Functions, CallsNeedNoConfigureAndErrorsNameTheArgument) {
       {"null refused", args(Value::null(), Value::string("-")), std::nullopt, "argument \"parts\" must not be null", 0},
       {"unknown gives unknown", args(Value::list({Value::unknown()}), Value::string("-")), Value::unknown(), "",
        std::nullopt},
-      {"too few arguments", {wire(Value::strings({"a"}), list)}, std::nullopt, "join takes 2 arguments, got 1",
+      {"too few arguments",
+       {wire(Value::strings({"a"}), list)},
+       std::nullopt,
+       "join takes 2 arguments, got 1",
        std::nullopt},
       {"an exception is an error", args(Value::strings({"throw"}), Value::string("-")), std::nullopt,
        "internal error in the provider's join function: boom", std::nullopt},

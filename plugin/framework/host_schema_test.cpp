@@ -16,9 +16,11 @@ TEST(HostSchema, ImplicitIdIsComputedOnly) {
 }
 
 TEST(HostSchema, ComputedOnlyBlockIsSensitiveWhenAnyFieldInsideIs) {
-  auto withKey = blockOf({{"key", Schema{.type = ValueType::String, .computed = true}},
-                          {"nested", Schema{.type = ValueType::List, .computed = true,
-                                            .elemResource = blockOf({{"secret", Schema{.computed = true, .sensitive = true}}})}}});
+  auto withKey =
+      blockOf({{"key", Schema{.type = ValueType::String, .computed = true}},
+               {"nested", Schema{.type = ValueType::List,
+                                 .computed = true,
+                                 .elemResource = blockOf({{"secret", Schema{.computed = true, .sensitive = true}}})}}});
   auto plain = blockOf({{"key", Schema{.type = ValueType::String, .computed = true}}});
   const struct {
     const char* name;
@@ -27,8 +29,8 @@ TEST(HostSchema, ComputedOnlyBlockIsSensitiveWhenAnyFieldInsideIs) {
   } cases[] = {
       {"computed-only block with a sensitive field two levels down",
        Schema{.type = ValueType::List, .computed = true, .elemResource = withKey}, true},
-      {"computed-only block without sensitive fields", Schema{.type = ValueType::List, .computed = true, .elemResource = plain},
-       false},
+      {"computed-only block without sensitive fields",
+       Schema{.type = ValueType::List, .computed = true, .elemResource = plain}, false},
       // A real block is sent as a block: its fields carry their own marks.
       {"optional block", Schema{.type = ValueType::List, .optional = true, .elemResource = withKey}, false},
       {"sensitive attribute", Schema{.type = ValueType::String, .optional = true, .sensitive = true}, true},

@@ -46,12 +46,20 @@ std::optional<std::string> scalar(const Schema& s, const Value& in, Value& out) 
     }
     case ValueType::String:
       switch (in.kind()) {
-        case Value::Kind::String: out = in; return std::nullopt;
-        case Value::Kind::Number: out = Value::string(formatNumber(in.asNumber())); return std::nullopt;
-        case Value::Kind::Bool: out = Value::string(in.asBool() ? "true" : "false"); return std::nullopt;
-        default: return "expected a string";
+        case Value::Kind::String:
+          out = in;
+          return std::nullopt;
+        case Value::Kind::Number:
+          out = Value::string(formatNumber(in.asNumber()));
+          return std::nullopt;
+        case Value::Kind::Bool:
+          out = Value::string(in.asBool() ? "true" : "false");
+          return std::nullopt;
+        default:
+          return "expected a string";
       }
-    default: return "unsupported type";
+    default:
+      return "unsupported type";
   }
 }
 
@@ -61,10 +69,14 @@ struct Walk {
   // What a null (or unknown) attribute becomes in this form.
   Value absent(const Schema& s, bool unknown) const {
     switch (form) {
-      case Form::Conform: return unknown ? Value::unknown() : Value::null();
-      case Form::Compare: return unknown ? Value::unknown() : zeroValue(s.hostType());
-      case Form::Read: return zeroValue(s.hostType());
-      case Form::State: return s.isBlock() ? zeroValue(s.hostType()) : Value::null();
+      case Form::Conform:
+        return unknown ? Value::unknown() : Value::null();
+      case Form::Compare:
+        return unknown ? Value::unknown() : zeroValue(s.hostType());
+      case Form::Read:
+        return zeroValue(s.hostType());
+      case Form::State:
+        return s.isBlock() ? zeroValue(s.hostType()) : Value::null();
     }
     return Value::null();
   }
@@ -82,7 +94,8 @@ struct Walk {
     switch (s.type) {
       case ValueType::Bool:
       case ValueType::Int:
-      case ValueType::Float: return scalar(s, in, out);
+      case ValueType::Float:
+        return scalar(s, in, out);
       case ValueType::String:
         if (auto err = scalar(s, in, out)) return err;
         if (form == Form::State && s.stateFunc) out = Value::string(s.stateFunc(out));
@@ -223,8 +236,8 @@ Value canonicalSet(Form form, const Schema& set, Value::List items) {
   Value::List out;
   out.reserve(keyed.size());
   for (size_t k = 0; k < keyed.size(); ++k) {
-    bool duplicate = k > 0 && keyed[k].hash == keyed[k - 1].hash &&
-                     compareValues(keyed[k].identity, keyed[k - 1].identity) == 0;
+    bool duplicate =
+        k > 0 && keyed[k].hash == keyed[k - 1].hash && compareValues(keyed[k].identity, keyed[k - 1].identity) == 0;
     if (!duplicate) out.push_back(std::move(items[keyed[k].index]));
   }
   return Value::set(std::move(out));

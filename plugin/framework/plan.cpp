@@ -48,7 +48,8 @@ Value planValue(const Schema& s, const Value& prior, const Value& config, bool c
   if (s.isBlock()) return planBlock(s, prior, config, create);
   if (!config.isNull()) {
     Value v = conformed(s, config);
-    if (s.type == ValueType::String && s.stateFunc && v.kind() == Value::Kind::String) return Value::string(s.stateFunc(v));
+    if (s.type == ValueType::String && s.stateFunc && v.kind() == Value::Kind::String)
+      return Value::string(s.stateFunc(v));
     if (s.type == ValueType::Set && v.containsUnknown()) return Value::unknown();
     return v;
   }

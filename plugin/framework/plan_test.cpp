@@ -53,7 +53,8 @@ Value stateAfterCreate(const SchemaMap& s, const Value& cfg) {
 
 TEST(Plan, CreateFillsDefaultsAndLeavesComputedUnknown) {
   auto s = fixtureSchema();
-  Plan p = planResourceChange(s, Value::null(), config({{"key", Value::string("k1")}, {"name", Value::string("MiXed")}}));
+  Plan p =
+      planResourceChange(s, Value::null(), config({{"key", Value::string("k1")}, {"name", Value::string("MiXed")}}));
   EXPECT_TRUE(p.requiresReplace.empty());
   EXPECT_TRUE(p.planned.get("id").isUnknown());
   EXPECT_TRUE(p.planned.get("secret").isUnknown());
@@ -82,8 +83,8 @@ TEST(Plan, SecondPlanAfterApplyReturnsPriorUnchanged) {
 
 TEST(Plan, ChangesPlanInPlaceOrAsReplacement) {
   auto s = fixtureSchema();
-  auto base = Value::Fields{{"key", Value::string("k1")},
-                            {"items", Value::list({Value::object({{"k", Value::string("x")}})})}};
+  auto base =
+      Value::Fields{{"key", Value::string("k1")}, {"items", Value::list({Value::object({{"k", Value::string("x")}})})}};
   Value state = stateAfterCreate(s, config(base));
   struct Case {
     const char* name;
@@ -93,7 +94,9 @@ TEST(Plan, ChangesPlanInPlaceOrAsReplacement) {
   } cases[] = {
       {"in place", "name", Value::string("new"), {}},
       {"forced new", "key", Value::string("k2"), {{PathStep::attr("key")}}},
-      {"nested forced new", "items", Value::list({Value::object({{"k", Value::string("y")}})}),
+      {"nested forced new",
+       "items",
+       Value::list({Value::object({{"k", Value::string("y")}})}),
        {{PathStep::attr("items"), PathStep::at(0), PathStep::attr("k")}}},
       {"unknown forced new", "key", Value::unknown(), {{PathStep::attr("key")}}},
   };
@@ -131,7 +134,9 @@ TEST(Plan, SetOfBlocksWithRequiredOptionalAndComputedMembersPlansQuietly) {
   ResourceData d(&s, Value::null(), create.planned);
   d.setId("obj");
   auto stored = [](const char* name, const char* note, const char* rid) {
-    return Value::object({{"name", Value::string(name)}, {"note", Value::string(note)}, {"n", Value::integer(0)},
+    return Value::object({{"name", Value::string(name)},
+                          {"note", Value::string(note)},
+                          {"n", Value::integer(0)},
                           {"rid", Value::string(rid)}});
   };
   ASSERT_FALSE(d.set("rules", Value::list({stored("r1", "", "id-1"), stored("r2", "x", "id-2")})));
@@ -183,8 +188,10 @@ TEST(Plan, EnvironmentDefaultCountsOnlyWhenNotEmpty) {
 TEST(ResourceData, ReadsZeroValuesAndTracksChanges) {
   auto s = fixtureSchema();
   Value state = stateAfterCreate(s, config({{"key", Value::string("k")}, {"name", Value::string("a")}}));
-  Plan p = planResourceChange(s, state, config({{"key", Value::string("k")}, {"name", Value::string("b")},
-                                               {"items", Value::list({Value::object({{"k", Value::string("x")}})})}}));
+  Plan p = planResourceChange(s, state,
+                              config({{"key", Value::string("k")},
+                                      {"name", Value::string("b")},
+                                      {"items", Value::list({Value::object({{"k", Value::string("x")}})})}}));
   ResourceData d(&s, state, p.planned);
   EXPECT_EQ(d.getInt("ttl"), 0);
   EXPECT_FALSE(d.getOk("ttl").second);
@@ -213,7 +220,8 @@ TEST(Validate, ReportsFrameworkMessagesWithPaths) {
     return r;
   };
   auto item = Value::object({{"k", Value::string("x")}});
-  Value cfg = config({{"name", Value::string("n")}, {"color", Value::string("red")},
+  Value cfg = config({{"name", Value::string("n")},
+                      {"color", Value::string("red")},
                       {"items", Value::list({item, item, Value::object({{"k", Value::null()}})})}});
   Diagnostics d = validateConfig(s, cfg);
   std::vector<std::string> summaries;

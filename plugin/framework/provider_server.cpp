@@ -16,9 +16,12 @@ namespace {
 // Decodes a host value; a malformed one becomes an error diagnostic.
 bool decode(const DynamicValue& dv, const Type& t, const char* what, Value& out, Diagnostics& diags) {
   std::optional<std::string> err;
-  if (!dv.msgpack.empty()) err = decodeMsgpack(dv.msgpack, t, out);
-  else if (!dv.json.empty()) err = decodeJson(dv.json, t, out);
-  else out = Value::null();
+  if (!dv.msgpack.empty())
+    err = decodeMsgpack(dv.msgpack, t, out);
+  else if (!dv.json.empty())
+    err = decodeJson(dv.json, t, out);
+  else
+    out = Value::null();
   if (err) {
     diags.push_back(errorDiag(std::string("Invalid ") + what + " received from the host: " + *err));
     return false;
@@ -120,8 +123,9 @@ bool failedCall(const char* what, const ResourceData& d, const std::function<Err
 // The host shows a refreshed object that is gone only as one to create; this says why.
 Diagnostic goneWarning(const std::string& type, const std::string& id) {
   Diagnostic w = warningDiag(type + " " + quote(id) + " no longer exists on the service");
-  w.detail = "It was deleted outside this configuration and is removed from the state; a plan that still "
-             "declares it creates it again.";
+  w.detail =
+      "It was deleted outside this configuration and is removed from the state; a plan that still "
+      "declares it creates it again.";
   return w;
 }
 
@@ -143,11 +147,14 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
   ResourceData d(&providerSchema_, Value::null(), withDefaults);
   if (!provider_.configureFunc) return diags;
   Meta m;
-  if (failedCall("configure", d, [&]() -> Error {
-        auto [made, failed] = provider_.configureFunc(d);
-        m = std::move(made);
-        return failed;
-      }, diags))
+  if (failedCall(
+          "configure", d,
+          [&]() -> Error {
+            auto [made, failed] = provider_.configureFunc(d);
+            m = std::move(made);
+            return failed;
+          },
+          diags))
     return diags;
   std::unique_lock lock(metaMutex_);
   meta_ = std::move(m);
@@ -263,15 +270,18 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
   const std::string id = d.id();
   if (t->resource->exists) {
     bool exists = true;
-    if (failedCall("exists", d, [&]() -> Error {
-          auto [found, e] = t->resource->exists(d, *m);
-          exists = found;
-          return e;
-        }, res.diags))
+    if (failedCall(
+            "exists", d,
+            [&]() -> Error {
+              auto [found, e] = t->resource->exists(d, *m);
+              exists = found;
+              return e;
+            },
+            res.diags))
       return res;
     if (!exists) {
-      std::fprintf(stderr, "[WARN] %s %s no longer exists on the service; removing it from the state\n",
-                   type.c_str(), quote(id).c_str());
+      std::fprintf(stderr, "[WARN] %s %s no longer exists on the service; removing it from the state\n", type.c_str(),
+                   quote(id).c_str());
       std::fflush(stderr);
       res.diags.push_back(goneWarning(type, id));
       res.state = encodeMsgpack(Value::null(), t->type);
@@ -279,7 +289,9 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
     }
   }
   // The read reuses what exists fetched (ResourceData::keepFetched), so a refresh sends one GET.
-  if (t->resource->read && failedCall("read", d, [&] { return t->resource->read(d, *m); }, res.diags)) return res;
+  if (t->resource->read && failedCall(
+                               "read", d, [&] { return t->resource->read(d, *m); }, res.diags))
+    return res;
   // A read that found the object gone cleared the ID (its own log line says so).
   if (d.id().empty()) res.diags.push_back(goneWarning(type, id));
   res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.readState()), t->type);
@@ -348,7 +360,8 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
   if (!m) return res;
   if (n.isNull()) {
     ResourceData d(t->schema, p, p);
-    if (r.del && failedCall("delete", d, [&] { return r.del(d, *m); }, res.diags)) {
+    if (r.del && failedCall(
+                     "delete", d, [&] { return r.del(d, *m); }, res.diags)) {
       res.state = encodeMsgpack(p, t->type);
       return res;
     }
@@ -360,9 +373,12 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
   bool failed = false;
   if (p.isNull()) {
     d.setId("");
-    if (r.create) failed = failedCall("create", d, [&] { return r.create(d, *m); }, res.diags);
+    if (r.create)
+      failed = failedCall(
+          "create", d, [&] { return r.create(d, *m); }, res.diags);
   } else if (r.update) {
-    failed = failedCall("update", d, [&] { return r.update(d, *m); }, res.diags);
+    failed = failedCall(
+        "update", d, [&] { return r.update(d, *m); }, res.diags);
   }
   if (!failed) {
     res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
@@ -386,7 +402,9 @@ ProviderServer::ImportResult ProviderServer::importResourceState(const std::stri
   if (!m) return res;
   ResourceData d(t->schema, Value::null(), Value::null());
   d.setId(id);
-  if (failedCall("import", d, [&] { return t->resource->importer(d, *m); }, res.diags)) return res;
+  if (failedCall(
+          "import", d, [&] { return t->resource->importer(d, *m); }, res.diags))
+    return res;
   Value state = withoutWriteOnly(*t->schema, d.state());
   if (state.isNull()) {
     res.diags.push_back(errorDiag("import of " + type + " produced no object for ID " + quote(id)));
@@ -406,14 +424,15 @@ ProviderServer::StateResult ProviderServer::readDataSource(const std::string& ty
   if (!m) return res;
   ResourceData d(t->schema, Value::null(), applyDefaults(*t->schema, c));
   d.setId("");
-  if (t->resource->read && failedCall("read", d, [&] { return t->resource->read(d, *m); }, res.diags)) return res;
+  if (t->resource->read && failedCall(
+                               "read", d, [&] { return t->resource->read(d, *m); }, res.diags))
+    return res;
   if (d.id().empty()) d.setId("-");
   res.state = encodeMsgpack(d.state(), t->type);
   return res;
 }
 
-Diagnostics ProviderServer::validateEphemeralResourceConfig(const std::string& type,
-                                                            const DynamicValue& config) const {
+Diagnostics ProviderServer::validateEphemeralResourceConfig(const std::string& type, const DynamicValue& config) const {
   Diagnostics diags;
   auto it = provider_.ephemeralResourcesMap.find(type);
   if (it == provider_.ephemeralResourcesMap.end()) {
@@ -451,7 +470,9 @@ ProviderServer::EphemeralResult ProviderServer::openEphemeralResource(const std:
   ResourceData d(&dataSchema, Value::null(), start);
   d.setId("-");
   EphemeralSession session;
-  if (r.open && failedCall("open", d, [&] { return r.open(d, *m, session); }, res.diags)) return res;
+  if (r.open && failedCall(
+                    "open", d, [&] { return r.open(d, *m, session); }, res.diags))
+    return res;
   Value out = d.state();
   if (out.isNull()) out = start;
   if (!r.schema.count("id")) out.mutableFields().erase("id");

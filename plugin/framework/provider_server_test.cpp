@@ -99,7 +99,8 @@ TEST(ProviderServerUpgrade, RunsEachUpgraderFromTheStoredVersion) {
       {2, R"({"id":"x","size":2048,"owners":["ann"]})", ""},
       {0, R"({"id":"x","size":"2","owners":"bad"})",
        "Stored state of t cannot be upgraded from schema version 0: owners unreadable"},
-      {3, R"({"id":"x"})", "Stored state of t is at schema version 3, newer than this provider's 2; use a newer provider"},
+      {3, R"({"id":"x"})",
+       "Stored state of t is at schema version 3, newer than this provider's 2; use a newer provider"},
       {-1, R"({"id":"x"})", "Stored state of t is at schema version -1, which this provider cannot upgrade"},
       {2, R"({"id":"x","size":"2kb"})", "Stored state of t cannot be read: size: invalid number"},
   };
@@ -221,16 +222,25 @@ TEST(ProviderServerPlanCheck, SeesPriorPlannedAndSessionAndItsDiagnosticsJoinThe
     std::string call;
     std::vector<std::pair<Diagnostic::Severity, std::string>> diags;
   };
-  const Value unknownName = Value::object(
-      {{"id", Value::null()}, {"name", Value::unknown()}, {"label", Value::null()}});
+  const Value unknownName =
+      Value::object({{"id", Value::null()}, {"name", Value::unknown()}, {"label", Value::null()}});
   std::vector<Case> cases = {
       {"create", Value::null(), thing("ok", "l"), "create:ok:session", {}},
-      {"update", thing("old", "l"), thing("bad", "l"), "update:old:bad:session",
+      {"update",
+       thing("old", "l"),
+       thing("bad", "l"),
+       "update:old:bad:session",
        {{Diagnostic::Severity::Error, "name is bad"}}},
-      {"warning", thing("old", "l"), thing("odd", "l"), "update:old:odd:session",
+      {"warning",
+       thing("old", "l"),
+       thing("odd", "l"),
+       "update:old:odd:session",
        {{Diagnostic::Severity::Warning, "name is odd"}}},
       {"unknown reaches the check as unknown", Value::null(), unknownName, "create:<unknown>:session", {}},
-      {"exception", thing("old", "l"), thing("throw", "l"), "update:old:throw:session",
+      {"exception",
+       thing("old", "l"),
+       thing("throw", "l"),
+       "update:old:throw:session",
        {{Diagnostic::Severity::Error, "internal error in the provider's plan check function: boom"}}},
   };
   for (const auto& c : cases) {
@@ -249,7 +259,8 @@ TEST(ProviderServerPlanCheck, SeesPriorPlannedAndSessionAndItsDiagnosticsJoinThe
   }
   // A destroy plans null without asking the check.
   seen.calls.clear();
-  auto destroy = s.server.planResourceChange("t", s.wire(thing("bad", "l")), s.wire(Value::null()), s.wire(Value::null()));
+  auto destroy =
+      s.server.planResourceChange("t", s.wire(thing("bad", "l")), s.wire(Value::null()), s.wire(Value::null()));
   EXPECT_TRUE(destroy.diags.empty());
   EXPECT_TRUE(seen.calls.empty());
 }
@@ -281,7 +292,8 @@ Provider rangeProvider() {
 TEST(ProviderServerValidate, ResourceHookRunsWithPathsAndLetsUnknownsPass) {
   Server s(rangeProvider());
   auto config = [](Value low, Value high) {
-    return Value::object({{"id", Value::null()}, {"low", std::move(low)}, {"high", std::move(high)}, {"on", Value::null()}});
+    return Value::object(
+        {{"id", Value::null()}, {"low", std::move(low)}, {"high", std::move(high)}, {"on", Value::null()}});
   };
   auto bad = s.server.validateResourceConfig("t", s.wire(config(Value::integer(5), Value::integer(1))));
   ASSERT_EQ(bad.size(), 1u);

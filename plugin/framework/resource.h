@@ -34,7 +34,7 @@ struct Resource {
   UpdateFunc update;
   DeleteFunc del;
   ExistsFunc exists;
-  ImportFunc importer;  // empty: the resource cannot be imported
+  ImportFunc importer;      // empty: the resource cannot be imported
   PlanCheckFunc planCheck;  // run on every plan that keeps the object (not on destroy)
   // Rules across attributes, run at validation after the attribute rules; the configuration may
   // hold unknown values, which must pass. Diagnostics carry the attribute paths.

@@ -28,8 +28,10 @@ AttributePath attributePath(const std::string& key) {
   AttributePath path;
   bool first = true;
   for (const auto& part : splitPath(key)) {
-    if (!first && isIndex(part)) path.push_back(PathStep::at(std::strtoll(part.c_str(), nullptr, 10)));
-    else path.push_back(PathStep::attr(part));
+    if (!first && isIndex(part))
+      path.push_back(PathStep::at(std::strtoll(part.c_str(), nullptr, 10)));
+    else
+      path.push_back(PathStep::attr(part));
     first = false;
   }
   return path;
@@ -37,9 +39,7 @@ AttributePath attributePath(const std::string& key) {
 
 namespace {
 
-bool isIndex(const std::string& s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-}
+bool isIndex(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 Value zeroFill(const Schema& s, const Value& v) { return normalized(Form::Read, s, v); }
 Value zeroFillObject(const SchemaMap& schema, const Value& v) { return normalizedObject(Form::Read, schema, v); }
@@ -178,8 +178,10 @@ Error ResourceData::set(const std::string& key, const Value& value) {
   Error err;
   Value conformed;
   auto it = schema_->find(key);
-  if (it == schema_->end()) err = "Invalid address to set: \"" + key + "\"";
-  else if (auto bad = normalize(Form::Conform, it->second, value, conformed)) err = key + ": " + *bad;
+  if (it == schema_->end())
+    err = "Invalid address to set: \"" + key + "\"";
+  else if (auto bad = normalize(Form::Conform, it->second, value, conformed))
+    err = key + ": " + *bad;
   if (err) {
     addError("Cannot set " + quote(key) + " in the state", *err, attributePath(key));
     return err;

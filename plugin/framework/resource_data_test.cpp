@@ -44,8 +44,8 @@ void writeZeros(ResourceData& d) {
 
 TEST(ResourceDataState, NullThePlanPromisedSurvivesZeroWrites) {
   auto s = schema();
-  Value config = Value::object({{"items", Value::list({element("a", Value::null())})},
-                                {"rules", Value::list({element("r", Value::null())})}});
+  Value config = Value::object(
+      {{"items", Value::list({element("a", Value::null())})}, {"rules", Value::list({element("r", Value::null())})}});
   Plan plan = planResourceChange(s, Value::null(), config);
   ResourceData d(&s, Value::null(), plan.planned);
   d.setId("x");
@@ -118,7 +118,8 @@ TEST(ResourceDataState, ZeroValuesThePlanHeldStay) {
 TEST(ResourceDataState, FromPriorKeepsOnlyWhatTheFunctionSet) {
   auto s = schema();
   Value prior = Value::object({{"id", Value::string("x")}, {"name", Value::string("old")}, {"ttl", Value::integer(1)}});
-  Value planned = Value::object({{"id", Value::string("x")}, {"name", Value::string("new")}, {"ttl", Value::integer(2)}});
+  Value planned =
+      Value::object({{"id", Value::string("x")}, {"name", Value::string("new")}, {"ttl", Value::integer(2)}});
   ResourceData d(&s, prior, planned);
   EXPECT_EQ(d.getString("name"), "new");  // reads still see the plan
   ASSERT_FALSE(d.set("ttl", 2));
@@ -130,7 +131,8 @@ TEST(ResourceDataState, FromPriorKeepsOnlyWhatTheFunctionSet) {
 
 TEST(ResourceDataRead, SetBlocksReadInStateOrderWithZeroMembers) {
   auto s = schema();
-  Value rules = Value::list({element("b", Value::null()), element("a", Value::string("n")), element("b", Value::string(""))});
+  Value rules =
+      Value::list({element("b", Value::null()), element("a", Value::string("n")), element("b", Value::string(""))});
   ResourceData d(&s, Value::null(), Value::object({{"rules", rules}}));
   auto read = d.get("rules").asList();
   ASSERT_EQ(read.size(), 2u);  // "b" with a null note and with "" are one element

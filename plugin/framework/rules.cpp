@@ -122,8 +122,6 @@ ValidateFunc emailRule() {
   return patternRule("^[^@\\s]+@[^@\\s]+$", "must be an e-mail address, such as someone@example.com");
 }
 
-ValidateFunc colorRule() {
-  return patternRule("^[0-9a-fA-F]{6}$", "must be six hexadecimal digits, such as ff00ff");
-}
+ValidateFunc colorRule() { return patternRule("^[0-9a-fA-F]{6}$", "must be six hexadecimal digits, such as ff00ff"); }
 
 }  // namespace plugin

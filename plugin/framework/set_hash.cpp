@@ -17,11 +17,21 @@ namespace {
 // A stable text for hashing an element that has no hash function of its own.
 void serializeForHash(const Value& v, std::string& out) {
   switch (v.kind()) {
-    case Value::Kind::Null: out += "~;"; break;
-    case Value::Kind::Unknown: out += "?;"; break;
-    case Value::Kind::Bool: out += v.asBool() ? "1;" : "0;"; break;
-    case Value::Kind::Number: out += formatNumber(v.asNumber()) + ";"; break;
-    case Value::Kind::String: out += v.asString() + ";"; break;
+    case Value::Kind::Null:
+      out += "~;";
+      break;
+    case Value::Kind::Unknown:
+      out += "?;";
+      break;
+    case Value::Kind::Bool:
+      out += v.asBool() ? "1;" : "0;";
+      break;
+    case Value::Kind::Number:
+      out += formatNumber(v.asNumber()) + ";";
+      break;
+    case Value::Kind::String:
+      out += v.asString() + ";";
+      break;
     case Value::Kind::List:
     case Value::Kind::Set:
       out += "(";

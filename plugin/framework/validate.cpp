@@ -42,7 +42,8 @@ struct Walker {
   void attribute(const Schema& s, const Value& v, const std::string& path, const AttributePath& steps) {
     // The host accepts a value for a computed-only attribute and would plan it; it is not ours to take.
     if (s.computed && !s.optional && !s.required && !v.isNull()) {
-      diags.push_back(errorDiag(quote(path) + ": this attribute is set by the service and cannot be configured", steps));
+      diags.push_back(
+          errorDiag(quote(path) + ": this attribute is set by the service and cannot be configured", steps));
       return;
     }
     if (v.isUnknown()) return;
@@ -70,8 +71,10 @@ struct Walker {
         AttributePath es = steps;
         if (s.type == ValueType::List) es.push_back(PathStep::at(i));
         std::string ep = path + "." + std::to_string(i);
-        if (s.elemResource) object(s.elemResource->schema, items[i], ep + ".", es);
-        else if (s.elem) attribute(*s.elem, items[i], ep, es);
+        if (s.elemResource)
+          object(s.elemResource->schema, items[i], ep + ".", es);
+        else if (s.elem)
+          attribute(*s.elem, items[i], ep, es);
       }
       rule(s, v, path, steps);
       return;

@@ -29,12 +29,16 @@ TEST(Validate, ItemMinimumAppliesOnlyToElementsPresent) {
   } cases[] = {
       {"optional block left out (the host sends an empty list)", optionalBlock, Value::list({}), {}},
       {"optional block null", optionalBlock, Value::null(), {}},
-      {"optional block, one element", optionalBlock, Value::list({el}),
+      {"optional block, one element",
+       optionalBlock,
+       Value::list({el}),
        {"w: attribute supports 2 item as a minimum, config has 1 declared"}},
       {"optional block, two elements", optionalBlock, Value::list({el, el}), {}},
       {"required block left out", requiredBlock, Value::list({}), {"\"w\": required field is not set"}},
       {"optional list empty", optionalList, Value::strings({}), {}},
-      {"optional list, one element", optionalList, Value::strings({"a"}),
+      {"optional list, one element",
+       optionalList,
+       Value::strings({"a"}),
        {"w: attribute supports 2 item as a minimum, config has 1 declared"}},
   };
   for (const auto& c : cases)
@@ -45,7 +49,8 @@ TEST(Validate, ComputedOnlyAttributesCannotBeConfigured) {
   SchemaMap schema = {{"id", Schema{.type = ValueType::String, .computed = true}},
                       {"name", Schema{.type = ValueType::String, .optional = true, .computed = true}}};
   auto diags = validateConfig(schema, Value::object({{"id", Value::string("x")}, {"name", Value::string("n")}}));
-  ASSERT_EQ(summaries(diags), std::vector<std::string>{"\"id\": this attribute is set by the service and cannot be configured"});
+  ASSERT_EQ(summaries(diags),
+            std::vector<std::string>{"\"id\": this attribute is set by the service and cannot be configured"});
   EXPECT_EQ(diags[0].attribute, (AttributePath{PathStep::attr("id")}));
   // Even a value not known yet is a configured value.
   EXPECT_EQ(validateConfig(schema, Value::object({{"id", Value::unknown()}})).size(), 1u);

@@ -28,13 +28,20 @@ Type Type::Object(std::map<std::string, Type> a) {
 namespace {
 nlohmann::json typeJson(const Type& t) {
   switch (t.kind) {
-    case Type::Kind::Bool: return "bool";
-    case Type::Kind::Number: return "number";
-    case Type::Kind::String: return "string";
-    case Type::Kind::Dynamic: return "dynamic";
-    case Type::Kind::List: return nlohmann::json::array({"list", typeJson(*t.elem)});
-    case Type::Kind::Set: return nlohmann::json::array({"set", typeJson(*t.elem)});
-    case Type::Kind::Map: return nlohmann::json::array({"map", typeJson(*t.elem)});
+    case Type::Kind::Bool:
+      return "bool";
+    case Type::Kind::Number:
+      return "number";
+    case Type::Kind::String:
+      return "string";
+    case Type::Kind::Dynamic:
+      return "dynamic";
+    case Type::Kind::List:
+      return nlohmann::json::array({"list", typeJson(*t.elem)});
+    case Type::Kind::Set:
+      return nlohmann::json::array({"set", typeJson(*t.elem)});
+    case Type::Kind::Map:
+      return nlohmann::json::array({"map", typeJson(*t.elem)});
     case Type::Kind::Object: {
       nlohmann::json attrs = nlohmann::json::object();
       for (const auto& [name, at] : *t.attrs) attrs[name] = typeJson(at);
@@ -191,8 +198,10 @@ int compareValues(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return cmp(a.kind(), b.kind());
   switch (a.kind()) {
     case Value::Kind::Null:
-    case Value::Kind::Unknown: return 0;
-    case Value::Kind::Bool: return cmp(a.asBool(), b.asBool());
+    case Value::Kind::Unknown:
+      return 0;
+    case Value::Kind::Bool:
+      return cmp(a.asBool(), b.asBool());
     case Value::Kind::Number: {
       Number x = a.asNumber(), y = b.asNumber();
       if (x == y) return 0;
@@ -240,25 +249,36 @@ bool Value::operator==(const Value& o) const {
   if (kind_ != o.kind_) return false;
   switch (kind_) {
     case Kind::Null:
-    case Kind::Unknown: return true;
-    case Kind::Bool: return b_ == o.b_;
-    case Kind::Number: return n_ == o.n_;
-    case Kind::String: return *s_ == *o.s_;
+    case Kind::Unknown:
+      return true;
+    case Kind::Bool:
+      return b_ == o.b_;
+    case Kind::Number:
+      return n_ == o.n_;
+    case Kind::String:
+      return *s_ == *o.s_;
     case Kind::List:
-    case Kind::Set: return items_ == o.items_ || *items_ == *o.items_;
+    case Kind::Set:
+      return items_ == o.items_ || *items_ == *o.items_;
     case Kind::Map:
-    case Kind::Object: return fields_ == o.fields_ || *fields_ == *o.fields_;
+    case Kind::Object:
+      return fields_ == o.fields_ || *fields_ == *o.fields_;
   }
   return false;
 }
 
 std::string Value::debugString() const {
   switch (kind_) {
-    case Kind::Null: return "null";
-    case Kind::Unknown: return "(unknown)";
-    case Kind::Bool: return b_ ? "true" : "false";
-    case Kind::Number: return formatNumber(n_);
-    case Kind::String: return nlohmann::json(*s_).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    case Kind::Null:
+      return "null";
+    case Kind::Unknown:
+      return "(unknown)";
+    case Kind::Bool:
+      return b_ ? "true" : "false";
+    case Kind::Number:
+      return formatNumber(n_);
+    case Kind::String:
+      return nlohmann::json(*s_).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case Kind::List:
     case Kind::Set: {
       std::string out = kind_ == Kind::Set ? "set[" : "[";
@@ -281,14 +301,21 @@ std::string Value::debugString() const {
 
 Value zeroValue(const Type& t) {
   switch (t.kind) {
-    case Type::Kind::Bool: return Value::boolean(false);
-    case Type::Kind::Number: return Value::integer(0);
-    case Type::Kind::String: return Value::string("");
-    case Type::Kind::List: return Value::list({});
-    case Type::Kind::Set: return Value::set({});
-    case Type::Kind::Map: return Value::map({});
+    case Type::Kind::Bool:
+      return Value::boolean(false);
+    case Type::Kind::Number:
+      return Value::integer(0);
+    case Type::Kind::String:
+      return Value::string("");
+    case Type::Kind::List:
+      return Value::list({});
+    case Type::Kind::Set:
+      return Value::set({});
+    case Type::Kind::Map:
+      return Value::map({});
     case Type::Kind::Object:
-    case Type::Kind::Dynamic: return Value::null();
+    case Type::Kind::Dynamic:
+      return Value::null();
   }
   return Value::null();
 }
@@ -297,13 +324,19 @@ bool isZeroOrNull(const Value& v, const Type& t) {
   if (v.isNull()) return true;
   if (v.isUnknown()) return false;
   switch (t.kind) {
-    case Type::Kind::Bool: return !v.asBool();
-    case Type::Kind::Number: return v.asDouble() == 0;
-    case Type::Kind::String: return v.asString().empty();
+    case Type::Kind::Bool:
+      return !v.asBool();
+    case Type::Kind::Number:
+      return v.asDouble() == 0;
+    case Type::Kind::String:
+      return v.asString().empty();
     case Type::Kind::List:
-    case Type::Kind::Set: return v.asList().empty();
-    case Type::Kind::Map: return v.asMap().empty();
-    default: return false;
+    case Type::Kind::Set:
+      return v.asList().empty();
+    case Type::Kind::Map:
+      return v.asMap().empty();
+    default:
+      return false;
   }
 }
 

@@ -16,7 +16,7 @@ namespace plugin {
 struct Type {
   enum class Kind : uint8_t { Bool, Number, String, Dynamic, List, Set, Map, Object };
   Kind kind = Kind::Dynamic;
-  std::shared_ptr<const Type> elem;                       // List, Set, Map
+  std::shared_ptr<const Type> elem;                          // List, Set, Map
   std::shared_ptr<const std::map<std::string, Type>> attrs;  // Object
 
   static Type Bool() { return {Kind::Bool, nullptr, nullptr}; }

@@ -63,7 +63,10 @@ TEST(MsgpackCodec, AcceptsEveryNumberWidthAndDecimalStrings) {
   ASSERT_FALSE(decodeMsgpack(std::string("\xcb\x40\x24\x00\x00\x00\x00\x00\x00", 9), Type::Number(), out));
   EXPECT_EQ(out.asInt(), 10);
   EXPECT_TRUE(out.asNumber().isInt);
-  ASSERT_FALSE(decodeMsgpack(std::string("\xa3" "1.5", 4), Type::Number(), out));
+  ASSERT_FALSE(decodeMsgpack(std::string("\xa3"
+                                         "1.5",
+                                         4),
+                             Type::Number(), out));
   EXPECT_EQ(out.asDouble(), 1.5);
   // Any extension, refined unknowns included, is unknown.
   ASSERT_FALSE(decodeMsgpack(std::string("\xc7\x03\x0c\x81\x01\xc3", 6), Type::String(), out));
@@ -112,7 +115,7 @@ TEST(Codecs, DecodedObjectsCarryEveryAttribute) {
 TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {
   Value s;
   ASSERT_FALSE(decodeMsgpack(std::string("\xa1\xc9", 2), Type::String(), s));  // one stray byte
-  EXPECT_EQ(encodeJson(s, Type::String()), "\"\xef\xbf\xbd\"");           // U+FFFD
+  EXPECT_EQ(encodeJson(s, Type::String()), "\"\xef\xbf\xbd\"");                // U+FFFD
   EXPECT_EQ(s.debugString(), "\"\xef\xbf\xbd\"");
   // 2^64 is no integer: it travels as a float, reads as the largest integer, and an integer
   // attribute refuses it.
@@ -122,7 +125,8 @@ TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {
   EXPECT_EQ(big.asInt(), INT64_MAX);
   EXPECT_EQ(Value::floating(-1e300).asInt(), INT64_MIN);
   Value out;
-  EXPECT_EQ(conformToSchema(Schema{.type = ValueType::Int}, big, out), "number 18446744073709551616 is out of range for an integer");
+  EXPECT_EQ(conformToSchema(Schema{.type = ValueType::Int}, big, out),
+            "number 18446744073709551616 is out of range for an integer");
   EXPECT_FALSE(conformToSchema(Schema{.type = ValueType::Float}, big, out));
   // JSON integers beyond int64 keep their magnitude.
   ASSERT_FALSE(decodeJson("18446744073709551615", Type::Number(), out));
@@ -177,8 +181,9 @@ TEST(SchemaTypes, ImpliedTypeJson) {
   Schema envs{.type = ValueType::List, .optional = true};
   envs.elemResource = blockOf({{"key", Schema{.type = ValueType::String, .required = true}}});
   m["envs"] = envs;
-  EXPECT_EQ(impliedType(m).json(),
-            R"(["object",{"envs":["list",["object",{"key":"string"}]],"name":"string","tags":["set","string"],"ttl":"number"}])");
+  EXPECT_EQ(
+      impliedType(m).json(),
+      R"(["object",{"envs":["list",["object",{"key":"string"}]],"name":"string","tags":["set","string"],"ttl":"number"}])");
   EXPECT_TRUE(m["envs"].isBlock());
 }
 

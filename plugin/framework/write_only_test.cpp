@@ -57,11 +57,11 @@ struct Server {
 };
 
 Value config(const char* secret, int64_t version, const char* token = "tk-9a1") {
-  return Value::object({{"name", Value::string("n")},
-                        {"secret", secret ? Value::string(secret) : Value::null()},
-                        {"version", Value::integer(version)},
-                        {"item", Value::list({Value::object({{"label", Value::string("l")},
-                                                             {"token", Value::string(token)}})})}});
+  return Value::object(
+      {{"name", Value::string("n")},
+       {"secret", secret ? Value::string(secret) : Value::null()},
+       {"version", Value::integer(version)},
+       {"item", Value::list({Value::object({{"label", Value::string("l")}, {"token", Value::string(token)}})})}});
 }
 
 TEST(WriteOnly, PlanAndStateNeverHoldTheValueAndTheNextPlanIsQuiet) {
@@ -114,9 +114,10 @@ TEST(WriteOnly, RefusedByAHostThatWouldStoreIt) {
       {"allowed", config("s", 1), true, {}},
       {"not allowed, both set", config("s", 1), false, {"item.0.token", "secret"}},
       {"not allowed, none set",
-       Value::object({{"name", Value::string("n")}, {"item", Value::list({Value::object({})})}}), false, {}},
-      {"not allowed, unknown counts as set",
-       Value::object({{"secret", Value::unknown()}}), false, {"secret"}},
+       Value::object({{"name", Value::string("n")}, {"item", Value::list({Value::object({})})}}),
+       false,
+       {}},
+      {"not allowed, unknown counts as set", Value::object({{"secret", Value::unknown()}}), false, {"secret"}},
   };
   for (const auto& c : cases) {
     auto diags = s.server.validateResourceConfig("t", s.wire(c.config), c.allowed);
@@ -157,14 +158,17 @@ TEST(WriteOnly, DeclarationRules) {
 TEST(Validate, ConflictingAttributes) {
   SchemaMap schema = {
       {"secret", Schema{.type = ValueType::String, .optional = true, .conflictsWith = {"secret_wo"}}},
-      {"secret_wo", Schema{.type = ValueType::String, .optional = true, .writeOnly = true, .conflictsWith = {"secret"}}},
+      {"secret_wo",
+       Schema{.type = ValueType::String, .optional = true, .writeOnly = true, .conflictsWith = {"secret"}}},
   };
   struct Case {
     const char* name;
     Value secret, secretWo;
     std::vector<std::string> want;
   } cases[] = {
-      {"both", Value::string("a"), Value::string("b"),
+      {"both",
+       Value::string("a"),
+       Value::string("b"),
        {"\"secret\": conflicts with secret_wo", "\"secret_wo\": conflicts with secret"}},
       {"one", Value::string("a"), Value::null(), {}},
       {"other", Value::null(), Value::string("b"), {}},

@@ -20,9 +20,15 @@ void toProto(const AttributePath& path, tfplugin5::AttributePath* out) {
   for (const auto& step : path) {
     auto* s = out->add_steps();
     switch (step.kind) {
-      case PathStep::Kind::Attribute: s->set_attribute_name(step.name); break;
-      case PathStep::Kind::KeyString: s->set_element_key_string(step.name); break;
-      case PathStep::Kind::KeyInt: s->set_element_key_int(step.index); break;
+      case PathStep::Kind::Attribute:
+        s->set_attribute_name(step.name);
+        break;
+      case PathStep::Kind::KeyString:
+        s->set_element_key_string(step.name);
+        break;
+      case PathStep::Kind::KeyInt:
+        s->set_element_key_int(step.index);
+        break;
     }
   }
 }
@@ -205,7 +211,8 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
     return grpc::Status::OK;
   }
 
-  grpc::Status ValidateResourceTypeConfig(grpc::ServerContext*, const tfplugin5::ValidateResourceTypeConfig::Request* req,
+  grpc::Status ValidateResourceTypeConfig(grpc::ServerContext*,
+                                          const tfplugin5::ValidateResourceTypeConfig::Request* req,
                                           tfplugin5::ValidateResourceTypeConfig::Response* resp) override {
     // A host that does not say it takes write-only attributes would store them.
     bool writeOnly = req->has_client_capabilities() && req->client_capabilities().write_only_attributes_allowed();
@@ -246,7 +253,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
   grpc::Status PlanResourceChange(grpc::ServerContext*, const tfplugin5::PlanResourceChange::Request* req,
                                   tfplugin5::PlanResourceChange::Response* resp) override {
     auto res = server().planResourceChange(req->type_name(), fromProto(req->prior_state()),
-                                          fromProto(req->proposed_new_state()), fromProto(req->config()));
+                                           fromProto(req->proposed_new_state()), fromProto(req->config()));
     resp->mutable_planned_state()->set_msgpack(res.planned);
     for (const auto& path : res.requiresReplace) toProto(path, resp->add_requires_replace());
     resp->set_planned_private(req->prior_private());
@@ -258,7 +265,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
   grpc::Status ApplyResourceChange(grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
                                    tfplugin5::ApplyResourceChange::Response* resp) override {
     auto res = server().applyResourceChange(req->type_name(), fromProto(req->prior_state()),
-                                           fromProto(req->planned_state()), fromProto(req->config()));
+                                            fromProto(req->planned_state()), fromProto(req->config()));
     resp->mutable_new_state()->set_msgpack(res.state);
     resp->set_legacy_type_system(true);
     toProto(res.diags, resp->mutable_diagnostics());

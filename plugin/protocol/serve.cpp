@@ -10,8 +10,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "launcher.grpc.pb.h"
-#include "health.grpc.pb.h"
 #include <absl/synchronization/mutex.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
 #include <grpcpp/impl/rpc_service_method.h>
@@ -20,6 +18,8 @@
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
 #include <grpcpp/support/method_handler.h>
+#include "health.grpc.pb.h"
+#include "launcher.grpc.pb.h"
 
 #include <cerrno>
 #include <chrono>
@@ -28,8 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -190,21 +190,19 @@ struct Transport {
 Transport MakeTransport(const std::string& client_cert_pem) {
   if (client_cert_pem.empty()) return {grpc::InsecureServerCredentials(), ""};
   ServerCertificate cert = MakeServerCertificate();
-  grpc::SslServerCredentialsOptions options(
-      GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+  grpc::SslServerCredentialsOptions options(GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
   options.pem_root_certs = client_cert_pem;
   options.pem_key_cert_pairs.push_back({cert.key_pem, cert.cert_pem});
   return {grpc::SslServerCredentials(options), Base64NoPadding(cert.cert_der)};
 }
 
 void PrintHandshake(const std::string& socket, const std::string& cert) {
-  std::printf("%d|%d|unix|%s|grpc|%s\n", kCoreProtocolVersion, kProtocolVersion, socket.c_str(),
-              cert.c_str());
+  std::printf("%d|%d|unix|%s|grpc|%s\n", kCoreProtocolVersion, kProtocolVersion, socket.c_str(), cert.c_str());
   std::fflush(stdout);
 }
 
-int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir,
-                  StopPipe& stop, pid_t host) {
+int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir, StopPipe& stop,
+                  pid_t host) {
   Controller controller(stop);
   Health health;
   grpc::ServerBuilder builder;

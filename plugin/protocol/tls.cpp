@@ -18,7 +18,9 @@ namespace {
 template <auto Free>
 struct Deleter {
   template <typename T>
-  void operator()(T* p) const { Free(p); }
+  void operator()(T* p) const {
+    Free(p);
+  }
 };
 using PkeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
 using X509Ptr = std::unique_ptr<X509, Deleter<X509_free>>;
@@ -53,8 +55,8 @@ void SetRandomSerial(X509* cert) {
 void SetName(X509* cert) {
   X509_NAME* name = X509_get_subject_name(cert);
   auto add = [name](const char* field, const char* value) {
-    Check(X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC,
-                                     reinterpret_cast<const unsigned char*>(value), -1, -1, 0) == 1,
+    Check(X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC, reinterpret_cast<const unsigned char*>(value), -1, -1,
+                                     0) == 1,
           "cannot set the subject");
   };
   add("O", "terraform-provider-quorvel");
@@ -72,8 +74,7 @@ void AddExtensions(X509* cert) {
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
   AddExtension(cert, &ctx, NID_basic_constraints, "critical,CA:TRUE");
-  AddExtension(cert, &ctx, NID_key_usage,
-               "critical,digitalSignature,keyEncipherment,keyAgreement,keyCertSign");
+  AddExtension(cert, &ctx, NID_key_usage, "critical,digitalSignature,keyEncipherment,keyAgreement,keyCertSign");
   AddExtension(cert, &ctx, NID_ext_key_usage, "serverAuth,clientAuth");
   AddExtension(cert, &ctx, NID_subject_alt_name, "DNS:localhost");
   AddExtension(cert, &ctx, NID_subject_key_identifier, "hash");
@@ -141,8 +142,7 @@ bool IsCertificatePem(std::string_view pem) {
 std::string Base64NoPadding(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()),
-                          static_cast<int>(bytes.size()));
+                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   while (!out.empty() && out.back() == '=') out.pop_back();
   return out;

@@ -16,9 +16,20 @@ using plugin::ValueType;
 namespace {
 
 constexpr std::array<std::string_view, 14> kOperators = {
-    "in",     "endsWith",       "startsWith", "matches",         "contains",       "lessThan",
-    "lessThanOrEqual", "greaterThanOrEqual", "before", "after", "segmentMatch", "semVerEqual",
-    "semVerLessThan",  "semVerGreaterThan",
+    "in",
+    "endsWith",
+    "startsWith",
+    "matches",
+    "contains",
+    "lessThan",
+    "lessThanOrEqual",
+    "greaterThanOrEqual",
+    "before",
+    "after",
+    "segmentMatch",
+    "semVerEqual",
+    "semVerLessThan",
+    "semVerGreaterThan",
 };
 
 // Clause values travel as JSON strings whatever the operator, so read them back as text too.
@@ -46,20 +57,24 @@ plugin::ValidateFunc validateOp() {
 
 Schema clauseSchema() {
   plugin::SchemaMap clause = {
-      {"attribute", Schema{.type = ValueType::String, .required = true,
+      {"attribute", Schema{.type = ValueType::String,
+                           .required = true,
                            .description = "The user attribute the clause tests, e.g. key, email or country"}},
-      {"op", Schema{.type = ValueType::String, .required = true,
+      {"op", Schema{.type = ValueType::String,
+                    .required = true,
                     .description = "The operator: in, endsWith, startsWith, matches, contains, lessThan, "
                                    "lessThanOrEqual, greaterThanOrEqual, before, after, segmentMatch, "
                                    "semVerEqual, semVerLessThan or semVerGreaterThan",
                     .validateFunc = validateOp()}},
-      {"values", Schema{.type = ValueType::List, .required = true,
+      {"values", Schema{.type = ValueType::List,
+                        .required = true,
                         .description = "The values the attribute is compared with, sent as strings",
                         .elem = plugin::elemOf(Schema{.type = ValueType::String})}},
-      {"negate", Schema{.type = ValueType::Bool, .required = true,
-                        .description = "Whether the clause's result is inverted"}},
+      {"negate",
+       Schema{.type = ValueType::Bool, .required = true, .description = "Whether the clause's result is inverted"}},
   };
-  return Schema{.type = ValueType::List, .optional = true,
+  return Schema{.type = ValueType::List,
+                .optional = true,
                 .description = "The conditions, all of which must hold for the rule to match",
                 .elemResource = plugin::blockOf(std::move(clause))};
 }

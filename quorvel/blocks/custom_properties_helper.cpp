@@ -34,8 +34,9 @@ plugin::ValidateResult validateUniqueKeys(const Value& set, const std::string& p
 plugin::Schema customPropertiesSchema() {
   Schema values{.type = ValueType::List,
                 .required = true,
-                .description = "The property's values, 1 to 64 bytes each, at most 64. Sent sorted; list them in "
-                               "ascending order to keep plans quiet",
+                .description =
+                    "The property's values, 1 to 64 bytes each, at most 64. Sent sorted; list them in "
+                    "ascending order to keep plans quiet",
                 .maxItems = 64};
   values.elem = plugin::elemOf(Schema{.type = ValueType::String, .validateFunc = plugin::lengthRule(1, 64)});
   plugin::SchemaMap element = {
@@ -51,8 +52,9 @@ plugin::Schema customPropertiesSchema() {
   };
   return Schema{.type = ValueType::Set,
                 .optional = true,
-                .description = "Custom properties of the flag, kept by the service for integrations; at most 64, "
-                               "each with its own key",
+                .description =
+                    "Custom properties of the flag, kept by the service for integrations; at most 64, "
+                    "each with its own key",
                 .validateFunc = validateUniqueKeys,
                 .setHash = customPropertyHash,
                 .maxItems = 64,

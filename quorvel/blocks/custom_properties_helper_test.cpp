@@ -27,9 +27,12 @@ TEST(CustomProperties, ToWireMapSortedValuesOneEntryPerKey) {
     std::string sent;
   } cases[] = {
       {{}, "{}\n"},
-      {{property("jira", "Jira", {"b", "a", "B"})}, R"({"jira":{"name":"Jira","value":["B","a","b"]}})" "\n"},
+      {{property("jira", "Jira", {"b", "a", "B"})},
+       R"({"jira":{"name":"Jira","value":["B","a","b"]}})"
+       "\n"},
       {{property("z", "Z", {"1"}), property("a", "A", {"2"})},
-       R"({"a":{"name":"A","value":["2"]},"z":{"name":"Z","value":["1"]}})" "\n"},
+       R"({"a":{"name":"A","value":["2"]},"z":{"name":"Z","value":["1"]}})"
+       "\n"},
   };
   plugin::SchemaMap schema = plugin::withImplicitId({{"custom_properties", customPropertiesSchema()}});
   for (const auto& c : cases) {
@@ -75,11 +78,13 @@ TEST(CustomProperties, Validation) {
   } cases[] = {
       {{property("ok", "Ok", {"v"})}, {}},
       {{property(std::string(64, 'k'), "Ok", {std::string(64, 'v')})}, {}},
-      {{property(k65, "Ok", {"v"})}, {"expected length of custom_properties.0.key to be in the range (1 - 64), got " + k65}},
+      {{property(k65, "Ok", {"v"})},
+       {"expected length of custom_properties.0.key to be in the range (1 - 64), got " + k65}},
       {{property("k", "", {"v"})}, {"expected length of custom_properties.0.name to be in the range (1 - 64), got "}},
       {{property("k", "N", {"v", ""})},
        {"expected length of custom_properties.0.value.1 to be in the range (1 - 64), got "}},
-      {{property("k", "N", many)}, {"custom_properties.0.value: attribute supports 64 item maximum, config has 65 declared"}},
+      {{property("k", "N", many)},
+       {"custom_properties.0.value: attribute supports 64 item maximum, config has 65 declared"}},
       // One key twice would become one property on the wire: refused, whatever the names and values.
       {{property("k", "First", {"x"}), property("l", "L", {"x"}), property("k", "Second", {"y"})},
        {"custom_properties: custom property key \"k\" is declared more than once"}},

@@ -16,7 +16,8 @@ struct KeyPair {
 
 // The kinds whose config object holds a fixed set of keys; google-pubsub passes its map through.
 const std::vector<KeyPair>* keysOf(const std::string& kind) {
-  static const std::vector<KeyPair> kinesis = {{"region", "region"}, {"role_arn", "roleArn"}, {"stream_name", "streamName"}};
+  static const std::vector<KeyPair> kinesis = {
+      {"region", "region"}, {"role_arn", "roleArn"}, {"stream_name", "streamName"}};
   static const std::vector<KeyPair> segment = {{"write_key", "writeKey"}};
   static const std::vector<KeyPair> mparticle = {
       {"api_key", "apiKey"}, {"secret", "secret"}, {"user_identity", "userIdentity"}, {"environment", "environment"}};
@@ -89,8 +90,8 @@ ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& conf
 }
 
 std::optional<std::pair<std::string, std::string>> unusedConfigKey(const std::string& kind,
-                                                                    const std::vector<std::string>& names,
-                                                                    const std::string& attribute) {
+                                                                   const std::vector<std::string>& names,
+                                                                   const std::string& attribute) {
   const auto* keys = keysOf(kind);
   if (keys == nullptr) return std::nullopt;
   for (const auto& name : names) {
@@ -99,9 +100,8 @@ std::optional<std::pair<std::string, std::string>> unusedConfigKey(const std::st
     if (known) continue;
     std::string allowed;
     for (const auto& k : *keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k.config);
-    return std::make_pair(
-        name, qvapi::Sprintf("%s key %q is not used by %s destinations; their keys are %s", attribute, name, kind,
-                             allowed));
+    return std::make_pair(name, qvapi::Sprintf("%s key %q is not used by %s destinations; their keys are %s", attribute,
+                                               name, kind, allowed));
   }
   return std::nullopt;
 }

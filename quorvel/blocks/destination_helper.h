@@ -4,10 +4,10 @@
 
 #include <map>
 #include <optional>
-#include <vector>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "api-client/json_text.h"
 #include "plugin/framework/diagnostics.h"
@@ -17,9 +17,9 @@ namespace quorvel {
 
 using ConfigMap = std::map<std::string, std::string>;
 
-// The wire config object for the configured kind, from `config_wo` when it is configured, else `config`. kinesis, segment and mparticle send exactly
-// their own keys (null when not configured) and refuse any other key; google-pubsub sends the map
-// unchanged.
+// The wire config object for the configured kind, from `config_wo` when it is configured, else `config`. kinesis,
+// segment and mparticle send exactly their own keys (null when not configured) and refuse any other key; google-pubsub
+// sends the map unchanged.
 std::pair<qvapi::Any, plugin::Error> destinationConfigFromResourceData(const plugin::ResourceData& d);
 // The configuration keys of a reply's config object, by kind; a non-object reads as empty.
 ConfigMap destinationConfigToMap(const std::string& kind, const qvapi::Any& config);
@@ -31,8 +31,8 @@ ConfigMap preserveObfuscatedConfigAttributes(const ConfigMap& prior, ConfigMap f
 // The first configuration key the kind does not use, as an error naming the kind's keys (never
 // a value: values may be credentials). Kinds without a fixed key list accept every key.
 std::optional<std::pair<std::string, std::string>> unusedConfigKey(const std::string& kind,
-                                                                    const std::vector<std::string>& keys,
-                                                                    const std::string& attribute = "config");
+                                                                   const std::vector<std::string>& keys,
+                                                                   const std::string& attribute = "config");
 // Configuration checks at validation: keys the kind does not use, each a diagnostic naming `config`
 // or `config_wo` and the key, without a path (the host would show the map's lines, credentials included).
 plugin::Diagnostics destinationConfigDiagnostics(const plugin::Value& config);

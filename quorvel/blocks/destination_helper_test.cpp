@@ -23,15 +23,19 @@ TEST(DestinationConfig, MapsConfigurationKeysToTheKindsWireKeys) {
     ConfigMap config;
     std::string wire;  // JSON text of the object sent
   } cases[] = {
-      {"kinesis", {{"region", "us-east-1"}, {"role_arn", "arn:r"}, {"stream_name", "s"}},
+      {"kinesis",
+       {{"region", "us-east-1"}, {"role_arn", "arn:r"}, {"stream_name", "s"}},
        R"({"region":"us-east-1","roleArn":"arn:r","streamName":"s"})"},
-      {"kinesis", {{"region", "us-east-1"}, {"role_arn", "arn:r"}},
+      {"kinesis",
+       {{"region", "us-east-1"}, {"role_arn", "arn:r"}},
        R"({"region":"us-east-1","roleArn":"arn:r","streamName":null})"},
       {"segment", {{"write_key", "wk-1"}}, R"({"writeKey":"wk-1"})"},
       {"segment", {}, R"({"writeKey":null})"},
-      {"mparticle", {{"api_key", "k"}, {"secret", "s"}, {"user_identity", "customer_id"}, {"environment", "production"}},
+      {"mparticle",
+       {{"api_key", "k"}, {"secret", "s"}, {"user_identity", "customer_id"}, {"environment", "production"}},
        R"({"apiKey":"k","environment":"production","secret":"s","userIdentity":"customer_id"})"},
-      {"google-pubsub", {{"project", "p"}, {"topic", "t"}, {"extra_key", "kept"}},
+      {"google-pubsub",
+       {{"project", "p"}, {"topic", "t"}, {"extra_key", "kept"}},
        R"({"extra_key":"kept","project":"p","topic":"t"})"},
       {"google-pubsub", {}, R"({})"},
   };
@@ -50,11 +54,14 @@ TEST(DestinationConfig, KeysTheKindDoesNotUseAreRefusedWithoutTheirValues) {
     ConfigMap config;
     std::string error;
   } cases[] = {
-      {"kinesis", {{"region", "us-east-1"}, {"foo", "bar"}},
+      {"kinesis",
+       {{"region", "us-east-1"}, {"foo", "bar"}},
        R"(config key "foo" is not used by kinesis destinations; their keys are region, role_arn, stream_name)"},
-      {"segment", {{"write_key", "wk-1"}, {"api_key", "do-not-show"}},
+      {"segment",
+       {{"write_key", "wk-1"}, {"api_key", "do-not-show"}},
        R"(config key "api_key" is not used by segment destinations; their keys are write_key)"},
-      {"mparticle", {{"writeKey", "do-not-show"}},
+      {"mparticle",
+       {{"writeKey", "do-not-show"}},
        R"(config key "writeKey" is not used by mparticle destinations; their keys are api_key, secret, user_identity, environment)"},
   };
   for (const auto& c : cases) {
@@ -79,12 +86,14 @@ TEST(DestinationConfig, ReadsTheReplyBackIntoConfigurationKeys) {
     std::string reply;
     ConfigMap config;
   } cases[] = {
-      {"kinesis", R"({"region":"eu","roleArn":"arn","streamName":"s","other":"x"})",
+      {"kinesis",
+       R"({"region":"eu","roleArn":"arn","streamName":"s","other":"x"})",
        {{"region", "eu"}, {"role_arn", "arn"}, {"stream_name", "s"}}},
       // Every key of the kind is written, even the ones the reply lacks.
       {"kinesis", R"({"region":"eu"})", {{"region", "eu"}, {"role_arn", ""}, {"stream_name", ""}}},
       {"segment", R"({"writeKey":"****1234"})", {{"write_key", "****1234"}}},
-      {"mparticle", R"({"apiKey":"****","secret":"****","userIdentity":"email","environment":"development"})",
+      {"mparticle",
+       R"({"apiKey":"****","secret":"****","userIdentity":"email","environment":"development"})",
        {{"api_key", "****"}, {"secret", "****"}, {"user_identity", "email"}, {"environment", "development"}}},
       {"google-pubsub", R"({"project":"p","topic":"t","n":3})", {{"project", "p"}, {"topic", "t"}, {"n", "3"}}},
       {"segment", R"("not an object")", {{"write_key", ""}}},
@@ -105,27 +114,42 @@ TEST(DestinationConfig, KeepsLocalCredentialsOverTheObscuredReply) {
       {"mparticle after apply",
        {{"api_key", "key-abcdef123"}, {"secret", "sec-abcdef456"}, {"user_identity", "old"}, {"environment", "dev"}},
        {{"api_key", "*********f123"}, {"secret", "*********f456"}, {"user_identity", "email"}, {"environment", "prod"}},
-       {{"api_key", "key-abcdef123"}, {"secret", "sec-abcdef456"}, {"user_identity", "email"}, {"environment", "prod"}}},
+       {{"api_key", "key-abcdef123"},
+        {"secret", "sec-abcdef456"},
+        {"user_identity", "email"},
+        {"environment", "prod"}}},
       {"after import the obscured value stays", {}, {{"write_key", "****5678"}}, {{"write_key", "****5678"}}},
       {"a credential the reply lacks is not added", {{"write_key", "wk"}}, {{"region", "eu"}}, {{"region", "eu"}}},
-      {"non-credential keys take the reply", {{"topic", "old"}, {"api_key", "k"}}, {{"topic", "new"}, {"api_key", "**"}},
+      {"non-credential keys take the reply",
+       {{"topic", "old"}, {"api_key", "k"}},
+       {{"topic", "new"}, {"api_key", "**"}},
        {{"topic", "new"}, {"api_key", "k"}}},
       // Changed on the service: the readable end differs, so the obscured value shows as a change.
-      {"a credential changed outside", {{"write_key", "wk-configured-1111"}}, {{"write_key", "**************2222"}},
+      {"a credential changed outside",
+       {{"write_key", "wk-configured-1111"}},
+       {{"write_key", "**************2222"}},
        {{"write_key", "**************2222"}}},
       {"a plain reply that differs", {{"secret", "mine"}}, {{"secret", "theirs"}}, {{"secret", "theirs"}}},
-      {"a listed credential the reply leaves out (read as empty)", {{"write_key", "wk-configured-1111"}},
-       {{"write_key", ""}}, {{"write_key", "wk-configured-1111"}}},
-      {"after import the obscured value agrees with itself", {{"write_key", "****5678"}}, {{"write_key", "****5678"}},
+      {"a listed credential the reply leaves out (read as empty)",
+       {{"write_key", "wk-configured-1111"}},
+       {{"write_key", ""}},
+       {{"write_key", "wk-configured-1111"}}},
+      {"after import the obscured value agrees with itself",
+       {{"write_key", "****5678"}},
+       {{"write_key", "****5678"}},
        {{"write_key", "****5678"}}},
-      {"a configured value shorter than the readable end", {{"api_key", "ab"}}, {{"api_key", "****abcd"}},
+      {"a configured value shorter than the readable end",
+       {{"api_key", "ab"}},
+       {{"api_key", "****abcd"}},
        {{"api_key", "****abcd"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(preserveObfuscatedConfigAttributes(c.prior, c.reply), c.kept) << c.name;
 }
 
 TEST(DestinationConfig, ValidationRefusesUnusedKeysAtTheirPathAndLetsUnknownsPass) {
-  auto config = [](Value kind, Value map) { return Value::object({{"kind", std::move(kind)}, {"config", std::move(map)}}); };
+  auto config = [](Value kind, Value map) {
+    return Value::object({{"kind", std::move(kind)}, {"config", std::move(map)}});
+  };
   auto keys = [](std::initializer_list<const char*> names) {
     plugin::Value::Fields f;
     for (const char* n : names) f[n] = Value::string("v");
@@ -133,8 +157,10 @@ TEST(DestinationConfig, ValidationRefusesUnusedKeysAtTheirPathAndLetsUnknownsPas
   };
   auto diags = destinationConfigDiagnostics(config(Value::string("segment"), keys({"write_key", "region", "zone"})));
   ASSERT_EQ(diags.size(), 2u);
-  EXPECT_EQ(diags[0].summary, "config: config key \"region\" is not used by segment destinations; their keys are write_key");
-  EXPECT_EQ(diags[1].summary, "config: config key \"zone\" is not used by segment destinations; their keys are write_key");
+  EXPECT_EQ(diags[0].summary,
+            "config: config key \"region\" is not used by segment destinations; their keys are write_key");
+  EXPECT_EQ(diags[1].summary,
+            "config: config key \"zone\" is not used by segment destinations; their keys are write_key");
   // No path: the host would show the map's source lines, credentials included.
   EXPECT_FALSE(diags[0].attribute);
   EXPECT_TRUE(destinationConfigDiagnostics(config(Value::string("google-pubsub"), keys({"anything"}))).empty());

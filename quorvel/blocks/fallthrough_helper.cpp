@@ -16,15 +16,18 @@ using plugin::ValueType;
 Schema fallthroughSchema() {
   plugin::SchemaMap element = {
       {"rollout_weights", rolloutSchema()},
-      {"bucket_by", Schema{.type = ValueType::String, .optional = true,
+      {"bucket_by", Schema{.type = ValueType::String,
+                           .optional = true,
                            .description = "The user attribute that places users into rollout buckets; only "
                                           "with rollout_weights"}},
-      {"variation", Schema{.type = ValueType::Int, .optional = true,
+      {"variation", Schema{.type = ValueType::Int,
+                           .optional = true,
                            .description = "The index of the variation served when no rollout is given "
                                           "(0 is the first)",
                            .validateFunc = plugin::intAtLeastRule(0)}},
   };
-  return Schema{.type = ValueType::List, .optional = true,
+  return Schema{.type = ValueType::List,
+                .optional = true,
                 .description = "What is served when no user target or rule matches; without it variation 0",
                 .maxItems = 1,
                 .elemResource = plugin::blockOf(std::move(element))};

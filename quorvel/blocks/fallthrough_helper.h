@@ -12,8 +12,8 @@
 namespace quorvel {
 
 // The fallthrough as sent: unlike the wire `ModelFallthrough` it writes variation 0.
-#define QV_FIELDS_fallthroughModel(F)                        \
-  F(std::optional<int32_t>, Variation, "variation", Omit)    \
+#define QV_FIELDS_fallthroughModel(F)                     \
+  F(std::optional<int32_t>, Variation, "variation", Omit) \
   F(std::optional<::qvapi::Rollout>, Rollout, "rollout", Omit)
 QV_RECORD(fallthroughModel);
 

@@ -84,7 +84,9 @@ Value policiesToResourceData(const std::vector<qvapi::Policy>& policies) {
   return Value::list(std::move(out));
 }
 
-int64_t policyHash(const Value& block) { return plugin::hashString(qvapi::toString(policyFromResourceData(block), false)); }
+int64_t policyHash(const Value& block) {
+  return plugin::hashString(qvapi::toString(policyFromResourceData(block), false));
+}
 
 std::vector<qvapi::Policy> statementsToPolicies(const std::vector<qvapi::Statement>& statements) {
   std::vector<qvapi::Policy> out;

@@ -64,7 +64,8 @@ plugin::Diagnostics policyStatementsDiagnostics(const Value& config, const std::
   const auto& items = statements.asList();
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].containsUnknown()) continue;
-    if (auto err = validatePolicyStatement(items[i])) out.push_back(configError(attribute + "." + std::to_string(i), *err));
+    if (auto err = validatePolicyStatement(items[i]))
+      out.push_back(configError(attribute + "." + std::to_string(i), *err));
   }
   return out;
 }

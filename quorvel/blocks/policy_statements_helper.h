@@ -18,8 +18,7 @@ plugin::Error validatePolicyStatement(const plugin::Value& statement);
 // holding unknown values pass.
 plugin::Diagnostics policyStatementsDiagnostics(const plugin::Value& config, const std::string& attribute);
 // Checks each configured statement in order and stops at the first inconsistent one.
-std::pair<std::vector<qvapi::Statement>, plugin::Error> policyStatementsFromResourceData(
-    const plugin::ResourceData& d);
+std::pair<std::vector<qvapi::Statement>, plugin::Error> policyStatementsFromResourceData(const plugin::ResourceData& d);
 qvapi::Statement policyStatementFromResourceData(const plugin::Value& statement);
 plugin::Value policyStatementsToResourceData(const std::vector<qvapi::Statement>& statements);
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "api-client/record.h"
-#include "plugin/framework/validate.h"
 #include "plugin/framework/host_schema.h"
+#include "plugin/framework/validate.h"
 #include "quorvel/fake_service_test_support.h"
 
 namespace quorvel {
@@ -49,10 +49,10 @@ TEST(PolicyStatements, ConsistencyRuleFirstBrokenTestWins) {
 
 TEST(PolicyStatements, FirstInconsistentStatementStopsConversion) {
   Value config = Value::object({{"policy_statements", Value::list({
-                                                         statement({{"resources", {"a"}}, {"actions", {"x"}}}),
-                                                         statement({{"resources", {"b"}}}),
-                                                         statement({{"actions", {"y"}}}),
-                                                     })}});
+                                                          statement({{"resources", {"a"}}, {"actions", {"x"}}}),
+                                                          statement({{"resources", {"b"}}}),
+                                                          statement({{"actions", {"y"}}}),
+                                                      })}});
   auto d = testing::dataFor(schema(), config);
   auto [statements, err] = policyStatementsFromResourceData(d);
   ASSERT_TRUE(err);
@@ -60,21 +60,20 @@ TEST(PolicyStatements, FirstInconsistentStatementStopsConversion) {
 }
 
 TEST(PolicyStatements, RoundTripKeepsOrderAndOmitsEmptyLists) {
-  Value config = Value::object({{"policy_statements",
-                                 Value::list({
-                                     statement({{"resources", {"proj/z", "proj/a"}}, {"actions", {"b", "a"}}}),
-                                     statement({{"not_resources", {"proj/x"}}, {"not_actions", {"deleteFlag"}}}, "deny"),
-                                 })}});
+  Value config = Value::object(
+      {{"policy_statements", Value::list({
+                                 statement({{"resources", {"proj/z", "proj/a"}}, {"actions", {"b", "a"}}}),
+                                 statement({{"not_resources", {"proj/x"}}, {"not_actions", {"deleteFlag"}}}, "deny"),
+                             })}});
   auto d = testing::dataFor(schema(), config);
   auto [statements, err] = policyStatementsFromResourceData(d);
   ASSERT_FALSE(err);
   ASSERT_EQ(statements.size(), 2u);
   std::string json;
   ASSERT_FALSE(qvapi::encodeJson(statements, json));
-  EXPECT_EQ(json,
-            R"([{"resources":["proj/z","proj/a"],"actions":["b","a"],"effect":"allow"},)"
-            R"({"notResources":["proj/x"],"notActions":["deleteFlag"],"effect":"deny"}])"
-            "\n");
+  EXPECT_EQ(json, R"([{"resources":["proj/z","proj/a"],"actions":["b","a"],"effect":"allow"},)"
+                  R"({"notResources":["proj/x"],"notActions":["deleteFlag"],"effect":"deny"}])"
+                  "\n");
 
   Value back = policyStatementsToResourceData(statements);
   ASSERT_EQ(back.asList().size(), 2u);

@@ -13,14 +13,17 @@ using plugin::ValueType;
 
 Schema prerequisitesSchema() {
   plugin::SchemaMap element = {
-      {"flag_key", Schema{.type = ValueType::String, .required = true,
+      {"flag_key", Schema{.type = ValueType::String,
+                          .required = true,
                           .description = "The key of the prerequisite flag, in the same project",
                           .validateFunc = validateKey()}},
-      {"variation", Schema{.type = ValueType::Int, .required = true,
+      {"variation", Schema{.type = ValueType::Int,
+                           .required = true,
                            .description = "The index of the variation the prerequisite flag must serve",
                            .validateFunc = plugin::intAtLeastRule(0)}},
   };
-  return Schema{.type = ValueType::List, .optional = true,
+  return Schema{.type = ValueType::List,
+                .optional = true,
                 .description = "Flags that must serve a given variation before this flag's targeting applies",
                 .elemResource = plugin::blockOf(std::move(element))};
 }

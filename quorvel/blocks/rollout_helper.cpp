@@ -27,12 +27,14 @@ plugin::ValidateResult validateWeightsTotal(const Value& weights, const std::str
 }  // namespace
 
 Schema rolloutSchema() {
-  return Schema{.type = ValueType::List,
-                .optional = true,
-                .description = "Percentage rollout: the weight of variation 0, 1, 2 ... in that order, in "
-                               "thousandths of a percent (0 to 100000); they add up to 100000",
-                .validateFunc = validateWeightsTotal,
-                .elem = plugin::elemOf(Schema{.type = ValueType::Int, .validateFunc = plugin::intRangeRule(0, 100000)})};
+  return Schema{
+      .type = ValueType::List,
+      .optional = true,
+      .description =
+          "Percentage rollout: the weight of variation 0, 1, 2 ... in that order, in "
+          "thousandths of a percent (0 to 100000); they add up to 100000",
+      .validateFunc = validateWeightsTotal,
+      .elem = plugin::elemOf(Schema{.type = ValueType::Int, .validateFunc = plugin::intRangeRule(0, 100000)})};
 }
 
 plugin::Diagnostics servedVariationDiagnostics(const Value& element, const std::string& path,

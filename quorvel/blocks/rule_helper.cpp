@@ -18,16 +18,19 @@ using plugin::ValueType;
 Schema rulesSchema() {
   plugin::SchemaMap element = {
       {"clauses", clauseSchema()},
-      {"variation", Schema{.type = ValueType::Int, .optional = true,
+      {"variation", Schema{.type = ValueType::Int,
+                           .optional = true,
                            .description = "The index of the variation served when the rule matches and no "
                                           "rollout is given (0 is the first)",
                            .validateFunc = plugin::intAtLeastRule(0)}},
       {"rollout_weights", rolloutSchema()},
-      {"bucket_by", Schema{.type = ValueType::String, .optional = true,
+      {"bucket_by", Schema{.type = ValueType::String,
+                           .optional = true,
                            .description = "The user attribute that places users into rollout buckets; only "
                                           "with rollout_weights"}},
   };
-  return Schema{.type = ValueType::List, .optional = true,
+  return Schema{.type = ValueType::List,
+                .optional = true,
                 .description = "The targeting rules, evaluated in order",
                 .elemResource = plugin::blockOf(std::move(element))};
 }
@@ -80,9 +83,9 @@ plugin::Diagnostics rulesDiagnostics(const Value& rules) {
   if (rules.isUnknown() || rules.isNull()) return out;
   const auto& list = rules.asList();
   for (size_t i = 0; i < list.size(); ++i) {
-    auto found = servedVariationDiagnostics(
-        list[i], qvapi::Sprintf("rules.%d", i),
-        {plugin::PathStep::attr("rules"), plugin::PathStep::at(static_cast<int64_t>(i))});
+    auto found =
+        servedVariationDiagnostics(list[i], qvapi::Sprintf("rules.%d", i),
+                                   {plugin::PathStep::attr("rules"), plugin::PathStep::at(static_cast<int64_t>(i))});
     out.insert(out.end(), found.begin(), found.end());
   }
   return out;

@@ -14,8 +14,8 @@ namespace quorvel {
 
 // A rule as sent: unlike the wire `Rule` it writes variation 0, and it never carries "_id" or
 // "trackEvents". Exactly one of Variation and Rollout is present.
-#define QV_FIELDS_rule(F)                                    \
-  F(std::optional<int32_t>, Variation, "variation", Omit)    \
+#define QV_FIELDS_rule(F)                                      \
+  F(std::optional<int32_t>, Variation, "variation", Omit)      \
   F(std::optional<::qvapi::Rollout>, Rollout, "rollout", Omit) \
   F(std::vector<::qvapi::Clause>, Clauses, "clauses", Omit)
 QV_RECORD(rule);

@@ -82,7 +82,8 @@ TEST(Rules, FromWireToResourceData) {
        R"([{"_id":"r1","variation":2,"clauses":[{"attribute":"n","op":"lessThan","values":["5",7],"negate":true}]}])",
        R"([{"variation": 2, "clauses": [{"attribute": "n", "op": "lessThan", "values": ["5", "7"], "negate": true}]}])"},
       {"variation 0 left out on the wire", R"([{"_id":"r2"}])", R"([{"variation": 0}])"},
-      {"rollout", R"([{"rollout":{"bucketBy":"email","variations":[{"weight":60000},{"variation":1,"weight":40000}]}}])",
+      {"rollout",
+       R"([{"rollout":{"bucketBy":"email","variations":[{"weight":60000},{"variation":1,"weight":40000}]}}])",
        R"([{"rollout_weights": [60000, 40000], "bucket_by": "email"}])"},
       {"rollout index past the entries pads with 0",
        R"([{"rollout":{"variations":[{"variation":2,"weight":100000}]}}])",
@@ -105,7 +106,6 @@ TEST(Rollout, NegativeIndexIsSkipped) {
   EXPECT_EQ(rolloutsToResourceData(r, 3), cfg("[0, 7]"));
 }
 
-
 // What a rule or the fallthrough cannot send is refused at its path; the weights must add up.
 TEST(ServedVariation, BothVariationAndWeightsAreRefusedAtTheirPath) {
   struct Case {
@@ -125,9 +125,13 @@ TEST(ServedVariation, BothVariationAndWeightsAreRefusedAtTheirPath) {
        {{PathStep::attr("rules"), PathStep::at(1), PathStep::attr("variation")}}},
       {"empty weights are no rollout", cfg(R"([{"variation": 2, "rollout_weights": []}])"), {}, {}},
       {"unknown weights pass",
-       Value::list({Value::object({{"variation", Value::integer(1)}, {"rollout_weights", Value::unknown()}})}), {}, {}},
+       Value::list({Value::object({{"variation", Value::integer(1)}, {"rollout_weights", Value::unknown()}})}),
+       {},
+       {}},
       {"unknown variation passes",
-       Value::list({Value::object({{"variation", Value::unknown()}, {"rollout_weights", cfg("[100000]")}})}), {}, {}},
+       Value::list({Value::object({{"variation", Value::unknown()}, {"rollout_weights", cfg("[100000]")}})}),
+       {},
+       {}},
       {"unknown rules pass", Value::unknown(), {}, {}},
   };
   for (const auto& c : cases) {
@@ -164,8 +168,7 @@ TEST(Rollout, WeightsMustAddUpTo100000) {
       {"[60000, 50000]",
        {"\"rules.0.rollout_weights\": the weights add up to 110000; they must add up to 100000 (100 percent)"}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(check(cfg(c.weights), "rules.0.rollout_weights").errors, c.errors) << c.weights;
+  for (const auto& c : cases) EXPECT_EQ(check(cfg(c.weights), "rules.0.rollout_weights").errors, c.errors) << c.weights;
 }
 
 }  // namespace

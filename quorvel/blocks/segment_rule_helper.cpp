@@ -13,21 +13,24 @@ using plugin::ValueType;
 Schema segmentRulesSchema() {
   plugin::SchemaMap element = {
       {"clauses", clauseSchema()},
-      {"weight", Schema{.type = ValueType::Int, .optional = true,
+      {"weight", Schema{.type = ValueType::Int,
+                        .optional = true,
                         .description = "The share of matching users included, in thousandths of a percent "
                                        "(1 to 100000); unset includes all of them",
                         .validateFunc = plugin::intRangeRule(1, 100000)}},
-      {"bucket_by", Schema{.type = ValueType::String, .optional = true,
+      {"bucket_by", Schema{.type = ValueType::String,
+                           .optional = true,
                            .description = "The user attribute that places users into the weighted share",
                            .validateFunc = validateKey()}},
   };
-  return Schema{.type = ValueType::List, .optional = true,
+  return Schema{.type = ValueType::List,
+                .optional = true,
                 .description = "The segment's targeting rules, in order",
                 .elemResource = plugin::blockOf(std::move(element))};
 }
 
 std::vector<qvapi::UserSegmentRule> segmentRulesFromResourceData(const plugin::ResourceData& d,
-                                                                const std::string& key) {
+                                                                 const std::string& key) {
   std::vector<qvapi::UserSegmentRule> rules;
   for (const auto& element : d.getList(key)) rules.push_back(segmentRuleFromResourceData(element));
   return rules;

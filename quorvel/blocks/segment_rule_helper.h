@@ -12,8 +12,7 @@ namespace quorvel {
 
 plugin::Schema segmentRulesSchema();
 // The rules stored under `key`, in order; an empty list when unset.
-std::vector<qvapi::UserSegmentRule> segmentRulesFromResourceData(const plugin::ResourceData& d,
-                                                                const std::string& key);
+std::vector<qvapi::UserSegmentRule> segmentRulesFromResourceData(const plugin::ResourceData& d, const std::string& key);
 qvapi::UserSegmentRule segmentRuleFromResourceData(const plugin::Value& element);
 plugin::Value segmentRulesToResourceData(const std::vector<qvapi::UserSegmentRule>& rules);
 

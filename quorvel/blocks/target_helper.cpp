@@ -14,22 +14,23 @@ using plugin::ValueType;
 
 namespace {
 
-Value targetElement(std::vector<std::string> users) {
-  return Value::object({{"values", Value::strings(users)}});
-}
+Value targetElement(std::vector<std::string> users) { return Value::object({{"values", Value::strings(users)}}); }
 
 }  // namespace
 
 Schema targetsSchema() {
   plugin::SchemaMap element = {
-      {"values", Schema{.type = ValueType::List, .optional = true,
+      {"values", Schema{.type = ValueType::List,
+                        .optional = true,
                         .description = "The keys of the users who receive the variation whose index is this "
                                        "element's position",
                         .elem = plugin::elemOf(Schema{.type = ValueType::String})}},
   };
-  return Schema{.type = ValueType::List, .optional = true,
-                .description = "Individual user targets by variation: the first element lists the users of "
-                               "variation 0, the second those of variation 1, and so on",
+  return Schema{.type = ValueType::List,
+                .optional = true,
+                .description =
+                    "Individual user targets by variation: the first element lists the users of "
+                    "variation 0, the second those of variation 1, and so on",
                 .elemResource = plugin::blockOf(std::move(element))};
 }
 
@@ -38,7 +39,8 @@ std::vector<qvapi::Target> targetsFromResourceData(const plugin::ResourceData& d
   auto [list, set] = d.getOk("user_targets");
   if (!set) return targets;
   const auto& elements = list.asList();
-  for (size_t i = 0; i < elements.size(); ++i) targets.push_back(targetFromResourceData(static_cast<int>(i), elements[i]));
+  for (size_t i = 0; i < elements.size(); ++i)
+    targets.push_back(targetFromResourceData(static_cast<int>(i), elements[i]));
   return targets;
 }
 

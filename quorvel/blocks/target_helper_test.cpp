@@ -38,7 +38,8 @@ TEST(Targets, FromWireKeepsPositionEqualToVariation) {
        R"([{"values": ["a"]}, {"values": []}, {"values": ["c"]}])"},
       // Only variation 1 has users: position 0 is padded with an empty entry.
       {R"([{"values":["b"],"variation":1}])", R"([{"values": []}, {"values": ["b"]}])"},
-      {R"([{"values":["c"],"variation":2},{"values":["a"]}])", R"([{"values": ["a"]}, {"values": []}, {"values": ["c"]}])"},
+      {R"([{"values":["c"],"variation":2},{"values":["a"]}])",
+       R"([{"values": ["a"]}, {"values": []}, {"values": ["c"]}])"},
       // A negative index names no position.
       {R"([{"values":["x"],"variation":-1},{"values":["a"]}])", R"([{"values": ["a"]}, {"values": []}])"},
       // An index the flag's 3 variations do not have names no position (no padding up to it).

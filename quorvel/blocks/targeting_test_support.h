@@ -21,7 +21,8 @@ namespace quorvel::testing {
 class BlockData {
  public:
   BlockData(plugin::SchemaMap schema, plugin::Value::Fields attrs)
-      : schema_(plugin::withImplicitId(schema)), d_(&schema_, plugin::Value(), plugin::Value::object(std::move(attrs))) {}
+      : schema_(plugin::withImplicitId(schema)),
+        d_(&schema_, plugin::Value(), plugin::Value::object(std::move(attrs))) {}
   plugin::ResourceData& d() { return d_; }
 
  private:

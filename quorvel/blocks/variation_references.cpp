@@ -34,14 +34,18 @@ std::vector<VariationReference> variationReferences(const qvapi::FeatureFlag& fl
   for (const auto& [env, config] : flag.Environments) {
     out.push_back({env, "off_variation", config.OffVariation, true});
     if (config.Fallthrough_) {
-      if (config.Fallthrough_->Rollout) addRollout(out, env, "flag_fallthrough.0", *config.Fallthrough_->Rollout);
-      else out.push_back({env, "flag_fallthrough.0.variation", config.Fallthrough_->Variation, true});
+      if (config.Fallthrough_->Rollout)
+        addRollout(out, env, "flag_fallthrough.0", *config.Fallthrough_->Rollout);
+      else
+        out.push_back({env, "flag_fallthrough.0.variation", config.Fallthrough_->Variation, true});
     }
     for (size_t i = 0; i < config.Rules.size(); ++i) {
       const qvapi::Rule& r = config.Rules[i];
       const std::string prefix = qvapi::Sprintf("rules.%d", i);
-      if (r.Rollout) addRollout(out, env, prefix, *r.Rollout);
-      else out.push_back({env, prefix + ".variation", r.Variation, true});
+      if (r.Rollout)
+        addRollout(out, env, prefix, *r.Rollout);
+      else
+        out.push_back({env, prefix + ".variation", r.Variation, true});
     }
     for (const auto& t : config.Targets) {
       out.push_back({env, qvapi::Sprintf("user_targets.%d", t.Variation), t.Variation, !t.Values.empty()});
@@ -78,7 +82,8 @@ plugin::Diagnostics variationChangeDiagnostics(const std::string& flagId, const 
     d.detail = "These environments still name a variation this plan removes:" + removedLines +
                "\n\nFirst point each of them at a variation that stays (with quorvel_feature_flag_environment, "
                "or on the service for environments no configuration manages) and apply; then remove the "
-               "variation. " + kSafeOrder;
+               "variation. " +
+               kSafeOrder;
     out.push_back(std::move(d));
   }
 
@@ -94,8 +99,8 @@ plugin::Diagnostics variationChangeDiagnostics(const std::string& flagId, const 
     const auto plannedBefore = indexOf(prior, planned[i]);
     if (!priorNow && !plannedBefore) continue;
     const std::string where = priorNow ? qvapi::Sprintf("now variation %d", *priorNow) : "no longer a variation";
-    movedLines += qvapi::Sprintf("\n  environment %q: %s is %d, which would serve %q instead of %q (%s)",
-                                 r.environment, r.attribute, r.index, planned[i], prior[i], where);
+    movedLines += qvapi::Sprintf("\n  environment %q: %s is %d, which would serve %q instead of %q (%s)", r.environment,
+                                 r.attribute, r.index, planned[i], prior[i], where);
   }
   if (!movedLines.empty()) {
     plugin::Diagnostic d = plugin::warningDiag(

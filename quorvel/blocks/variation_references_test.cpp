@@ -59,7 +59,8 @@ TEST(VariationReferences, ChangesThatMoveOrRemoveNamedIndexes) {
        {"a", "b", "c"},
        {"a", "x", "b", "c"},
        {S::Warning},
-       {"environment \"production\": rules.0.variation is 1, which would serve \"x\" instead of \"b\" (now variation 2)",
+       {"environment \"production\": rules.0.variation is 1, which would serve \"x\" instead of \"b\" (now variation "
+        "2)",
         "environment \"production\": off_variation is 2, which would serve \"b\" instead of \"c\" (now variation 3)",
         "environment \"production\": user_targets.2 is 2",
         "environment \"staging\": flag_fallthrough.0.rollout_weights.1 is 1"},
@@ -77,7 +78,8 @@ TEST(VariationReferences, ChangesThatMoveOrRemoveNamedIndexes) {
        {"a", "b", "c"},
        {"a", "c"},
        {S::Error, S::Warning},
-       {"off_variation is 2", "rules.0.variation is 1, which would serve \"c\" instead of \"b\" (no longer a variation)"},
+       {"off_variation is 2",
+        "rules.0.variation is 1, which would serve \"c\" instead of \"b\" (no longer a variation)"},
        {}},
   };
   for (const auto& c : cases) {
@@ -90,13 +92,13 @@ TEST(VariationReferences, ChangesThatMoveOrRemoveNamedIndexes) {
       EXPECT_EQ(d.attribute, (plugin::AttributePath{plugin::PathStep::attr("variations")})) << c.name;
     }
     EXPECT_EQ(severities, c.severities) << c.name;
-    for (const auto& t : c.inDetail) EXPECT_NE(details.find(t), std::string::npos) << c.name << ": " << t << "\n" << details;
+    for (const auto& t : c.inDetail)
+      EXPECT_NE(details.find(t), std::string::npos) << c.name << ": " << t << "\n" << details;
     for (const auto& t : c.notInDetail) EXPECT_EQ(details.find(t), std::string::npos) << c.name << ": " << t;
   }
   auto removed = variationChangeDiagnostics("p/f", {"a", "b", "c"}, {"a", "b"}, refs);
   ASSERT_FALSE(removed.empty());
-  EXPECT_EQ(removed[0].summary,
-            "Variation 2 (\"c\") of flag \"p/f\" cannot be removed while environments name it");
+  EXPECT_EQ(removed[0].summary, "Variation 2 (\"c\") of flag \"p/f\" cannot be removed while environments name it");
   // Nothing named, nothing to say.
   EXPECT_TRUE(variationChangeDiagnostics("p/f", {"a", "b", "c"}, {"c", "b"}, {}).empty());
 }

@@ -22,10 +22,23 @@ namespace {
 
 bool isUnicodeSpace(char32_t c) {
   switch (c) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
-    default: return c >= 0x2000 && c <= 0x200A;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
   }
 }
 
@@ -149,8 +162,9 @@ plugin::Schema variationsSchema() {
   return Schema{.type = ValueType::List,
                 .optional = true,
                 .computed = true,
-                .description = "The values the flag can serve, in order; rules and targets refer to them by index "
-                               "(0 is the first). At least 2. Left out, the service's variations are kept",
+                .description =
+                    "The values the flag can serve, in order; rules and targets refer to them by index "
+                    "(0 is the first). At least 2. Left out, the service's variations are kept",
                 .minItems = 2,
                 .elemResource = plugin::blockOf(std::move(element))};
 }
@@ -161,8 +175,8 @@ plugin::ValidateResult validateVariationType(const Value& value, const std::stri
   for (const auto& t : variationTypes())
     if (text == t) return r;
   const auto& t = variationTypes();
-  r.errors.push_back(qvapi::Sprintf("%q contains an invalid value %q. Valid values are %q, %q, %q, or %q", path,
-                                    text, t[0], t[1], t[2], t[3]));
+  r.errors.push_back(qvapi::Sprintf("%q contains an invalid value %q. Valid values are %q, %q, %q, or %q", path, text,
+                                    t[0], t[1], t[2], t[3]));
   return r;
 }
 
@@ -219,8 +233,7 @@ std::string normalizeVariationValue(const Value& value) {
 
 plugin::Diagnostics variationValueDiagnostics(const Value& variationType, const Value& variations) {
   plugin::Diagnostics out;
-  if (variationType.isUnknown() || variationType.isNull() || variations.isUnknown() || variations.isNull())
-    return out;
+  if (variationType.isUnknown() || variationType.isNull() || variations.isUnknown() || variations.isNull()) return out;
   const std::string& type = variationType.asString();
   const auto& list = variations.asList();
   for (size_t i = 0; i < list.size(); ++i) {
@@ -240,8 +253,8 @@ plugin::Diagnostics variationValueDiagnostics(const Value& variationType, const 
     if (!problem) continue;
     if (type != "boolean") problem = qvapi::Sprintf("%q: %s", path, *problem);
     out.push_back(plugin::errorDiag(*problem, plugin::AttributePath{plugin::PathStep::attr("variations"),
-                                                                     plugin::PathStep::at(static_cast<int64_t>(i)),
-                                                                     plugin::PathStep::attr("value")}));
+                                                                    plugin::PathStep::at(static_cast<int64_t>(i)),
+                                                                    plugin::PathStep::attr("value")}));
   }
   return out;
 }
@@ -252,7 +265,7 @@ std::pair<VariationList, plugin::Error> variationsFromResourceData(const plugin:
 
 std::pair<VariationList, plugin::Error> variationsFromSchemaData(const Value& raw, const std::string& variationType) {
   using Builder = std::pair<qvapi::Variation, plugin::Error> (*)(const Value&);
-  Builder build = variationType == "boolean" ? boolVariationFromResourceData
+  Builder build = variationType == "boolean"  ? boolVariationFromResourceData
                   : variationType == "string" ? stringVariationFromResourceData
                   : variationType == "number" ? numberVariationFromResourceData
                   : variationType == "json"   ? jsonVariationFromResourceData

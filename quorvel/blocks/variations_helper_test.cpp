@@ -126,10 +126,13 @@ TEST(VariationBuilders, ValuesAndErrors) {
       {"number", "1.5x", "", R"("1.5x" is an invalid number variation value. invalid syntax)"},
       {"number", "1e400", "", R"("1e400" is an invalid number variation value. value out of range)"},
       {"number", "-1e400", "", R"("-1e400" is an invalid number variation value. value out of range)"},
-      {"number", "inf", "", R"("inf" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
-      {"number", "-Infinity", "", R"("-Infinity" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
+      {"number", "inf", "",
+       R"("inf" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
+      {"number", "-Infinity", "",
+       R"("-Infinity" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
       {"number", "info", "", R"("info" is an invalid number variation value. invalid syntax)"},
-      {"number", "NaN", "", R"("NaN" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
+      {"number", "NaN", "",
+       R"("NaN" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)"},
       {"json", R"({"b":[1,2],"a":"x"})", R"({"a":"x","b":[1,2]})", ""},
       {"json", "null", "null", ""},
       {"json", "[1,2]", "", R"("[1,2]" is an invalid json variation value. expected a JSON object, got array)"},
@@ -236,13 +239,25 @@ TEST(VariationReadBack, PlanAndReadAgreeByteForByte) {
   struct Case {
     std::string type, configured;
   } cases[] = {
-      {"number", "1.50"}, {"number", "1.5"},   {"number", "1e21"},        {"number", "1000000000000000000000"},
-      {"number", "1e-7"}, {"number", "0.1"},   {"number", "100"},         {"number", "-3.25e-5"},
-      {"number", "5e-324"}, {"number", "1.7976931348623157e308"}, {"number", " 42 "},
-      {"json", R"({ "b": 1.50, "a": [true] })"}, {"json", R"({"n":1e21,"s":"<&>","u":"\u2028"})"},
+      {"number", "1.50"},
+      {"number", "1.5"},
+      {"number", "1e21"},
+      {"number", "1000000000000000000000"},
+      {"number", "1e-7"},
+      {"number", "0.1"},
+      {"number", "100"},
+      {"number", "-3.25e-5"},
+      {"number", "5e-324"},
+      {"number", "1.7976931348623157e308"},
+      {"number", " 42 "},
+      {"json", R"({ "b": 1.50, "a": [true] })"},
+      {"json", R"({"n":1e21,"s":"<&>","u":"\u2028"})"},
       {"json", R"({"big":123456789012345678901234567890})"},
-      {"string", "hello"}, {"string", " 42"}, {"string", R"({"b":1,"a":2})"},
-      {"boolean", "true"}, {"boolean", "false"},
+      {"string", "hello"},
+      {"string", " 42"},
+      {"string", R"({"b":1,"a":2})"},
+      {"boolean", "true"},
+      {"boolean", "false"},
   };
   for (const auto& c : cases) {
     std::string planned = normalizeVariationValue(Value::string(c.configured));
@@ -283,18 +298,24 @@ TEST(VariationPatches, RemovalsFirstThenReplacementsThenAdds) {
     int prior, planned;
     std::vector<std::string> ops;
   } cases[] = {
-      {4, 2, {"remove /variations/3 null", "remove /variations/2 null",
-              R"(replace /variations/0/value "new0")", R"(replace /variations/0/name "v0")",
-              R"(replace /variations/0/description "")", R"(replace /variations/1/value "new1")",
-              R"(replace /variations/1/name "v1")", R"(replace /variations/1/description "")"}},
-      {2, 4, {R"(replace /variations/0/value "new0")", R"(replace /variations/0/name "v0")",
-              R"(replace /variations/0/description "")", R"(replace /variations/1/value "new1")",
-              R"(replace /variations/1/name "v1")", R"(replace /variations/1/description "")",
-              R"(add /variations/2 {"name":"v2","value":"new2"})", R"(add /variations/3 {"name":"v3","value":"new3"})"}},
-      {5, 2, {"remove /variations/4 null", "remove /variations/3 null", "remove /variations/2 null",
-              R"(replace /variations/0/value "new0")", R"(replace /variations/0/name "v0")",
-              R"(replace /variations/0/description "")", R"(replace /variations/1/value "new1")",
-              R"(replace /variations/1/name "v1")", R"(replace /variations/1/description "")"}},
+      {4,
+       2,
+       {"remove /variations/3 null", "remove /variations/2 null", R"(replace /variations/0/value "new0")",
+        R"(replace /variations/0/name "v0")", R"(replace /variations/0/description "")",
+        R"(replace /variations/1/value "new1")", R"(replace /variations/1/name "v1")",
+        R"(replace /variations/1/description "")"}},
+      {2,
+       4,
+       {R"(replace /variations/0/value "new0")", R"(replace /variations/0/name "v0")",
+        R"(replace /variations/0/description "")", R"(replace /variations/1/value "new1")",
+        R"(replace /variations/1/name "v1")", R"(replace /variations/1/description "")",
+        R"(add /variations/2 {"name":"v2","value":"new2"})", R"(add /variations/3 {"name":"v3","value":"new3"})"}},
+      {5,
+       2,
+       {"remove /variations/4 null", "remove /variations/3 null", "remove /variations/2 null",
+        R"(replace /variations/0/value "new0")", R"(replace /variations/0/name "v0")",
+        R"(replace /variations/0/description "")", R"(replace /variations/1/value "new1")",
+        R"(replace /variations/1/name "v1")", R"(replace /variations/1/description "")"}},
       {0, 3, {}},
   };
   const plugin::SchemaMap schema = flagVariationSchema();
@@ -317,7 +338,6 @@ TEST(VariationPatches, ConversionErrorsComeBack) {
             R"("NaN" is an invalid number variation value. infinity and not-a-number cannot be sent as JSON)");
 }
 
-
 // A value the flag's type cannot carry is refused at its path before anything is sent.
 TEST(VariationValidation, ValuesTheTypeCannotCarry) {
   struct Case {
@@ -329,13 +349,16 @@ TEST(VariationValidation, ValuesTheTypeCannotCarry) {
       {"boolean", {"true", "TRUE"}, {"\"variations.1.value\" must be true or false for a boolean flag, got \"TRUE\""}},
       {"boolean", {"yes", "false"}, {"\"variations.0.value\" must be true or false for a boolean flag, got \"yes\""}},
       {"number", {"1e21", "0.5"}, {}},
-      {"number", {"1", "1.5x"},
+      {"number",
+       {"1", "1.5x"},
        {"\"variations.1.value\": \"1.5x\" is an invalid number variation value. invalid syntax"}},
-      {"number", {"inf", "2"},
+      {"number",
+       {"inf", "2"},
        {"\"variations.0.value\": \"inf\" is an invalid number variation value. infinity and not-a-number cannot be "
         "sent as JSON"}},
       {"json", {R"({"a":1})", "{}"}, {}},
-      {"json", {R"({"a":1})", "[1]"},
+      {"json",
+       {R"({"a":1})", "[1]"},
        {"\"variations.1.value\": \"[1]\" is an invalid json variation value. expected a JSON object, got array"}},
       {"string", {"TRUE", "1.5x"}, {}},
   };
@@ -355,8 +378,8 @@ TEST(VariationValidation, ValuesTheTypeCannotCarry) {
   // Unknowns pass: the type, the list, or one value.
   EXPECT_TRUE(variationValueDiagnostics(Value::unknown(), Value::list({element("TRUE")})).empty());
   EXPECT_TRUE(variationValueDiagnostics(Value::string("boolean"), Value::unknown()).empty());
-  Value unknownValue = Value::object({{"name", Value::string("")}, {"description", Value::string("")},
-                                      {"value", Value::unknown()}});
+  Value unknownValue =
+      Value::object({{"name", Value::string("")}, {"description", Value::string("")}, {"value", Value::unknown()}});
   EXPECT_TRUE(variationValueDiagnostics(Value::string("number"), Value::list({unknownValue})).empty());
 }
 

@@ -1,9 +1,9 @@
 #include "quorvel/data_sources/data_source_environment.h"
 
 #include "api-client/gofmt.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -25,7 +25,8 @@ plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::M
 }
 
 namespace {
-const plugin::TypeRegistration kRegistration{"quorvel_environment", dataSourceEnvironment, plugin::TypeKind::DataSource};
+const plugin::TypeRegistration kRegistration{"quorvel_environment", dataSourceEnvironment,
+                                             plugin::TypeKind::DataSource};
 }  // namespace
 
 }  // namespace quorvel

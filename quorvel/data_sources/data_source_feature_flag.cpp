@@ -1,9 +1,9 @@
 #include "quorvel/data_sources/data_source_feature_flag.h"
 
 #include "api-client/gofmt.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_feature_flag.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -15,10 +15,12 @@ plugin::Resource dataSourceFeatureFlag() {
   r.schema = lookupSchema(
       resourceFeatureFlag().schema, {"project_key", "key"},
       {{"maintainer_id", "The 24-hexadecimal-digit ID of the team member who maintains the flag"},
-       {"variations", "The values the flag can serve, in order; rules and targets refer to them by index (0 is the first)"},
-       {"variations.value", "The value served, as text: true or false for boolean flags, a decimal number for number "
-                            "flags, a JSON object for json flags, in normalised form (JSON without blanks, members "
-                            "sorted, shortest numbers)"},
+       {"variations",
+        "The values the flag can serve, in order; rules and targets refer to them by index (0 is the first)"},
+       {"variations.value",
+        "The value served, as text: true or false for boolean flags, a decimal number for number "
+        "flags, a JSON object for json flags, in normalised form (JSON without blanks, members "
+        "sorted, shortest numbers)"},
        {"custom_properties", "Custom properties of the flag, kept by the service for integrations"},
        {"custom_properties.key", "The property key, unique within the flag"},
        {"custom_properties.name", "The property's display name"},
@@ -35,7 +37,8 @@ plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::M
 }
 
 namespace {
-const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", dataSourceFeatureFlag, plugin::TypeKind::DataSource};
+const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", dataSourceFeatureFlag,
+                                             plugin::TypeKind::DataSource};
 }  // namespace
 
 }  // namespace quorvel

@@ -1,9 +1,9 @@
 #include "quorvel/data_sources/data_source_project.h"
 
 #include "api-client/gofmt.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_project.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 

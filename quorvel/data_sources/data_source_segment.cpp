@@ -1,9 +1,9 @@
 #include "quorvel/data_sources/data_source_segment.h"
 
 #include "api-client/gofmt.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_segment.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -13,8 +13,9 @@ plugin::Resource dataSourceSegment() {
   plugin::Resource r;
   r.description = "A user segment of a Quorvel environment looked up by its keys, with its users and rules.";
   r.schema = lookupSchema(resourceSegment().schema, {"project_key", "env_key", "key"},
-                          {{"rules.weight", "The share of matching users included, in thousandths of a percent (1 to "
-                                            "100000); null when the rule includes all of them"}});
+                          {{"rules.weight",
+                            "The share of matching users included, in thousandths of a percent (1 to "
+                            "100000); null when the rule includes all of them"}});
   r.read = dataSourceSegmentRead;
   return r;
 }
@@ -23,9 +24,9 @@ plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta&
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
   const std::string key = d.getString("key");
-  return readLookup(d, meta, resourceSegmentRead, projectKey + "/" + envKey + "/" + key,
-                    qvapi::Sprintf("failed to find segment with key %q in environment %q of project %q", key, envKey,
-                                   projectKey));
+  return readLookup(
+      d, meta, resourceSegmentRead, projectKey + "/" + envKey + "/" + key,
+      qvapi::Sprintf("failed to find segment with key %q in environment %q of project %q", key, envKey, projectKey));
 }
 
 namespace {

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "api-client/gofmt.h"
-#include "plugin/framework/resource_data.h"
 #include "plugin/framework/registration.h"
+#include "plugin/framework/resource_data.h"
 #include "quorvel/helper.h"
 #include "quorvel/lost_create_helper.h"
 #include "quorvel/resources/resource_quorvel_team_member.h"
@@ -34,11 +34,14 @@ plugin::Resource dataSourceTeamMember() {
   plugin::Resource r;
   r.description = "A member of the Quorvel account, looked up by e-mail address.";
   r.schema["email"] = Schema{.type = ValueType::String, .required = true, .description = "The member's e-mail address"};
-  r.schema["first_name"] = Schema{.type = ValueType::String, .computed = true, .description = "The member's first name"};
+  r.schema["first_name"] =
+      Schema{.type = ValueType::String, .computed = true, .description = "The member's first name"};
   r.schema["last_name"] = Schema{.type = ValueType::String, .computed = true, .description = "The member's last name"};
-  r.schema["role"] = Schema{.type = ValueType::String,
-                            .computed = true,
-                            .description = "The member's built-in role: reader, writer or admin (empty when the member has only custom roles)"};
+  r.schema["role"] =
+      Schema{.type = ValueType::String,
+             .computed = true,
+             .description =
+                 "The member's built-in role: reader, writer or admin (empty when the member has only custom roles)"};
   Schema roles{.type = ValueType::Set, .computed = true, .description = "Keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
   r.schema["custom_roles"] = roles;
@@ -55,21 +58,26 @@ std::pair<qvapi::Member, plugin::Error> getTeamMemberByEmail(const Client& clien
   const qvapi::GetMembersOpts* page = nullptr;
   for (int pages = 1;; ++pages) {
     auto [members, resp, err] = client.qv->TeamMembersApi.GetMembers(client.ctx, page);
-    if (err)
-      return {{}, qvapi::Sprintf("failed to read team member with email: %s: %v", email, handleQvapiErr(err))};
+    if (err) return {{}, qvapi::Sprintf("failed to read team member with email: %s: %v", email, handleQvapiErr(err))};
     for (const auto& m : members.Items)
       if (m.Email == email) return {m, std::nullopt};
     if (!nextPage(members.Links, opts)) break;
     const int64_t offset = *opts.Offset;
     if (members.Items.empty())
-      return {{}, qvapi::Sprintf("failed to read team member with email: %s: the member list returned an empty page "
-                                 "that links to another (offset %d)", email, offset)};
+      return {{},
+              qvapi::Sprintf("failed to read team member with email: %s: the member list returned an empty page "
+                             "that links to another (offset %d)",
+                             email, offset)};
     if (!seenOffsets.insert(offset).second)
-      return {{}, qvapi::Sprintf("failed to read team member with email: %s: the member list links back to offset %d, "
-                                 "which was already read", email, offset)};
+      return {{},
+              qvapi::Sprintf("failed to read team member with email: %s: the member list links back to offset %d, "
+                             "which was already read",
+                             email, offset)};
     if (pages >= kMaxMemberPages)
-      return {{}, qvapi::Sprintf("failed to read team member with email: %s: the member list goes on for more than %d "
-                                 "pages", email, kMaxMemberPages)};
+      return {{},
+              qvapi::Sprintf("failed to read team member with email: %s: the member list goes on for more than %d "
+                             "pages",
+                             email, kMaxMemberPages)};
     page = &opts;
   }
   return {{}, qvapi::Sprintf("failed to find team member with email: %s", email)};

@@ -2,16 +2,16 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/config.h"
 #include "quorvel/helper.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
 static plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Meta& meta,
-                                       plugin::EphemeralSession& session);
+                                              plugin::EphemeralSession& session);
 
 // The keys go only into the result the host keeps in memory: no log line or message holds them.
 

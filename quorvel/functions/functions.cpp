@@ -141,8 +141,7 @@ std::map<std::string, plugin::Function> providerFunctions() {
       "quorvel_feature_flag_environment (project_key/env_key/flag_key), with the keys checked as the "
       "resources check them.";
   flagEnvId.parameters = {keyParameter("project_key", "The flag's project key"),
-                          keyParameter("env_key", "The environment's key"),
-                          keyParameter("flag_key", "The flag's key")};
+                          keyParameter("env_key", "The environment's key"), keyParameter("flag_key", "The flag's key")};
   flagEnvId.returnType = Type::String();
   flagEnvId.impl = [](const std::vector<Value>& args) {
     return importId(args, {"project_key", "env_key", "flag_key"});

@@ -44,7 +44,7 @@ TEST(RolloutWeights, LargestRemainderGivesLeftoversToTheLargestRemaindersTiesToT
     std::vector<int64_t> want;
   } cases[] = {
       {"three-way tie", {1, 1, 1}, 100000, {33334, 33333, 33333}},
-      {"largest remainder first", {1, 2, 4}, 10, {1, 3, 6}},  // 1.43, 2.86, 5.71
+      {"largest remainder first", {1, 2, 4}, 10, {1, 3, 6}},   // 1.43, 2.86, 5.71
       {"tie for the one leftover", {2, 1, 1}, 10, {5, 3, 2}},  // 5, 2.5, 2.5
       {"exact", {25, 75}, 100000, {25000, 75000}},
       {"all zero", {0, 0}, 100, {0, 0}},

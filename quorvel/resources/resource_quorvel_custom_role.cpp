@@ -4,11 +4,11 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
-#include "quorvel/helper.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/blocks/policies_helper.h"
 #include "quorvel/blocks/policy_statements_helper.h"
+#include "quorvel/helper.h"
 #include "quorvel/validation_helper.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -43,8 +43,8 @@ plugin::Diagnostics validateCustomRoleConfig(const plugin::Value& config) {
   const plugin::Value& statements = config.get("policy_statements");
   const plugin::Value& legacy = config.get("policy");
   if (statements.isKnown() && legacy.isKnown() && statements.asList().empty() && legacy.asList().empty()) {
-    out.push_back(configError("policy_statements",
-                              "a custom role needs at least one statement: add a policy_statements block"));
+    out.push_back(
+        configError("policy_statements", "a custom role needs at least one statement: add a policy_statements block"));
   }
   return out;
 }
@@ -158,9 +158,10 @@ std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d,
 
 plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta&) {
   if (!isKey(d.id())) {
-    return qvapi::Sprintf("found unexpected custom role id format: %q expected format: 'custom_role_key' (letters, "
-                          "digits, '.', '-' or '_', starting with a letter or digit)",
-                          d.id());
+    return qvapi::Sprintf(
+        "found unexpected custom role id format: %q expected format: 'custom_role_key' (letters, "
+        "digits, '.', '-' or '_', starting with a letter or digit)",
+        d.id());
   }
   d.set("key", d.id());
   return std::nullopt;

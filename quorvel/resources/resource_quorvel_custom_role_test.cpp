@@ -18,9 +18,8 @@ Value legacy(std::vector<std::string> resources) {
                         {"effect", Value::string("allow")}});
 }
 Value statement(const char* list, std::vector<std::string> items) {
-  return Value::object({{list, Value::strings(items)},
-                        {"actions", Value::strings({"*"})},
-                        {"effect", Value::string("deny")}});
+  return Value::object(
+      {{list, Value::strings(items)}, {"actions", Value::strings({"*"})}, {"effect", Value::string("deny")}});
 }
 
 constexpr const char* kReply =
@@ -123,8 +122,9 @@ TEST_F(CustomRoleLifecycle, UpdateReplacesNameDescriptionAndPolicy) {
 
 TEST_F(CustomRoleLifecycle, InconsistentStatementSendsNothing) {
   auto d = testing::dataFor(
-      schema_, config(Value(), Value::list({Value::object({{"resources", Value::strings({"a"})},
-                                                           {"effect", Value::string("allow")}})})));
+      schema_,
+      config(Value(),
+             Value::list({Value::object({{"resources", Value::strings({"a"})}, {"effect", Value::string("allow")}})})));
   auto meta = testing::metaFor(service_);
   auto err = resourceCustomRole().create(d, meta);
   ASSERT_TRUE(err);
@@ -136,8 +136,10 @@ TEST_F(CustomRoleLifecycle, InconsistentStatementSendsNothing) {
 
 TEST(CustomRoleValidation, StatementsAreCheckedWithTheirPathsAndARoleNeedsOne) {
   auto statement = [](Value resources, Value actions) {
-    return Value::object({{"resources", std::move(resources)}, {"not_resources", Value::null()},
-                          {"actions", std::move(actions)}, {"not_actions", Value::null()},
+    return Value::object({{"resources", std::move(resources)},
+                          {"not_resources", Value::null()},
+                          {"actions", std::move(actions)},
+                          {"not_actions", Value::null()},
                           {"effect", Value::string("allow")}});
   };
   const Value good = statement(Value::strings({"proj/*"}), Value::strings({"*"}));
@@ -148,14 +150,20 @@ TEST(CustomRoleValidation, StatementsAreCheckedWithTheirPathsAndARoleNeedsOne) {
     std::vector<std::string> errors;
   } cases[] = {
       {"one good statement", Value::list({good}), Value::list({}), {}},
-      {"the second statement names no actions", Value::list({good, statement(Value::strings({"proj/*"}), Value::null())}),
+      {"the second statement names no actions",
+       Value::list({good, statement(Value::strings({"proj/*"}), Value::null())}),
        Value::list({}),
        {"policy_statements.1: policy_statements must contain either 'actions' or 'not_actions'"}},
-      {"no statement at all", Value::list({}), Value::list({}),
+      {"no statement at all",
+       Value::list({}),
+       Value::list({}),
        {"policy_statements: a custom role needs at least one statement: add a policy_statements block"}},
       {"legacy policy only", Value::list({}), Value::list({Value::object({})}), {}},
       {"statements not known yet", Value::unknown(), Value::list({}), {}},
-      {"a statement holding an unknown", Value::list({statement(Value::unknown(), Value::null())}), Value::list({}), {}},
+      {"a statement holding an unknown",
+       Value::list({statement(Value::unknown(), Value::null())}),
+       Value::list({}),
+       {}},
   };
   for (const auto& c : cases) {
     auto diags = validateCustomRoleConfig(Value::object({{"policy_statements", c.statements}, {"policy", c.legacy}}));
@@ -163,10 +171,12 @@ TEST(CustomRoleValidation, StatementsAreCheckedWithTheirPathsAndARoleNeedsOne) {
     for (const auto& d : diags) errors.push_back(d.summary);
     EXPECT_EQ(errors, c.errors) << c.name;
   }
-  auto diags = validateCustomRoleConfig(Value::object(
-      {{"policy_statements", Value::list({good, statement(Value::null(), Value::strings({"*"}))})}, {"policy", Value::list({})}}));
+  auto diags = validateCustomRoleConfig(
+      Value::object({{"policy_statements", Value::list({good, statement(Value::null(), Value::strings({"*"}))})},
+                     {"policy", Value::list({})}}));
   ASSERT_EQ(diags.size(), 1u);
-  EXPECT_EQ(diags[0].attribute, (plugin::AttributePath{plugin::PathStep::attr("policy_statements"), plugin::PathStep::at(1)}));
+  EXPECT_EQ(diags[0].attribute,
+            (plugin::AttributePath{plugin::PathStep::attr("policy_statements"), plugin::PathStep::at(1)}));
 }
 
 TEST_F(CustomRoleLifecycle, ServiceErrors) {

@@ -5,13 +5,13 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
-#include "quorvel/config.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/blocks/destination_helper.h"
+#include "quorvel/blocks/tags_helper.h"
+#include "quorvel/config.h"
 #include "quorvel/helper.h"
 #include "quorvel/lost_create_helper.h"
-#include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -22,9 +22,11 @@ static plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const pl
 static std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta);
 static plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
-static std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
-                                                                     const std::string& envKey, const std::string& kind,
-                                                                     const std::string& name);
+static std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c,
+                                                                           const std::string& projectKey,
+                                                                           const std::string& envKey,
+                                                                           const std::string& kind,
+                                                                           const std::string& name);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -44,8 +46,7 @@ plugin::Value configValueOf(const ConfigMap& m) {
 
 plugin::Resource resourceDestination() {
   plugin::Resource r;
-  r.description =
-      "A data-export destination of a project's environment: kinesis, google-pubsub, mparticle or segment.";
+  r.description = "A data-export destination of a project's environment: kinesis, google-pubsub, mparticle or segment.";
   r.schema["project_key"] = Schema{.type = ValueType::String,
                                    .required = true,
                                    .forceNew = true,
@@ -66,33 +67,36 @@ plugin::Resource resourceDestination() {
       .forceNew = true,
       .description = "The data export destination type - must be 'kinesis', 'google-pubsub', 'mparticle', or 'segment'",
       .validateFunc = plugin::oneOfRule({"kinesis", "google-pubsub", "mparticle", "segment"}, false)};
-  Schema config{.type = ValueType::Map,
-                .optional = true,
-                .sensitive = true,
-                .description =
-                    "The destination's settings, by kind: kinesis `region`, `role_arn`, `stream_name`; "
-                    "google-pubsub `project`, `topic`; mparticle `api_key`, `secret`, `user_identity`, "
-                    "`environment`; segment `write_key`. Sensitive: it holds credentials, which the service "
-                    "returns obscured; the configured values are kept in the state, and a credential changed on the service "
-                    "(its readable last characters differ) shows as a change that apply restores. `config_wo` keeps them "
-                    "out of the state."};
+  Schema config{
+      .type = ValueType::Map,
+      .optional = true,
+      .sensitive = true,
+      .description =
+          "The destination's settings, by kind: kinesis `region`, `role_arn`, `stream_name`; "
+          "google-pubsub `project`, `topic`; mparticle `api_key`, `secret`, `user_identity`, "
+          "`environment`; segment `write_key`. Sensitive: it holds credentials, which the service "
+          "returns obscured; the configured values are kept in the state, and a credential changed on the service "
+          "(its readable last characters differ) shows as a change that apply restores. `config_wo` keeps them "
+          "out of the state."};
   config.elem = plugin::elemOf(Schema{.type = ValueType::String});
   config.conflictsWith = {"config_wo"};
   r.schema["config"] = config;
   Schema configWo{.type = ValueType::Map,
                   .optional = true,
                   .sensitive = true,
-                  .description = "The destination's settings as a write-only value, never stored in the plan or the "
-                                 "state; the same keys as `config`. Sent on create, and on update only when "
-                                 "`config_wo_version` changes.",
+                  .description =
+                      "The destination's settings as a write-only value, never stored in the plan or the "
+                      "state; the same keys as `config`. Sent on create, and on update only when "
+                      "`config_wo_version` changes.",
                   .writeOnly = true,
                   .conflictsWith = {"config"}};
   configWo.elem = plugin::elemOf(Schema{.type = ValueType::String});
   r.schema["config_wo"] = configWo;
   r.schema["config_wo_version"] = Schema{.type = ValueType::Int,
                                          .optional = true,
-                                         .description = "Change it to send `config_wo` again: the way to rotate the "
-                                                        "write-only settings."};
+                                         .description =
+                                             "Change it to send `config_wo` again: the way to rotate the "
+                                             "write-only settings."};
   r.schema["enabled"] = Schema{.type = ValueType::Bool,
                                .optional = true,
                                .description = "Whether the destination receives exported data (default false)"};
@@ -123,8 +127,8 @@ plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::M
   body.On = d.getBool("enabled");
   // A destination has no key that would make a second POST meet 409: find what an earlier
   // create, whose reply was lost (in this run or in one whose state was lost with its host), made.
-  const std::string failed = qvapi::Sprintf("failed to create destination with project key %q and env key %q",
-                                            projectKey, envKey);
+  const std::string failed =
+      qvapi::Sprintf("failed to create destination with project key %q and env key %q", projectKey, envKey);
   auto [like, likeErr] = destinationsLike(c, projectKey, envKey, body.Kind, body.Name);
   if (likeErr) {
     d.setId("");
@@ -155,8 +159,8 @@ plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Met
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
   const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
-  auto [destination, resp, err] = fetchForRead(
-      d, [&] { return c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, id); });
+  auto [destination, resp, err] =
+      fetchForRead(d, [&] { return c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, id); });
   if (isStatusNotFound(resp)) {
     return goneOnRead(
         d, qvapi::Sprintf("failed to find destination with id: %q in project %q, environment: %q, removing from state",
@@ -193,12 +197,11 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
   // Write-only settings go again only with a new version: the host cannot tell they changed.
   if (d.getWriteOnly("config_wo").isNull() || d.hasChange("config_wo_version"))
     patch.push_back(patchReplace("/config", config));
-  qvapi::logLine(qvapi::Sprintf("[DEBUG] updating destination with id %q in project %q, environment %q",
-                                destinationId, projectKey, envKey));
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] updating destination with id %q in project %q, environment %q", destinationId,
+                                projectKey, envKey));
   const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
-  auto result = repeatUntilNoConflict([&] {
-    return c.qv->DataExportDestinationsApi.PatchDestination(c.ctx, projectKey, envKey, id, patch);
-  }, c.ctx);
+  auto result = repeatUntilNoConflict(
+      [&] { return c.qv->DataExportDestinationsApi.PatchDestination(c.ctx, projectKey, envKey, id, patch); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update destination with id %q: %s", destinationId, handleQvapiErr(result.err));
   }
@@ -211,11 +214,12 @@ plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::M
   if (idErr) return idErr;
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
-  qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting destination with id %q in project %q, environment %q",
-                                destinationId, projectKey, envKey));
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting destination with id %q in project %q, environment %q", destinationId,
+                                projectKey, envKey));
   auto [resp, err] = c.qv->DataExportDestinationsApi.DeleteDestination(c.ctx, projectKey, envKey, destinationId);
-  if (deleteGone(d, resp, qvapi::Sprintf("destination with id %q in project %q, environment %q", destinationId,
-                                      projectKey, envKey))) {
+  if (deleteGone(
+          d, resp,
+          qvapi::Sprintf("destination with id %q in project %q, environment %q", destinationId, projectKey, envKey))) {
     return std::nullopt;
   }
   if (err) return qvapi::Sprintf("failed to delete destination with id %q: %s", destinationId, handleQvapiErr(err));
@@ -233,26 +237,32 @@ std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d
   return foundOnService(
       c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, id), &d,
       [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get destination with id %q: %s", id, err); },
-      qvapi::Sprintf("[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
-                     destinationId, projectKey, envKey));
+      qvapi::Sprintf(
+          "[WARN] failed to find destination with id: %q in project %q, environment: %q, removing from state",
+          destinationId, projectKey, envKey));
 }
 
 std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
-                                                                     const std::string& envKey, const std::string& kind,
-                                                                     const std::string& name) {
-  qvapi::logLine(qvapi::Sprintf("[DEBUG] looking for %s destinations named %q in project %q, environment %q before "
-                                "creating one", kind, name, projectKey, envKey));
+                                                                    const std::string& envKey, const std::string& kind,
+                                                                    const std::string& name) {
+  qvapi::logLine(
+      qvapi::Sprintf("[DEBUG] looking for %s destinations named %q in project %q, environment %q before "
+                     "creating one",
+                     kind, name, projectKey, envKey));
   // The list holds the whole account's destinations; each names its environment in its self link.
   const std::string scope = "/destinations/" + qvapi::pathEscape(projectKey) + "/" + qvapi::pathEscape(envKey) + "/";
   std::vector<std::string> ids;
   auto why = walkListPages<qvapi::GetDestinationsOpts>(
       "destination",
-      [&](const qvapi::GetDestinationsOpts* page) { return c.qv->DataExportDestinationsApi.GetDestinations(c.ctx, page); },
+      [&](const qvapi::GetDestinationsOpts* page) {
+        return c.qv->DataExportDestinationsApi.GetDestinations(c.ctx, page);
+      },
       [&](const qvapi::Destination& dest) -> std::optional<std::string> {
         if (dest.Kind != kind || dest.Name != name || dest.Id.empty()) return std::nullopt;
         const std::string self = dest.Links && dest.Links->Self ? dest.Links->Self->Href : "";
         const size_t at = self.rfind("/destinations/");
-        if (at != std::string::npos && self.find('/', at + std::string_view("/destinations/").size()) != std::string::npos) {
+        if (at != std::string::npos &&
+            self.find('/', at + std::string_view("/destinations/").size()) != std::string::npos) {
           if (self.compare(at, std::string::npos, scope + qvapi::pathEscape(dest.Id)) == 0)
             ids.push_back(projectKey + "/" + envKey + "/" + dest.Id);
           return std::nullopt;

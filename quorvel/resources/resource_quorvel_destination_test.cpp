@@ -17,9 +17,10 @@ Value configOf(const std::map<std::string, std::string>& m) {
   return Value::map(f);
 }
 
-const std::map<std::string, std::string> kMparticle = {
-    {"api_key", "mp-key-0123456789"}, {"secret", "mp-secret-0123456789"}, {"user_identity", "customer_id"},
-    {"environment", "production"}};
+const std::map<std::string, std::string> kMparticle = {{"api_key", "mp-key-0123456789"},
+                                                       {"secret", "mp-secret-0123456789"},
+                                                       {"user_identity", "customer_id"},
+                                                       {"environment", "production"}};
 const char* kMparticleReply =
     R"({"_id":"d1","name":"mp","kind":"mparticle","on":true,"config":{"apiKey":"*************6789",)"
     R"("secret":"****************6789","userIdentity":"customer_id","environment":"production"}})";
@@ -147,13 +148,15 @@ TEST_F(DestinationLifecycle, GoneDestinationLeavesTheStateAndDeletingItSucceeds)
 // same kind and name in the same environment, and stops with the import command when it finds any.
 TEST_F(DestinationLifecycle, CreateFindsWhatALostCreateMade) {
   auto item = [](const std::string& id, const std::string& scope, const std::string& kind, const std::string& name) {
-    std::string links = scope.empty() ? "" : R"("_links":{"self":{"href":"/api/v2/destinations/)" + scope + "/" + id + R"("}},)";
+    std::string links =
+        scope.empty() ? "" : R"("_links":{"self":{"href":"/api/v2/destinations/)" + scope + "/" + id + R"("}},)";
     return "{" + links + R"("_id":")" + id + R"(","kind":")" + kind + R"(","name":")" + name +
            R"(","config":{"apiKey":"****6789"}})";
   };
   auto page = [](const std::string& items, const std::string& next) {
     return R"({"items":[)" + items + "]" +
-           (next.empty() ? "" : R"(,"_links":{"next":{"href":"/api/v2/destinations?limit=2&offset=)" + next + R"("}})") +
+           (next.empty() ? ""
+                         : R"(,"_links":{"next":{"href":"/api/v2/destinations?limit=2&offset=)" + next + R"("}})") +
            "}";
   };
   const std::string otherEnv = item("x1", "shop/test", "mparticle", "mp");
@@ -211,7 +214,8 @@ TEST_F(DestinationLifecycle, CreateFindsWhatALostCreateMade) {
     EXPECT_EQ(gets, c.wantGets) << c.name;
     EXPECT_EQ(posted, c.wantPost) << c.name;
     EXPECT_EQ(d.id(), c.wantPost ? "shop/prod/d1" : "") << c.name;
-    for (const auto& text : c.wantInError) EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
+    for (const auto& text : c.wantInError)
+      EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
     EXPECT_EQ(err.value_or("").find("6789"), std::string::npos) << c.name;
   }
 }
@@ -280,7 +284,9 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
   bad.setConfig(Value::object({{"config_wo", configOf({{"api_key", "k"}, {"writeKey", "w"}})}}));
   auto err = resourceDestination().create(bad, meta_);
   ASSERT_TRUE(err);
-  EXPECT_EQ(*err, R"(config_wo key "writeKey" is not used by mparticle destinations; their keys are api_key, secret, user_identity, environment)");
+  EXPECT_EQ(
+      *err,
+      R"(config_wo key "writeKey" is not used by mparticle destinations; their keys are api_key, secret, user_identity, environment)");
   EXPECT_TRUE(server_.requests().empty());
   EXPECT_EQ(log_.find("mp-key-0123456789"), std::string::npos) << log_;
 }

@@ -7,8 +7,8 @@
 #include "plugin/framework/diagnostics.h"
 #include "plugin/framework/registration.h"
 #include "quorvel/blocks/environments_helper.h"
-#include "quorvel/helper.h"
 #include "quorvel/blocks/tags_helper.h"
+#include "quorvel/helper.h"
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {
@@ -27,12 +27,11 @@ plugin::Resource resourceEnvironment() {
   r.description = "An environment of a Quorvel project: its settings and the SDK keys the service generates.";
   r.schema = environmentSchema();
   // Required: without it every request would name an empty project ("/projects//environments").
-  r.schema["project_key"] =
-      Schema{.type = ValueType::String,
-                                    .required = true,
-                                    .forceNew = true,
-                                    .description = "The key of the project the environment belongs to",
-                                    .validateFunc = validateKey()};
+  r.schema["project_key"] = Schema{.type = ValueType::String,
+                                   .required = true,
+                                   .forceNew = true,
+                                   .description = "The key of the project the environment belongs to",
+                                   .validateFunc = validateKey()};
   r.create = resourceEnvironmentCreate;
   r.read = resourceEnvironmentRead;
   r.update = resourceEnvironmentUpdate;
@@ -96,11 +95,10 @@ plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Met
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  auto [env, resp, err] =
-      fetchForRead(d, [&] { return c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key); });
+  auto [env, resp, err] = fetchForRead(d, [&] { return c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key); });
   if (isStatusNotFound(resp)) {
-    return goneOnRead(
-        d, qvapi::Sprintf("failed to find environment with key %q in project %q, removing from state", key, projectKey));
+    return goneOnRead(d, qvapi::Sprintf("failed to find environment with key %q in project %q, removing from state",
+                                        key, projectKey));
   }
   if (err) {
     return qvapi::Sprintf("failed to get environment with key %q for project key: %q: %v", key, projectKey,
@@ -140,11 +138,12 @@ std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d
   return environmentExists(d.getString("project_key"), d.getString("key"), clientOf(meta), &d);
 }
 
-std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key,
-                                                 const Client& c, plugin::ResourceData* keep) {
-  return foundOnService(c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key), keep, [&](const qvapi::error& err) {
-    return qvapi::Sprintf("failed to get environment with key %q for project %q: %s", key, projectKey, err);
-  });
+std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key, const Client& c,
+                                                 plugin::ResourceData* keep) {
+  return foundOnService(
+      c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key), keep, [&](const qvapi::error& err) {
+        return qvapi::Sprintf("failed to get environment with key %q for project %q: %s", key, projectKey, err);
+      });
 }
 
 plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta&) {

@@ -14,7 +14,7 @@ plugin::Resource resourceEnvironment();
 
 plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
-std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key,
-                                                 const Client& c, plugin::ResourceData* keep = nullptr);
+std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key, const Client& c,
+                                                 plugin::ResourceData* keep = nullptr);
 
 }  // namespace quorvel

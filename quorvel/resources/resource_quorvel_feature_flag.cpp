@@ -5,15 +5,15 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
-#include "quorvel/config.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/blocks/custom_properties_helper.h"
-#include "quorvel/helper.h"
-#include "quorvel/resources/resource_quorvel_project.h"
 #include "quorvel/blocks/tags_helper.h"
-#include "quorvel/validation_helper.h"
 #include "quorvel/blocks/variation_references.h"
 #include "quorvel/blocks/variations_helper.h"
-#include "plugin/framework/registration.h"
+#include "quorvel/config.h"
+#include "quorvel/helper.h"
+#include "quorvel/resources/resource_quorvel_project.h"
+#include "quorvel/validation_helper.h"
 
 namespace quorvel {
 
@@ -60,8 +60,8 @@ plugin::Diagnostics variationChangeCheck(const Value& prior, const Value& planne
   const std::string projectKey = planned.get("project_key").asString();
   const std::string key = planned.get("key").asString();
   const Client& c = clientOf(meta);
-  qvapi::logLine(qvapi::Sprintf("[DEBUG] variations of flag %q in project %q change; reading its targeting", key,
-                                projectKey));
+  qvapi::logLine(
+      qvapi::Sprintf("[DEBUG] variations of flag %q in project %q change; reading its targeting", key, projectKey));
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
   if (isStatusNotFound(resp)) return {};
   if (err) {
@@ -96,16 +96,18 @@ plugin::Resource resourceFeatureFlag() {
                            .forceNew = true,
                            .description = "The feature flag's key, unique within the project",
                            .validateFunc = validateKey()};
-  r.schema["name"] =
-      Schema{.type = ValueType::String, .required = true, .description = "The human-readable name of the feature flag",
-             .validateFunc = plugin::nonEmptyRule()};
+  r.schema["name"] = Schema{.type = ValueType::String,
+                            .required = true,
+                            .description = "The human-readable name of the feature flag",
+                            .validateFunc = plugin::nonEmptyRule()};
   // Computed, so that a maintainer the service holds (an imported flag's, or one chosen outside
   // Terraform) is read into the state instead of showing as a change on every plan.
   r.schema["maintainer_id"] = Schema{.type = ValueType::String,
                                      .optional = true,
                                      .computed = true,
-                                     .description = "The 24-hexadecimal-digit ID of the team member who maintains "
-                                                    "the flag. Left out, the service's maintainer is kept",
+                                     .description =
+                                         "The 24-hexadecimal-digit ID of the team member who maintains "
+                                         "the flag. Left out, the service's maintainer is kept",
                                      .validateFunc = validateID()};
   r.schema["description"] =
       Schema{.type = ValueType::String, .optional = true, .description = "The feature flag's description"};
@@ -115,11 +117,10 @@ plugin::Resource resourceFeatureFlag() {
                                  .optional = true,
                                  .defaultValue = Value::boolean(false),
                                  .description = "Whether the flag is marked as temporary"};
-  r.schema["include_in_snippet"] =
-      Schema{.type = ValueType::Bool,
-             .optional = true,
-             .defaultValue = Value::boolean(false),
-             .description = "Whether the flag is made available to client-side code"};
+  r.schema["include_in_snippet"] = Schema{.type = ValueType::Bool,
+                                          .optional = true,
+                                          .defaultValue = Value::boolean(false),
+                                          .description = "Whether the flag is made available to client-side code"};
   Schema tags = tagsSchema();
   tags.description = "Tags of the flag: 1 to 64 letters, digits, '.', '-' or '_' each";
   r.schema["tags"] = tags;
@@ -197,7 +198,8 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   auto [flag, resp, err] =
       fetchForRead(d, [&] { return c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key); });
   if (isStatusNotFound(resp))
-    return goneOnRead(d, qvapi::Sprintf("feature flag %q in project %q not found, removing from state", key, projectKey));
+    return goneOnRead(d,
+                      qvapi::Sprintf("feature flag %q in project %q not found, removing from state", key, projectKey));
   if (err) return qvapi::Sprintf("failed to get flag %q of project %q: %s", key, projectKey, handleQvapiErr(err));
 
   d.set("key", flag.Key);

@@ -6,17 +6,17 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
-#include "quorvel/config.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/blocks/fallthrough_helper.h"
-#include "quorvel/helper.h"
 #include "quorvel/blocks/prerequisite_helper.h"
+#include "quorvel/blocks/rule_helper.h"
+#include "quorvel/blocks/target_helper.h"
+#include "quorvel/config.h"
+#include "quorvel/helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
 #include "quorvel/resources/resource_quorvel_feature_flag.h"
 #include "quorvel/resources/resource_quorvel_project.h"
-#include "quorvel/blocks/rule_helper.h"
-#include "quorvel/blocks/target_helper.h"
 #include "quorvel/validation_helper.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -153,26 +153,37 @@ plugin::Resource resourceFeatureFlagEnvironment() {
       "The targeting of one existing feature flag in one environment: on or off, user targets, rules, "
       "prerequisites, the fallthrough, the off variation and event tracking. The flag itself is managed by "
       "quorvel_feature_flag.";
-  r.schema["flag_id"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
-                               .description = "The feature flag's ID: its project key and flag key joined by "
-                                              "\"/\" (the ID of the quorvel_feature_flag resource)",
+  r.schema["flag_id"] = Schema{.type = ValueType::String,
+                               .required = true,
+                               .forceNew = true,
+                               .description =
+                                   "The feature flag's ID: its project key and flag key joined by "
+                                   "\"/\" (the ID of the quorvel_feature_flag resource)",
                                .validateFunc = validateFlagID()};
-  r.schema["env_key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
+  r.schema["env_key"] = Schema{.type = ValueType::String,
+                               .required = true,
+                               .forceNew = true,
                                .description = "The key of the environment within the flag's project",
                                .validateFunc = validateKey()};
-  r.schema["targeting_enabled"] = Schema{.type = ValueType::Bool, .optional = true,
-                                         .description = "Whether targeting is on in this environment; when off "
-                                                        "the flag serves off_variation"};
+  r.schema["targeting_enabled"] = Schema{.type = ValueType::Bool,
+                                         .optional = true,
+                                         .description =
+                                             "Whether targeting is on in this environment; when off "
+                                             "the flag serves off_variation"};
   r.schema["user_targets"] = targetsSchema();
   r.schema["rules"] = rulesSchema();
   r.schema["prerequisites"] = prerequisitesSchema();
   r.schema["flag_fallthrough"] = fallthroughSchema();
-  r.schema["track_events"] = Schema{.type = ValueType::Bool, .optional = true,
-                                    .description = "Whether the service records detailed events for this flag "
-                                                   "in this environment"};
-  r.schema["off_variation"] = Schema{.type = ValueType::Int, .optional = true,
-                                     .description = "The index of the variation served when targeting is off "
-                                                    "(0 is the first)",
+  r.schema["track_events"] = Schema{.type = ValueType::Bool,
+                                    .optional = true,
+                                    .description =
+                                        "Whether the service records detailed events for this flag "
+                                        "in this environment"};
+  r.schema["off_variation"] = Schema{.type = ValueType::Int,
+                                     .optional = true,
+                                     .description =
+                                         "The index of the variation served when targeting is off "
+                                         "(0 is the first)",
                                      .validateFunc = plugin::intAtLeastRule(0)};
   r.create = resourceFeatureFlagEnvironmentCreate;
   r.read = resourceFeatureFlagEnvironmentRead;
@@ -216,7 +227,8 @@ plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const 
   if (auto err = keysOf(d, k)) return err;
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, k.project, k.flag);
   if (isStatusNotFound(resp))
-    return goneOnRead(d, qvapi::Sprintf("failed to find flag %q in project %q, removing from state", k.flag, k.project));
+    return goneOnRead(d,
+                      qvapi::Sprintf("failed to find flag %q in project %q, removing from state", k.flag, k.project));
   if (err) return qvapi::Sprintf("failed to get flag %q of project %q: %s", k.flag, k.project, handleQvapiErr(err));
   auto env = flag.Environments.find(k.env);
   if (env == flag.Environments.end()) {

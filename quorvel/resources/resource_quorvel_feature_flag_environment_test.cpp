@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "quorvel/blocks/targeting_test_support.h"
 #include "quorvel/fake_service_test_support.h"
 #include "quorvel/resources/resource_quorvel_segment.h"
-#include "quorvel/blocks/targeting_test_support.h"
 
 namespace quorvel {
 namespace {
@@ -54,10 +54,9 @@ TEST(Imports, SplitIdsIntoKeys) {
     d.setId(c.id);
     plugin::Error err = r.importer(d, plugin::Meta());
     if (c.attrs.empty()) {
-      const std::string what = c.segment ? "segment id format: \"" + c.id +
-                                               "\" expected format: 'project_key/env_key/segment_key'"
-                                         : "flag id format: \"" + c.id +
-                                               "\" expected format: 'project_key/env_key/flag_key'";
+      const std::string what =
+          c.segment ? "segment id format: \"" + c.id + "\" expected format: 'project_key/env_key/segment_key'"
+                    : "flag id format: \"" + c.id + "\" expected format: 'project_key/env_key/flag_key'";
       EXPECT_EQ(err, "found unexpected " + what);
       continue;
     }
@@ -69,7 +68,7 @@ TEST(Imports, SplitIdsIntoKeys) {
 
 TEST(Schemas, EveryAttributeIsDescribed) {
   std::function<void(const plugin::SchemaMap&, const std::string&)> walk = [&](const plugin::SchemaMap& m,
-                                                                                const std::string& prefix) {
+                                                                               const std::string& prefix) {
     for (const auto& [name, s] : m) {
       EXPECT_FALSE(s.description.empty()) << prefix + name;
       if (s.elemResource) walk(s.elemResource->schema, prefix + name + ".");
@@ -78,7 +77,6 @@ TEST(Schemas, EveryAttributeIsDescribed) {
   walk(resourceFeatureFlagEnvironment().schema, "quorvel_feature_flag_environment.");
   walk(resourceSegment().schema, "quorvel_segment.");
 }
-
 
 // Refresh reads the off variation, event tracking and prerequisites from the flag's reply, so a
 // change made on the service reaches the state; a stored state the service agrees with stays.
@@ -103,7 +101,8 @@ TEST(FlagEnvironmentRead, OffVariationTrackEventsAndPrerequisitesComeFromTheServ
   };
   for (const auto& c : cases) {
     service->reply(200, R"({"key": "banner", "variations": [{"value": "a"}, {"value": "b"}, {"value": "c"}],
-                            "environments": {"production": )" + c.config + "}}");
+                            "environments": {"production": )" +
+                            c.config + "}}");
     plugin::ResourceData d = testing::dataFor(schema, stored, stored);
     ASSERT_FALSE(r.read(d, testing::metaFor(service))) << c.name;
     const Value want = testing::cfg(c.expected.c_str());

@@ -30,9 +30,8 @@ class ScriptedService : public qvapi::HTTPClient {
     if (status == 0) return {nullptr, qvapi::error::New("dial tcp 127.0.0.1:1: connect: connection refused")};
     auto resp = std::make_shared<qvapi::Response>();
     resp->StatusCode = status;
-    static const std::map<int, std::string> reasons = {{200, "OK"},        {201, "Created"},
-                                                       {204, "No Content"}, {404, "Not Found"},
-                                                       {500, "Internal Server Error"}};
+    static const std::map<int, std::string> reasons = {
+        {200, "OK"}, {201, "Created"}, {204, "No Content"}, {404, "Not Found"}, {500, "Internal Server Error"}};
     resp->Status = std::to_string(status) + " " + (reasons.count(status) ? reasons.at(status) : "Bad Request");
     resp->Header.Add("Content-Type", "application/json");
     resp->Body = body;
@@ -89,18 +88,19 @@ TEST_F(FlagLifecycle, UpdateRestatesEveryFieldAndEveryKeptVariation) {
   service_->reply(200, kFlagReply);
   EXPECT_FALSE(resourceFeatureFlag().update(d, meta_));
   ASSERT_EQ(service_->seen.size(), 2u);
-  EXPECT_EQ(service_->seen[0],
-            R"(PATCH /api/v2/flags/p/f {"comment":"Terraform","patch":[)"
-            R"({"op":"replace","path":"/name","value":"Flag"},{"op":"replace","path":"/description","value":""},)"
-            R"({"op":"replace","path":"/tags","value":[]},{"op":"replace","path":"/includeInSnippet","value":false},)"
-            R"({"op":"replace","path":"/temporary","value":true},{"op":"replace","path":"/customProperties","value":{}},)"
-            R"({"op":"replace","path":"/variations/0/value","value":"a"},)"
-            R"({"op":"replace","path":"/variations/0/name","value":""},)"
-            R"({"op":"replace","path":"/variations/0/description","value":""},)"
-            R"({"op":"replace","path":"/variations/1/value","value":"b"},)"
-            R"({"op":"replace","path":"/variations/1/name","value":""},)"
-            R"({"op":"replace","path":"/variations/1/description","value":""}]})"
-            "\n");
+  EXPECT_EQ(
+      service_->seen[0],
+      R"(PATCH /api/v2/flags/p/f {"comment":"Terraform","patch":[)"
+      R"({"op":"replace","path":"/name","value":"Flag"},{"op":"replace","path":"/description","value":""},)"
+      R"({"op":"replace","path":"/tags","value":[]},{"op":"replace","path":"/includeInSnippet","value":false},)"
+      R"({"op":"replace","path":"/temporary","value":true},{"op":"replace","path":"/customProperties","value":{}},)"
+      R"({"op":"replace","path":"/variations/0/value","value":"a"},)"
+      R"({"op":"replace","path":"/variations/0/name","value":""},)"
+      R"({"op":"replace","path":"/variations/0/description","value":""},)"
+      R"({"op":"replace","path":"/variations/1/value","value":"b"},)"
+      R"({"op":"replace","path":"/variations/1/name","value":""},)"
+      R"({"op":"replace","path":"/variations/1/description","value":""}]})"
+      "\n");
   EXPECT_EQ(service_->seen[1], "GET /api/v2/flags/p/f");
   EXPECT_EQ(d.getString("maintainer_id"), "0123456789abcdef01234567");
 }
@@ -163,10 +163,12 @@ TEST_F(FlagLifecycle, GoneOnReadExistsAndDelete) {
   service_->reply(404, R"({"code":"not_found"})");
   EXPECT_FALSE(resourceFeatureFlag().read(d, meta_));
   EXPECT_EQ(d.id(), "");
-  EXPECT_EQ(lines_, (std::vector<std::string>{
-                        R"([WARN] feature flag "f" in project "p" not found, removing from state)",
-                        R"([WARN] feature flag "f" in project "p" was already gone when deleting it (404), removing from state)",
-                        R"([WARN] feature flag "f" in project "p" not found, removing from state)"}));
+  EXPECT_EQ(
+      lines_,
+      (std::vector<std::string>{
+          R"([WARN] feature flag "f" in project "p" not found, removing from state)",
+          R"([WARN] feature flag "f" in project "p" was already gone when deleting it (404), removing from state)",
+          R"([WARN] feature flag "f" in project "p" not found, removing from state)"}));
 }
 
 TEST(FeatureFlagId, SplitsOnExactlyOneSlash) {
@@ -191,8 +193,8 @@ TEST(FeatureFlagId, SplitsOnExactlyOneSlash) {
       EXPECT_FALSE(err) << c.id;
     } else {
       std::string quoted = c.id == "a\"b" ? R"("a\"b")" : "\"" + c.id + "\"";
-      EXPECT_EQ(err.value_or(""), "found unexpected flag id format: " + quoted +
-                                      " expected format: 'project_key/flag_key'");
+      EXPECT_EQ(err.value_or(""),
+                "found unexpected flag id format: " + quoted + " expected format: 'project_key/flag_key'");
     }
   }
 }
@@ -213,7 +215,6 @@ TEST(FeatureFlagSchema, EveryAttributeHasADescription) {
             "The uniform type for all variations. Can be either \"boolean\", \"string\", \"number\", or \"json\".");
 }
 
-
 // The plan check reads the flag's targeting only when the variation values change, and what it
 // finds decides warning or error; a failed read fails the plan, a flag gone passes.
 TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
@@ -222,9 +223,8 @@ TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
     for (const auto& t : texts) l.push_back(Value::object({{"value", Value::string(t)}}));
     return Value::list(std::move(l));
   };
-  const std::string targeting =
-      R"({"key":"f","variations":[{"value":"a"},{"value":"b"}],)"
-      R"("environments":{"production":{"offVariation":1,"fallthrough":{"variation":0}}}})";
+  const std::string targeting = R"({"key":"f","variations":[{"value":"a"},{"value":"b"}],)"
+                                R"("environments":{"production":{"offVariation":1,"fallthrough":{"variation":0}}}})";
   struct Case {
     const char* name;
     Value planned;
@@ -234,14 +234,16 @@ TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
   using S = plugin::Diagnostic::Severity;
   const Value prior = stored();
   const Case cases[] = {
-      {"names and descriptions only", stored({{"variations",
-                                               Value::list({Value::object({{"value", Value::string("a")},
-                                                                           {"name", Value::string("A")}}),
-                                                            Value::object({{"value", Value::string("b")}})})}}),
-       0, {}},
+      {"names and descriptions only",
+       stored({{"variations", Value::list({Value::object({{"value", Value::string("a")}, {"name", Value::string("A")}}),
+                                           Value::object({{"value", Value::string("b")}})})}}),
+       0,
+       {}},
       {"unknown values", stored({{"variations", Value::unknown()}}), 0, {}},
-      {"replaced: another type", stored({{"variation_type", Value::string("json")},
-                                         {"variations", values({"{}", "{\"a\":1}"})}}), 0, {}},
+      {"replaced: another type",
+       stored({{"variation_type", Value::string("json")}, {"variations", values({"{}", "{\"a\":1}"})}}),
+       0,
+       {}},
       {"appended", stored({{"variations", values({"a", "b", "c"})}}), 200, {}},
       {"inserted before the off variation", stored({{"variations", values({"a", "x", "b"})}}), 200, {S::Warning}},
       {"the off variation's value edited in place", stored({{"variations", values({"a", "c"})}}), 200, {}},
@@ -263,8 +265,7 @@ TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
   // Two values, the second removed while production's off variation names it.
   service_->reply(200, targeting);
   Value shorter;
-  ASSERT_FALSE(plugin::conformObject(
-      schema_, stored({{"variations", values({"a", "b", "c"})}}), shorter));
+  ASSERT_FALSE(plugin::conformObject(schema_, stored({{"variations", values({"a", "b", "c"})}}), shorter));
   auto removed = resource_.planCheck(shorter, stored(), meta_);
   ASSERT_EQ(removed.size(), 0u);  // index 2 is named by nobody
   service_->reply(200, R"({"key":"f","environments":{"production":{"offVariation":2}}})");
@@ -275,9 +276,9 @@ TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
   // A boolean spelled TRUE is refused without a request.
   service_->seen.clear();
   Value shouting;
-  ASSERT_FALSE(plugin::conformObject(schema_, stored({{"variation_type", Value::string("boolean")},
-                                                      {"variations", values({"true", "TRUE"})}}),
-                                     shouting));
+  ASSERT_FALSE(plugin::conformObject(
+      schema_, stored({{"variation_type", Value::string("boolean")}, {"variations", values({"true", "TRUE"})}}),
+      shouting));
   auto refused = resource_.planCheck(Value::null(), shouting, meta_);
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].summary, "\"variations.1.value\" must be true or false for a boolean flag, got \"TRUE\"");

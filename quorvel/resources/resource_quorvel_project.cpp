@@ -7,8 +7,8 @@
 #include "plugin/framework/diagnostics.h"
 #include "plugin/framework/registration.h"
 #include "quorvel/blocks/environments_helper.h"
-#include "quorvel/helper.h"
 #include "quorvel/blocks/tags_helper.h"
+#include "quorvel/helper.h"
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {
@@ -82,10 +82,13 @@ plugin::Resource resourceProject() {
   r.schema["key"] = Schema{.type = ValueType::String,
                            .required = true,
                            .forceNew = true,
-                           .description = "The project key, unique in the account: letters, digits, '.', '_' or '-', "
-                                          "starting with a letter or digit",
+                           .description =
+                               "The project key, unique in the account: letters, digits, '.', '_' or '-', "
+                               "starting with a letter or digit",
                            .validateFunc = validateKey()};
-  r.schema["name"] = Schema{.type = ValueType::String, .required = true, .description = "The project's human-readable name",
+  r.schema["name"] = Schema{.type = ValueType::String,
+                            .required = true,
+                            .description = "The project's human-readable name",
                             .validateFunc = plugin::nonEmptyRule()};
   r.schema["tags"] = tagsSchema();
   // A nested environment is only ever patched, so changing its key must not replace the project
@@ -95,8 +98,9 @@ plugin::Resource resourceProject() {
   r.schema["environments"] = Schema{.type = ValueType::List,
                                     .optional = true,
                                     .computed = true,
-                                    .description = "The settings of existing environments of the project, patched in "
-                                                   "place; never creates or deletes an environment",
+                                    .description =
+                                        "The settings of existing environments of the project, patched in "
+                                        "place; never creates or deletes an environment",
                                     .deprecated = kEnvironmentsDeprecation,
                                     .elemResource = plugin::blockOf(std::move(nested))};
   r.create = resourceProjectCreate;
@@ -122,9 +126,9 @@ plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta&
   if (err) {
     // No ID: a project that failed to be created (e.g. one that already exists) must not end
     // up tracked, or the next apply would replace, and so delete, somebody else's project.
-    return withImportHint(qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v", name, key,
-                                         handleQvapiErr(err)),
-                          resp, "quorvel_project", key);
+    return withImportHint(
+        qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v", name, key, handleQvapiErr(err)),
+        resp, "quorvel_project", key);
   }
   // From here on the project exists: keep it tracked even if the follow-up patch fails.
   d.setId(key);
@@ -201,9 +205,10 @@ std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, cons
 
 plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&) {
   if (!isKey(d.id())) {
-    return qvapi::Sprintf("found unexpected project id format: %q expected format: 'project_key' (letters, digits, "
-                          "'.', '-' or '_', starting with a letter or digit)",
-                          d.id());
+    return qvapi::Sprintf(
+        "found unexpected project id format: %q expected format: 'project_key' (letters, digits, "
+        "'.', '-' or '_', starting with a letter or digit)",
+        d.id());
   }
   d.set("key", d.id());
   return std::nullopt;

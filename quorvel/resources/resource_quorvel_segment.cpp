@@ -5,14 +5,14 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
+#include "plugin/framework/registration.h"
+#include "quorvel/blocks/segment_rule_helper.h"
+#include "quorvel/blocks/tags_helper.h"
 #include "quorvel/config.h"
 #include "quorvel/helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
 #include "quorvel/resources/resource_quorvel_project.h"
-#include "quorvel/blocks/segment_rule_helper.h"
-#include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -29,7 +29,9 @@ using plugin::ValueType;
 namespace {
 
 Schema userList(const char* description) {
-  return Schema{.type = ValueType::List, .optional = true, .description = description,
+  return Schema{.type = ValueType::List,
+                .optional = true,
+                .description = description,
                 .elem = plugin::elemOf(Schema{.type = ValueType::String})};
 }
 
@@ -50,9 +52,9 @@ plugin::Diagnostics validateSegmentConfig(const plugin::Value& config) {
     if (!ex[i].isKnown() || ex[i].isNull()) continue;
     for (const auto& user : in) {
       if (user != ex[i]) continue;
-      out.push_back(configError("excluded." + std::to_string(i),
-                                qvapi::Sprintf("user %q is in both included and excluded; a user can be in only one",
-                                               ex[i].asString())));
+      out.push_back(configError(
+          "excluded." + std::to_string(i),
+          qvapi::Sprintf("user %q is in both included and excluded; a user can be in only one", ex[i].asString())));
       break;
     }
   }
@@ -64,20 +66,27 @@ plugin::Resource resourceSegment() {
   r.description =
       "A user segment of one environment: its name, description, tags, the users always in or never in it, "
       "and its rules.";
-  r.schema["project_key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
+  r.schema["project_key"] = Schema{.type = ValueType::String,
+                                   .required = true,
+                                   .forceNew = true,
                                    .description = "The key of the project that holds the segment",
                                    .validateFunc = validateKey()};
-  r.schema["env_key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
+  r.schema["env_key"] = Schema{.type = ValueType::String,
+                               .required = true,
+                               .forceNew = true,
                                .description = "The key of the environment that holds the segment",
                                .validateFunc = validateKey()};
-  r.schema["key"] = Schema{.type = ValueType::String, .required = true, .forceNew = true,
+  r.schema["key"] = Schema{.type = ValueType::String,
+                           .required = true,
+                           .forceNew = true,
                            .description = "The segment's key, unique within the environment",
                            .validateFunc = validateKey()};
-  r.schema["name"] = Schema{.type = ValueType::String, .required = true,
+  r.schema["name"] = Schema{.type = ValueType::String,
+                            .required = true,
                             .description = "The human-readable name of the segment",
                             .validateFunc = plugin::nonEmptyRule()};
-  r.schema["description"] = Schema{.type = ValueType::String, .optional = true,
-                                   .description = "The segment's description"};
+  r.schema["description"] =
+      Schema{.type = ValueType::String, .optional = true, .description = "The segment's description"};
   Schema tags = tagsSchema();
   tags.description = "Tags of the segment";
   r.schema["tags"] = tags;
@@ -123,8 +132,8 @@ plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta&
   d.setId(segmentId(d));
   // The update ends with the read, so the segment is read back once.
   if (auto updateErr = resourceSegmentUpdate(d, meta)) {
-    return qvapi::Sprintf("failed to update segment with name %q key %q for projectKey %q: %s", name, key,
-                          projectKey, *updateErr);
+    return qvapi::Sprintf("failed to update segment with name %q key %q for projectKey %q: %s", name, key, projectKey,
+                          *updateErr);
   }
   return std::nullopt;
 }
@@ -145,8 +154,7 @@ plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta&
   auto result = repeatUntilNoConflict(
       [&] { return c.qv->UserSegmentsApi.PatchUserSegment(c.ctx, projectKey, envKey, key, patch); }, c.ctx);
   if (result.err) {
-    return qvapi::Sprintf("failed to update segment %q in project %q: %s", key, projectKey,
-                          handleQvapiErr(result.err));
+    return qvapi::Sprintf("failed to update segment %q in project %q: %s", key, projectKey, handleQvapiErr(result.err));
   }
   return resourceSegmentRead(d, meta);
 }
@@ -200,8 +208,8 @@ std::pair<bool, plugin::Error> resourceSegmentExists(plugin::ResourceData& d, co
 plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta&) {
   const std::string id = d.id();
   if (std::count(id.begin(), id.end(), '/') != 2) {
-    return qvapi::Sprintf(
-        "found unexpected segment id format: %q expected format: 'project_key/env_key/segment_key'", id);
+    return qvapi::Sprintf("found unexpected segment id format: %q expected format: 'project_key/env_key/segment_key'",
+                          id);
   }
   const auto first = id.find('/');
   const auto second = id.find('/', first + 1);

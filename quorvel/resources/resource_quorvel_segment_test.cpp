@@ -18,7 +18,9 @@ TEST(SegmentValidation, AUserInBothListsIsRefusedAtItsPlaceInExcluded) {
     std::vector<std::string> errors;
   } cases[] = {
       {"apart", Value::strings({"alice"}), Value::strings({"bob"}), {}},
-      {"bob twice", Value::strings({"alice", "bob"}), Value::strings({"carol", "bob"}),
+      {"bob twice",
+       Value::strings({"alice", "bob"}),
+       Value::strings({"carol", "bob"}),
        {"excluded.1: user \"bob\" is in both included and excluded; a user can be in only one"}},
       {"included not known yet", Value::unknown(), Value::strings({"bob"}), {}},
       {"one excluded user not known yet", Value::strings({"bob"}), Value::list({Value::unknown()}), {}},
@@ -30,7 +32,8 @@ TEST(SegmentValidation, AUserInBothListsIsRefusedAtItsPlaceInExcluded) {
     for (const auto& d : diags) errors.push_back(d.summary);
     EXPECT_EQ(errors, c.errors) << c.name;
     if (!diags.empty()) {
-      EXPECT_EQ(diags[0].attribute, (plugin::AttributePath{plugin::PathStep::attr("excluded"), plugin::PathStep::at(1)}));
+      EXPECT_EQ(diags[0].attribute,
+                (plugin::AttributePath{plugin::PathStep::attr("excluded"), plugin::PathStep::at(1)}));
     }
   }
 }
@@ -39,9 +42,9 @@ TEST(SegmentValidation, AUserInBothListsIsRefusedAtItsPlaceInExcluded) {
 TEST(SegmentValidation, ProjectKeyIsRequired) {
   auto schema = plugin::withImplicitId(resourceSegment().schema);
   EXPECT_TRUE(schema.at("project_key").required);
-  auto diags = plugin::validateConfig(schema, Value::object({{"env_key", Value::string("prod")},
-                                                               {"key", Value::string("s")},
-                                                               {"name", Value::string("S")}}));
+  auto diags = plugin::validateConfig(
+      schema,
+      Value::object({{"env_key", Value::string("prod")}, {"key", Value::string("s")}, {"name", Value::string("S")}}));
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags[0].summary, "\"project_key\": required field is not set");
 }

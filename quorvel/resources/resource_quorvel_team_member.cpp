@@ -4,11 +4,11 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
+#include "plugin/framework/registration.h"
+#include "quorvel/blocks/tags_helper.h"
 #include "quorvel/data_sources/data_source_team_member.h"
 #include "quorvel/helper.h"
-#include "quorvel/blocks/tags_helper.h"
 #include "quorvel/validation_helper.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -36,12 +36,12 @@ plugin::Resource resourceTeamMember() {
   r.schema["last_name"] = Schema{.type = ValueType::String, .optional = true, .description = "The member's last name"};
   r.schema["role"] = Schema{.type = ValueType::String,
                             .optional = true,
-                            .description = "The member's built-in role: `reader`, `writer` or `admin`; leave it out "
-                                           "for a member who has only custom roles",
+                            .description =
+                                "The member's built-in role: `reader`, `writer` or `admin`; leave it out "
+                                "for a member who has only custom roles",
                             .validateFunc = validateTeamMemberRole};
-  Schema roles{.type = ValueType::Set,
-               .optional = true,
-               .description = "The keys of the custom roles given to the member"};
+  Schema roles{
+      .type = ValueType::Set, .optional = true, .description = "The keys of the custom roles given to the member"};
   roles.elem = plugin::elemOf(Schema{.type = ValueType::String});
   r.schema["custom_roles"] = roles;
   r.create = resourceTeamMemberCreate;
@@ -58,9 +58,10 @@ plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Me
   if (isHexId(id)) return std::nullopt;
   const char* expected = "expected format: 'member_id' (the member's 24 hexadecimal digits)";
   if (id.find('@') != std::string::npos) {
-    return qvapi::Sprintf("found unexpected team member id format: %q looks like an e-mail address; %s, which the "
-                          "quorvel_team_member data source finds by e-mail address",
-                          id, expected);
+    return qvapi::Sprintf(
+        "found unexpected team member id format: %q looks like an e-mail address; %s, which the "
+        "quorvel_team_member data source finds by e-mail address",
+        id, expected);
   }
   return qvapi::Sprintf("found unexpected team member id format: %q %s", id, expected);
 }
@@ -153,7 +154,9 @@ std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d,
   // The refresh asks exists first, so this is where a member removed outside is noticed.
   return foundOnService(
       c.qv->TeamMembersApi.GetMember(c.ctx, memberId), &d,
-      [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get team member with id %q: %v", memberId, err); },
+      [&](const qvapi::error& err) {
+        return qvapi::Sprintf("failed to get team member with id %q: %v", memberId, err);
+      },
       qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
 }
 

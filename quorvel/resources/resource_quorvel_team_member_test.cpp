@@ -26,7 +26,8 @@ class TeamMemberLifecycle : public ::testing::Test {
 };
 
 TEST(TeamMemberRole, AcceptsTheThreeBuiltInRolesExactly) {
-  for (const char* ok : {"reader", "writer", "admin"}) EXPECT_TRUE(validateTeamMemberRole(Value::string(ok), "role").errors.empty());
+  for (const char* ok : {"reader", "writer", "admin"})
+    EXPECT_TRUE(validateTeamMemberRole(Value::string(ok), "role").errors.empty());
   for (const char* bad : {"Admin", "owner", "", "reader "}) {
     auto r = validateTeamMemberRole(Value::string(bad), "role");
     ASSERT_EQ(r.errors.size(), 1u) << bad;
@@ -54,8 +55,8 @@ TEST_F(TeamMemberLifecycle, CreateSendsTheRoleEvenWhenEmptyAndLeavesOutEmptyFiel
 
 TEST_F(TeamMemberLifecycle, CreateReplyWithoutMembersFailsAndSetsNoId) {
   server_.enqueue({201, R"({"items":[]})"});
-  auto d = data(Value::null(), Value::object({{"email", Value::string("ada@example.com")},
-                                              {"role", Value::string("admin")}}));
+  auto d = data(Value::null(),
+                Value::object({{"email", Value::string("ada@example.com")}, {"role", Value::string("admin")}}));
   auto err = resourceTeamMember().create(d, meta_);
   ASSERT_TRUE(err);
   EXPECT_EQ(*err, "failed to create team member with email: ada@example.com: the service's reply lists no member");
@@ -85,12 +86,15 @@ TEST_F(TeamMemberLifecycle, UpdateReplacesRoleAndCustomRolesAndChangedNamesOnly)
     Value::Fields changes;
     std::string body;
   } cases[] = {
-      {"custom roles emptied", {{"custom_roles", Value::list({})}},
+      {"custom roles emptied",
+       {{"custom_roles", Value::list({})}},
        R"([{"op":"replace","path":"/role","value":"writer"},{"op":"replace","path":"/customRoles","value":[]}])"},
-      {"first name changed", {{"first_name", Value::string("Augusta")}},
+      {"first name changed",
+       {{"first_name", Value::string("Augusta")}},
        R"([{"op":"replace","path":"/role","value":"writer"},{"op":"replace","path":"/customRoles","value":["ops"]},)"
        R"({"op":"replace","path":"/firstName","value":"Augusta"}])"},
-      {"role removed", {{"role", Value::null()}},
+      {"role removed",
+       {{"role", Value::null()}},
        R"([{"op":"replace","path":"/role","value":""},{"op":"replace","path":"/customRoles","value":["ops"]}])"},
   };
   for (const auto& c : cases) {
@@ -152,8 +156,7 @@ TEST_F(TeamMemberLifecycle, FailuresUseTheResourcesMessages) {
   EXPECT_EQ(resourceTeamMember().read(d, meta_).value_or(""), "failed to get member with id \"m1\": 400 Bad Request");
   auto [exists, err] = resourceTeamMember().exists(d, meta_);
   EXPECT_FALSE(exists);
-  EXPECT_EQ(err.value_or(""),
-            "failed to get team member with id \"m1\": 400 Bad Request: {\"message\":\"boom\"}");
+  EXPECT_EQ(err.value_or(""), "failed to get team member with id \"m1\": 400 Bad Request: {\"message\":\"boom\"}");
 }
 
 }  // namespace

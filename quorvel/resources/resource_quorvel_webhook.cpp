@@ -4,12 +4,12 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
-#include "quorvel/helper.h"
-#include "quorvel/lost_create_helper.h"
+#include "plugin/framework/registration.h"
 #include "quorvel/blocks/policy_statements_helper.h"
 #include "quorvel/blocks/tags_helper.h"
+#include "quorvel/helper.h"
+#include "quorvel/lost_create_helper.h"
 #include "quorvel/validation_helper.h"
-#include "plugin/framework/registration.h"
 
 namespace quorvel {
 
@@ -21,7 +21,7 @@ static std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData
 static plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
 static std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
-                                                                 const std::string& name);
+                                                                       const std::string& name);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -39,24 +39,26 @@ plugin::Resource resourceWebhook() {
   r.schema["secret"] = Schema{.type = ValueType::String,
                               .optional = true,
                               .sensitive = true,
-                              .description = "The secret that signs the webhook's payloads, kept in the state; "
-                                             "`secret_wo` keeps it out. Leave both out for an unsigned webhook. "
-                                             "Signing is chosen when the webhook is created.",
+                              .description =
+                                  "The secret that signs the webhook's payloads, kept in the state; "
+                                  "`secret_wo` keeps it out. Leave both out for an unsigned webhook. "
+                                  "Signing is chosen when the webhook is created.",
                               .conflictsWith = {"secret_wo"}};
   r.schema["secret_wo"] = Schema{.type = ValueType::String,
                                  .optional = true,
                                  .sensitive = true,
-                                 .description = "The signing secret as a write-only value, never stored in the plan "
-                                                "or the state. Sent on create, and on update only when "
-                                                "`secret_wo_version` changes.",
+                                 .description =
+                                     "The signing secret as a write-only value, never stored in the plan "
+                                     "or the state. Sent on create, and on update only when "
+                                     "`secret_wo_version` changes.",
                                  .writeOnly = true,
                                  .conflictsWith = {"secret"}};
   r.schema["secret_wo_version"] = Schema{.type = ValueType::Int,
                                          .optional = true,
-                                         .description = "Change it to send `secret_wo` again: the way to rotate the "
-                                                        "write-only secret."};
-  r.schema["enabled"] =
-      Schema{.type = ValueType::Bool, .required = true, .description = "Whether the webhook is on."};
+                                         .description =
+                                             "Change it to send `secret_wo` again: the way to rotate the "
+                                             "write-only secret."};
+  r.schema["enabled"] = Schema{.type = ValueType::Bool, .required = true, .description = "Whether the webhook is on."};
   r.schema["name"] = Schema{.type = ValueType::String, .optional = true, .description = "The webhook name."};
   Schema statements = policyStatementsSchema();
   statements.description =
@@ -141,13 +143,15 @@ plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta&
   std::vector<qvapi::PatchOperation> patch = {patchReplace("/url", d.getString("url"))};
   // The host cannot tell a changed write-only secret: it is sent again only with a new version.
   const plugin::Value secretWo = d.getWriteOnly("secret_wo");
-  if (secretWo.isNull()) patch.push_back(patchReplace("/secret", d.getString("secret")));
-  else if (d.hasChange("secret_wo_version")) patch.push_back(patchReplace("/secret", secretWo.asString()));
+  if (secretWo.isNull())
+    patch.push_back(patchReplace("/secret", d.getString("secret")));
+  else if (d.hasChange("secret_wo_version"))
+    patch.push_back(patchReplace("/secret", secretWo.asString()));
   patch.insert(patch.end(), {
-      patchReplace("/on", d.getBool("enabled")),
-      patchReplace("/name", d.getString("name")),
-      patchReplace("/tags", stringsFromResourceData(d, "tags")),
-  });
+                                patchReplace("/on", d.getBool("enabled")),
+                                patchReplace("/name", d.getString("name")),
+                                patchReplace("/tags", stringsFromResourceData(d, "tags")),
+                            });
   auto [statements, statementsErr] = policyStatementsFromResourceData(d);
   if (statementsErr) return statementsErr;
   // Always sent, an empty list too: left out, the service would keep statements the configuration removed.
@@ -172,9 +176,10 @@ plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta&
 plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta&) {
   const std::string id = d.id();
   if (!isHexId(id)) {
-    return qvapi::Sprintf("found unexpected webhook id format: %q expected format: 'webhook_id' (the webhook's 24 "
-                          "hexadecimal digits, as in its URL on the service)",
-                          id);
+    return qvapi::Sprintf(
+        "found unexpected webhook id format: %q expected format: 'webhook_id' (the webhook's 24 "
+        "hexadecimal digits, as in its URL on the service)",
+        id);
   }
   return std::nullopt;
 }
@@ -188,7 +193,7 @@ std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, co
 }
 
 std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
-                                                                 const std::string& name) {
+                                                                const std::string& name) {
   qvapi::logLine(qvapi::Sprintf("[DEBUG] looking for webhooks with the name %q before creating one", name));
   std::vector<std::string> ids;
   auto why = walkListPages<qvapi::GetWebhooksOpts>(
@@ -200,7 +205,6 @@ std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c,
   if (why) return {{}, "cannot tell whether it already exists: " + *why};
   return {ids, std::nullopt};
 }
-
 
 namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_webhook", resourceWebhook};

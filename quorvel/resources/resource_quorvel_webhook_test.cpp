@@ -87,9 +87,10 @@ TEST_F(WebhookLifecycle, StatementsArePatchedAlwaysEmptyWhenAllRemoved) {
     ASSERT_FALSE(resourceWebhook().update(d, testing::metaFor(service)));
     auto sent = service->sent();
     ASSERT_EQ(sent.size(), 2u);
-    const std::string expected = withStatements
-        ? R"({"op":"replace","path":"/statements","value":[{"actions":["*"],"effect":"allow","resources":["proj/*"]}]}])"
-        : R"({"op":"replace","path":"/statements","value":[]}])";
+    const std::string expected =
+        withStatements
+            ? R"({"op":"replace","path":"/statements","value":[{"actions":["*"],"effect":"allow","resources":["proj/*"]}]}])"
+            : R"({"op":"replace","path":"/statements","value":[]}])";
     EXPECT_NE(sent[0].body.find(expected), std::string::npos) << sent[0].body << " lacks " << expected;
   }
 }
@@ -116,8 +117,9 @@ TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
   auto err = resourceWebhook().create(d, testing::metaFor(service_));
   ASSERT_TRUE(err);
   // The beginning stays as it was; the cause follows.
-  EXPECT_EQ(*err, "error updating after webhook creation. Webhook name: \"ci\": failed to update webhook with id "
-                  "\"5f0c\": 400 Error: {\"message\":\"bad tag\"}");
+  EXPECT_EQ(*err,
+            "error updating after webhook creation. Webhook name: \"ci\": failed to update webhook with id "
+            "\"5f0c\": 400 Error: {\"message\":\"bad tag\"}");
   EXPECT_EQ(d.id(), "5f0c");  // the webhook stays in the state: the next apply updates it, nothing is orphaned
 }
 
@@ -125,8 +127,11 @@ TEST_F(WebhookLifecycle, ImportChecksTheIdFormFirst) {
   const struct {
     const char* id;
     bool ok;
-  } cases[] = {{"5f3a0c1d2e4b6a7980c1d2e3", true}, {"5F3A0C1D2E4B6A7980C1D2E3", true},
-               {"5f3a0c1d2e4b6a7980c1d2e", false}, {"my-webhook", false}, {"", false}};
+  } cases[] = {{"5f3a0c1d2e4b6a7980c1d2e3", true},
+               {"5F3A0C1D2E4B6A7980C1D2E3", true},
+               {"5f3a0c1d2e4b6a7980c1d2e", false},
+               {"my-webhook", false},
+               {"", false}};
   for (const auto& c : cases) {
     auto d = testing::dataFor(schema_, Value::object({}));
     d.setId(c.id);
@@ -151,7 +156,8 @@ TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
   const std::string same2 = R"({"_id":"b2","url":"https://hooks.test/q","name":"ci"})";
   auto page = [](const std::string& items, const std::string& next) {
     return R"({"items":[)" + items + "]" +
-           (next.empty() ? "" : R"(,"_links":{"next":{"href":"/api/v2/webhooks?limit=2&offset=)" + next + R"("}})") + "}";
+           (next.empty() ? "" : R"(,"_links":{"next":{"href":"/api/v2/webhooks?limit=2&offset=)" + next + R"("}})") +
+           "}";
   };
   struct Case {
     const char* name;
@@ -167,8 +173,7 @@ TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
        false,
        {"failed to create webhook with name \"ci\": a webhook with this URL and name is already on the service "
         "(ID \"b1\"), perhaps made by an earlier apply whose reply was lost, so nothing was created.",
-        "import it with the ID \"b1\":\n  terraform import quorvel_webhook.<name> 'b1'\n",
-        "give it another name"}},
+        "import it with the ID \"b1\":\n  terraform import quorvel_webhook.<name> 'b1'\n", "give it another name"}},
       {"several alike",
        {page(same1 + "," + other, "2"), page(same2, "")},
        {"/webhooks", "/webhooks?limit=2&offset=2"},
@@ -201,7 +206,8 @@ TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
     EXPECT_EQ(posted, c.wantPost) << c.name;
     EXPECT_EQ(static_cast<bool>(err), !c.wantPost) << c.name << ": " << err.value_or("");
     EXPECT_EQ(d.id(), c.wantPost ? "new1" : "") << c.name;
-    for (const auto& text : c.wantInError) EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
+    for (const auto& text : c.wantInError)
+      EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
   }
 
   // A failed look-up creates nothing either.

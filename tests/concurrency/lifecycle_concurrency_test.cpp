@@ -46,8 +46,8 @@ class EmulatorProcess {
       dup2(out[1], 1);
       close(out[0]);
       const char* binary = std::getenv("QUORVEL_EMULATOR");
-      execl(binary && *binary ? binary : QUORVEL_EMULATOR_BINARY, "quorvel-emulator", "--listen", "127.0.0.1:0", "--token", kToken,
-            static_cast<char*>(nullptr));
+      execl(binary && *binary ? binary : QUORVEL_EMULATOR_BINARY, "quorvel-emulator", "--listen", "127.0.0.1:0",
+            "--token", kToken, static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -81,7 +81,8 @@ class EmulatorProcess {
 
 std::string describe(const plugin::Diagnostics& diags) {
   std::string out;
-  for (const auto& d : diags) out += (d.severity == plugin::Diagnostic::Severity::Error ? "error: " : "warning: ") + d.summary + "\n";
+  for (const auto& d : diags)
+    out += (d.severity == plugin::Diagnostic::Severity::Error ? "error: " : "warning: ") + d.summary + "\n";
   return out;
 }
 
@@ -90,7 +91,9 @@ std::string describe(const plugin::Diagnostics& diags) {
 class HostSide {
  public:
   HostSide(const plugin::ProviderServer& server, std::string type)
-      : server_(server), type_(std::move(type)), schema_(server.resourceSchemas().at(type_)),
+      : server_(server),
+        type_(std::move(type)),
+        schema_(server.resourceSchemas().at(type_)),
         valueType_(plugin::impliedType(schema_)) {}
 
   plugin::Value value(const Json& config) const {
@@ -177,16 +180,25 @@ void lifecycle(const plugin::ProviderServer& server, int worker, int round, std:
   objectLifecycle(server, "quorvel_environment",
                   {{"project_key", key}, {"key", "stage"}, {"name", "Stage"}, {"color", "00ff00"}}, errors);
   objectLifecycle(server, "quorvel_feature_flag",
-                  {{"project_key", key}, {"key", "flag"}, {"name", "Flag"}, {"variation_type", "boolean"},
-                   {"variations", Json::array()}, {"custom_properties", Json::array()}},
+                  {{"project_key", key},
+                   {"key", "flag"},
+                   {"name", "Flag"},
+                   {"variation_type", "boolean"},
+                   {"variations", Json::array()},
+                   {"custom_properties", Json::array()}},
                   errors);
   objectLifecycle(server, "quorvel_webhook",
-                  {{"url", "https://hooks.example.com/" + key}, {"secret", "s-" + key}, {"enabled", true},
-                   {"name", "Hook " + key}, {"policy_statements", Json::array()}},
+                  {{"url", "https://hooks.example.com/" + key},
+                   {"secret", "s-" + key},
+                   {"enabled", true},
+                   {"name", "Hook " + key},
+                   {"policy_statements", Json::array()}},
                   errors);
   const Json statement = {{"resources", {"proj/" + key}}, {"actions", {"*"}}, {"effect", "allow"}};
   objectLifecycle(server, "quorvel_custom_role",
-                  {{"key", "role-" + key}, {"name", "Role " + key}, {"policy", Json::array()},
+                  {{"key", "role-" + key},
+                   {"name", "Role " + key},
+                   {"policy", Json::array()},
                    {"policy_statements", Json::array({statement})}},
                   errors);
 
@@ -208,7 +220,8 @@ TEST(LifecycleConcurrency, ParallelLifecyclesOnOneClientLeaveNothingBehind) {
   plugin::ProviderServer server(quorvel::Provider());
   const plugin::Type providerType = plugin::impliedType(server.provider().schema);
   plugin::Value config;
-  ASSERT_FALSE(plugin::decodeJson(Json{{"access_token", kToken}, {"api_host", emulator.url()}}.dump(), providerType, config));
+  ASSERT_FALSE(
+      plugin::decodeJson(Json{{"access_token", kToken}, {"api_host", emulator.url()}}.dump(), providerType, config));
   const auto configured = server.configure({plugin::encodeMsgpack(config, providerType), ""});
   ASSERT_FALSE(plugin::hasError(configured)) << describe(configured);
 

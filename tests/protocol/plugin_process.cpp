@@ -43,8 +43,7 @@ std::string PluginUnderTest() {
   return path && *path ? path : QUORVEL_PROTOCOL_TEST_PLUGIN;
 }
 
-PluginProcess::PluginProcess(const std::string& binary,
-                             const std::map<std::string, std::string>& env,
+PluginProcess::PluginProcess(const std::string& binary, const std::map<std::string, std::string>& env,
                              const std::string& stderr_path, const std::vector<std::string>& args)
     : stderr_path_(stderr_path) {
   int out[2];
@@ -52,8 +51,7 @@ PluginProcess::PluginProcess(const std::string& binary,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
   std::vector<std::string> entries = ChildEnvironment(env);
@@ -84,8 +82,7 @@ PluginProcess::~PluginProcess() {
 std::optional<std::string> PluginProcess::ReadLine(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (buffered_.find('\n') == std::string::npos) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd fd{stdout_fd_, POLLIN, 0};
     if (left.count() <= 0 || poll(&fd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
     char chunk[4096];

@@ -1,12 +1,12 @@
 // The plug-in binary started as the host starts it and driven over gRPC like the host drives it.
-#include "launcher.grpc.pb.h"
 #include "health.grpc.pb.h"
+#include "launcher.grpc.pb.h"
 #include "tests/protocol/plugin_process.h"
 #include "tests/protocol/test_certs.h"
 #include "tfplugin5.grpc.pb.h"
 
-#include <gtest/gtest.h>
 #include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace protocol_test {
@@ -88,8 +88,7 @@ class ProtocolTest : public ::testing::Test {
     return {Split(*line, '|')};
   }
 
-  std::shared_ptr<grpc::Channel> Connect(const Handshake& handshake,
-                                         ClientAuth auth = ClientAuth::kHostCertificate) {
+  std::shared_ptr<grpc::Channel> Connect(const Handshake& handshake, ClientAuth auth = ClientAuth::kHostCertificate) {
     if (auth == ClientAuth::kPlaintext || handshake.cert().empty())
       return grpc::CreateChannel("unix:" + handshake.socket(), grpc::InsecureChannelCredentials());
     grpc::SslCredentialsOptions tls;
@@ -174,8 +173,7 @@ TEST_F(ProtocolTest, StartedByHandPrintsNoticeAndExitsOne) {
     auto plugin = Start(env);
     EXPECT_EQ(plugin->WaitForExit(kStartLimit), 1);
     EXPECT_EQ(plugin->RestOfStdout(), "");
-    EXPECT_NE(plugin->Stderr().find("not meant to be run directly"), std::string::npos)
-        << plugin->Stderr();
+    EXPECT_NE(plugin->Stderr().find("not meant to be run directly"), std::string::npos) << plugin->Stderr();
   }
   // No socket directory was made for a process that refused to start.
   for (const auto& entry : fs::directory_iterator(work_dir_))
@@ -186,7 +184,7 @@ TEST_F(ProtocolTest, ChoosesProtocolFiveFromTheOfferedSet) {
   const struct {
     const char* offered;
     bool accepted;
-  } cases[] = {{"6,5", true}, {"5,6", true}, {"5", true}, {" 6 , 5 ", true}, {"x,5", true},
+  } cases[] = {{"6,5", true}, {"5,6", true},  {"5", true},   {" 6 , 5 ", true}, {"x,5", true},
                {"6", false},  {"4,6", false}, {"55", false}, {"6,x", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
@@ -253,8 +251,7 @@ TEST_F(ProtocolTest, ServerCertificateIsFreshAndWhatTheHostVerifies) {
   ASSERT_EQ(handshake.fields.size(), 6u);
   std::string der = DecodeBase64NoPadding(handshake.cert()).value_or("");
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())),
-                                                   X509_free);
+  std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
   ASSERT_NE(cert, nullptr);
 
   EXPECT_EQ(X509_check_host(cert.get(), "localhost", 0, X509_CHECK_FLAG_NEVER_CHECK_SUBJECT, nullptr), 1);
@@ -332,8 +329,10 @@ TEST_F(ProtocolTest, ExitsSoonAfterItsHostIsKilled) {
   for (int lines = 0; lines < 2; ++lines) {
     std::optional<std::string> line = host.ReadLine(kStartLimit);
     ASSERT_TRUE(line) << host.Stderr();
-    if (line->rfind("plugin-pid ", 0) == 0) plugin = std::stoi(line->substr(11));
-    else handshake = {Split(*line, '|')};
+    if (line->rfind("plugin-pid ", 0) == 0)
+      plugin = std::stoi(line->substr(11));
+    else
+      handshake = {Split(*line, '|')};
   }
   ASSERT_GT(plugin, 0);
   ASSERT_EQ(handshake.fields.size(), 6u);
@@ -384,8 +383,8 @@ TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
     tfplugin5::PrepareProviderConfig::Response response;
     grpc::ClientContext context;  // ends the call before Shutdown, as the host does
     SetDeadline(context);
-    grpc::Status status = tfplugin5::Provider::NewStub(Connect(handshake))
-                              ->PrepareProviderConfig(&context, request, &response);
+    grpc::Status status =
+        tfplugin5::Provider::NewStub(Connect(handshake))->PrepareProviderConfig(&context, request, &response);
     EXPECT_TRUE(status.ok()) << status.error_code() << ": " << status.error_message();
   }
   ShutdownAndExpectCleanExit(*plugin, handshake);
@@ -455,7 +454,7 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
   auto ok = call("\x92\x3c\x28");  // [60, 40]
   EXPECT_FALSE(ok.has_error()) << ok.error().text();
   EXPECT_EQ(ok.result().msgpack(), "\x92\xcd\xea\x60\xcd\x9c\x40");  // [60000, 40000]
-  auto bad = call("\x92\x3c\x27");  // [60, 39]
+  auto bad = call("\x92\x3c\x27");                                   // [60, 39]
   ASSERT_TRUE(bad.has_error());
   ASSERT_TRUE(bad.error().has_function_argument());
   EXPECT_EQ(bad.error().function_argument(), 0);

@@ -26,13 +26,11 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
     return grpc::Status::OK;
   }
   // Accepts any configuration, so a large request is received and parsed in full.
-  grpc::Status PrepareProviderConfig(grpc::ServerContext*,
-                                     const tfplugin5::PrepareProviderConfig::Request*,
+  grpc::Status PrepareProviderConfig(grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request*,
                                      tfplugin5::PrepareProviderConfig::Response*) override {
     return grpc::Status::OK;
   }
-  grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*,
-                    tfplugin5::Stop::Response*) override {
+  grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
     return grpc::Status::OK;
   }
 };
