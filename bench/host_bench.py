@@ -81,13 +81,15 @@ class Provider:
         os.chmod(self.wrapper, 0o755)
 
     def take_meter(self):
-        """(CPU seconds summed, peak RSS KiB, starts) since the last call."""
+        """(CPU seconds summed, peak RSS KiB, starts, voluntary context switches summed) since the
+        last call."""
         if not os.path.exists(self.meter_log):
-            return 0.0, 0, 0
+            return 0.0, 0, 0, 0
         with open(self.meter_log) as f:
             rows = [line.split() for line in f if line.strip()]
         os.remove(self.meter_log)
-        return sum(float(r[0]) for r in rows), max((int(r[1]) for r in rows), default=0), len(rows)
+        return (sum(float(r[0]) for r in rows), max((int(r[1]) for r in rows), default=0), len(rows),
+                sum(int(r[2]) for r in rows))
 
     def take_threads(self):
         """Threads created, summed over the plug-in starts traced since the last call."""
@@ -263,16 +265,19 @@ def workspace(args, provider, body, files=None):
     return work, env
 
 
-def timed_steps(hostbin, provider, work, env, emu, par):
-    """apply, plan and destroy, each as (step, sample)."""
+def timed_steps(hostbin, provider, work, env, emu, par, destroy=True):
+    """apply, plan and (unless not `destroy`) destroy, each as (step, sample)."""
     provider.measure_with("meter")
     provider.take_meter()
-    for step, cmd in (("apply", ["apply", "-auto-approve", par]), ("plan", ["plan", "-detailed-exitcode", par]),
-                      ("destroy", ["destroy", "-auto-approve", par])):
+    steps = [("apply", ["apply", "-auto-approve", par]), ("plan", ["plan", "-detailed-exitcode", par])]
+    if destroy:
+        steps.append(("destroy", ["destroy", "-auto-approve", par]))
+    for step, cmd in steps:
         before_conn, before_cpu = (emu.connections(), emu.cpu()) if emu else (0, 0.0)
         wall, tree = host(hostbin, cmd, work, env)
-        cpu, rss, starts = provider.take_meter()
-        sample = {"wall": wall, "cpu": cpu, "host_cpu": tree - cpu, "rss": rss, "starts": starts}
+        cpu, rss, starts, switches = provider.take_meter()
+        sample = {"wall": wall, "cpu": cpu, "host_cpu": tree - cpu, "rss": rss, "starts": starts,
+                  "switches": switches}
         if emu:
             sample.update(conn=emu.connections() - before_conn, emu_cpu=emu.cpu() - before_cpu)
         print("host_bench:   %s: wall %.2f s, plug-in CPU %.2f s, host CPU %.2f s"
@@ -284,10 +289,13 @@ def lifecycle(args, hostname, hostbin, provider, n, results, count_threads):
     """apply, plan and destroy of n projects against a fresh emulator; results[key] gets one more
     sample per measure."""
     emu = Emulator(args.emulator)
+    # Terraform's destroy of thousands takes the host's CPU for many minutes (its own work); above
+    # the limit the objects go with the emulator instead.
+    destroy = hostname != "Terraform" or n <= args.terraform_destroy_max
     try:
         work, env = workspace(args, provider, config(provider, n, emu.url))
         par = "-parallelism=%d" % args.parallelism
-        for step, sample in timed_steps(hostbin, provider, work, env, emu, par):
+        for step, sample in timed_steps(hostbin, provider, work, env, emu, par, destroy):
             results.setdefault((hostname, provider.label, step, n), []).append(sample)
             if step == "apply":
                 stored = len(emu.get("/__emulator/state")["projects"])
@@ -301,7 +309,8 @@ def lifecycle(args, hostname, hostbin, provider, n, results, count_threads):
             host(hostbin, ["plan", "-detailed-exitcode", par], work, env)
             results[(hostname, provider.label, "threads", n)] = provider.take_threads()
             provider.measure_with("meter")
-            host(hostbin, ["destroy", "-auto-approve", par], work, env)
+            if destroy:
+                host(hostbin, ["destroy", "-auto-approve", par], work, env)
             provider.take_meter()
         shutil.rmtree(work, ignore_errors=True)
     finally:
@@ -380,6 +389,8 @@ def main():
     ap.add_argument("--emulator", required=True)
     ap.add_argument("--meter", required=True)
     ap.add_argument("--sizes", default="100,500,2000", help="numbers of projects, comma-separated")
+    ap.add_argument("--terraform-destroy-max", type=int, default=500,
+                    help="the most projects Terraform destroys; above, its destroy rows stay empty")
     ap.add_argument("--flags", type=int, default=500, help="number of flags with targeting (0: no flag rows)")
     ap.add_argument("--no-flags", dest="flags", action="store_const", const=0, help="same as --flags 0")
     ap.add_argument("--parallelism", type=int, default=10)
@@ -470,12 +481,15 @@ def main():
 
     def step_rows(prefix, key, resources, full=True):
         r = [medians(results[key(l)]) if key(l) in results else None for l in labels]
+        if all(x is None for x in r):
+            return
         get = lambda m, scale=1.0: [None if x is None else x[m] * scale for x in r]
         row(prefix + ": wall (s)", get("wall"), "%.2f")
         row(prefix + ": plug-in CPU (s)", get("cpu"), "%.2f")
         row(prefix + ": plug-in CPU per resource (ms)", get("cpu", 1000.0 / resources), "%.3f")
         row(prefix + ": host CPU, less the plug-in's (s)", get("host_cpu"), "%.2f")
         row(prefix + ": plug-in peak RSS (MiB)", get("rss", 1 / 1024), "%.1f")
+        row(prefix + ": plug-in context switches per resource", get("switches", 1.0 / resources), "%.1f")
         if full:
             row(prefix + ": plug-in starts", get("starts"), "%d")
             row(prefix + ": connections accepted (parallelism %d)" % args.parallelism, get("conn"), "%d")

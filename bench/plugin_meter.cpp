@@ -1,6 +1,7 @@
 // plugin_meter OUT BINARY [ARGS...]: runs BINARY in place of the plug-in the host starts, with the
 // same standard streams and environment, passes stop signals on, and when it ends appends
-// "<cpu seconds> <peak RSS KiB>" to OUT, so a benchmark can total what the host's starts cost.
+// "<cpu seconds> <peak RSS KiB> <voluntary context switches>" to OUT, so a benchmark can total what the host's starts
+// cost.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (FILE* out = std::fopen(argv[1], "a")) {
-    std::fprintf(out, "%.4f %ld\n", cpu, usage.ru_maxrss);
+    // Voluntary context switches: a thread that blocks, mostly one call handing work to another.
+    std::fprintf(out, "%.4f %ld %ld\n", cpu, usage.ru_maxrss, usage.ru_nvcsw);
     std::fclose(out);
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

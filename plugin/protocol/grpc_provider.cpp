@@ -311,7 +311,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
 
 }  // namespace
 
-std::unique_ptr<grpc::Service> newGrpcProvider(const std::function<Provider()>& factory) {
+std::unique_ptr<tfplugin5::Provider::Service> newGrpcProvider(const std::function<Provider()>& factory) {
   return std::make_unique<GrpcProvider>(factory);
 }
 

@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
-#include <grpcpp/grpcpp.h>
+#include "tfplugin5.grpc.pb.h"
 
 #include "plugin/framework/provider.h"
 
 namespace plugin {
 
-std::unique_ptr<grpc::Service> newGrpcProvider(const std::function<Provider()>& factory);
+std::unique_ptr<tfplugin5::Provider::Service> newGrpcProvider(const std::function<Provider()>& factory);
 
 }  // namespace plugin

@@ -2,6 +2,7 @@
 
 #include "plugin/protocol/handshake.h"
 #include "plugin/protocol/tls.h"
+#include "plugin/protocol/unary_server.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -13,7 +14,6 @@
 #include <absl/synchronization/mutex.h>
 #include <grpcpp/impl/codegen/proto_utils.h>
 #include <grpcpp/impl/rpc_service_method.h>
-#include <grpcpp/resource_quota.h>
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
@@ -34,6 +34,10 @@
 #include <string_view>
 #include <thread>
 
+// gRPC's switch for its default executor's threads (grpc_core::Executor::SetThreadingDefault),
+// which no public header declares.
+extern void grpcSetExecutorThreaded(bool threaded) __asm__("_ZN9grpc_core8Executor19SetThreadingDefaultEb");
+
 namespace plugin {
 namespace {
 
@@ -41,17 +45,13 @@ constexpr int kCoreProtocolVersion = 1;
 constexpr int kProtocolVersion = 5;
 // Schemas and states of large configurations exceed gRPC's 4 MiB default by far.
 constexpr int kMaxMessageBytes = 256 << 20;
-// The sync server ends a polling thread once more than the maximum are idle and starts new ones
-// under load; keeping as many pollers as the host runs calls at once (10 by default) stops that
-// churn, and the quota bounds the threads whatever the host's parallelism. One poller waits while
-// idle: a start that only answers the schema needs no second thread.
-constexpr int kMinPollers = 1;
-constexpr int kMaxPollers = 16;
-constexpr int kMaxThreads = 256;
-// glibc gives each thread that meets contention an arena of its own, and gRPC's pools run ~40
-// threads, each arena keeping its pages: about 3 MiB of a 500-resource apply's peak. Two arenas
-// are enough for the host's ten calls at a time.
-constexpr int kMallocArenas = 2;
+// glibc gives each thread that meets contention an arena of its own, up to this many; the host's
+// ten calls at a time on two arenas spent 5-8% of the plug-in's CPU waiting for their locks, and
+// eight cost about 1 MiB of peak RSS.
+constexpr int kMallocArenas = 8;
+// Freeing a reply let glibc hand the heap's top back to the kernel and take it again on the next
+// request (sbrk and page faults: 2-3% of an apply's CPU); keep up to this much.
+constexpr int kMallocTrimBytes = 16 << 20;
 // Time in-flight calls get to finish once the host asked us to stop.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 // How often the parent is looked at, and how long the calls of a host that is gone get before
@@ -158,25 +158,64 @@ class Controller final : public plugin::GRPCController::Service {
  public:
   explicit Controller(StopPipe& stop) : stop_(stop) {}
 
- private:
   // The server cannot be shut down from inside one of its own calls; the main thread does it.
   grpc::Status Shutdown(grpc::ServerContext*, const plugin::Empty*, plugin::Empty*) override {
     stop_.Notify();
     return grpc::Status::OK;
   }
 
+ private:
   StopPipe& stop_;
 };
 
 // The host's launcher asks for the "plugin" service. gRPC's own health service is built on the
 // callback API, which on this poller costs a pool of extra threads (half the cores) per start.
 class Health final : public grpc::health::v1::Health::Service {
+ public:
   grpc::Status Check(grpc::ServerContext*, const grpc::health::v1::HealthCheckRequest* request,
                      grpc::health::v1::HealthCheckResponse* response) override {
     if (!request->service().empty() && request->service() != "plugin")
       return grpc::Status(grpc::StatusCode::NOT_FOUND, "unknown service");
     response->set_status(grpc::health::v1::HealthCheckResponse::SERVING);
     return grpc::Status::OK;
+  }
+};
+
+// The generated async services, each method answered by the synchronous implementation.
+struct AsyncServices {
+  tfplugin5::Provider::AsyncService provider;
+  plugin::GRPCController::AsyncService controller;
+  grpc::health::v1::Health::AsyncService health;
+
+  void registerWith(grpc::ServerBuilder& builder) {
+    builder.RegisterService(&provider);
+    builder.RegisterService(&controller);
+    builder.RegisterService(&health);
+  }
+  void serve(UnaryServer& calls, tfplugin5::Provider::Service& p, Controller& c, Health& h) {
+#define QUORVEL_SERVE(name) \
+  calls.add(&provider, &tfplugin5::Provider::AsyncService::Request##name, &p, &tfplugin5::Provider::Service::name)
+    QUORVEL_SERVE(GetSchema);
+    QUORVEL_SERVE(PrepareProviderConfig);
+    QUORVEL_SERVE(ValidateResourceTypeConfig);
+    QUORVEL_SERVE(ValidateDataSourceConfig);
+    QUORVEL_SERVE(UpgradeResourceState);
+    QUORVEL_SERVE(Configure);
+    QUORVEL_SERVE(ReadResource);
+    QUORVEL_SERVE(PlanResourceChange);
+    QUORVEL_SERVE(ApplyResourceChange);
+    QUORVEL_SERVE(ImportResourceState);
+    QUORVEL_SERVE(ReadDataSource);
+    QUORVEL_SERVE(Stop);
+    QUORVEL_SERVE(GetFunctions);
+    QUORVEL_SERVE(CallFunction);
+    QUORVEL_SERVE(ValidateEphemeralResourceConfig);
+    QUORVEL_SERVE(OpenEphemeralResource);
+    QUORVEL_SERVE(RenewEphemeralResource);
+    QUORVEL_SERVE(CloseEphemeralResource);
+#undef QUORVEL_SERVE
+    calls.add(&controller, &plugin::GRPCController::AsyncService::RequestShutdown, &c, &Controller::Shutdown);
+    calls.add(&health, &grpc::health::v1::Health::AsyncService::RequestCheck, &h, &Health::Check);
   }
 };
 
@@ -201,28 +240,27 @@ void PrintHandshake(const std::string& socket, const std::string& cert) {
   std::fflush(stdout);
 }
 
-int ServeOnSocket(grpc::Service& provider, const Transport& transport, const SocketDir& dir, StopPipe& stop,
-                  pid_t host) {
+int ServeOnSocket(tfplugin5::Provider::Service& provider, const Transport& transport, const SocketDir& dir,
+                  StopPipe& stop, pid_t host) {
   Controller controller(stop);
   Health health;
+  AsyncServices services;
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
   builder.SetMaxSendMessageSize(kMaxMessageBytes);
-  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::NUM_CQS, 1);
-  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, kMinPollers);
-  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, kMaxPollers);
-  grpc::ResourceQuota quota("quorvel-plugin");
-  quota.SetMaxThreads(kMaxThreads);
-  builder.SetResourceQuota(quota);
-  builder.RegisterService(&provider);
-  builder.RegisterService(&controller);
-  builder.RegisterService(&health);
+  services.registerWith(builder);
+  UnaryServer calls(builder);
+  services.serve(calls, provider, controller, health);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server) {
     LogError("cannot listen on " + dir.socket());
     return 1;
   }
+  // The executor's threads would take over transport work whenever two calls meet on the host's
+  // one connection, a thread hop each; run that work where it arises instead.
+  grpcSetExecutorThreaded(false);
+  calls.start();
   PrintHandshake(dir.socket(), transport.handshake_cert);
   if (auto* p = dynamic_cast<PreparesAfterHandshake*>(&provider)) p->prepare();
 
@@ -240,13 +278,15 @@ int ServeOnSocket(grpc::Service& provider, const Transport& transport, const Soc
   }
   server->Shutdown(std::chrono::system_clock::now() + kDrainTime);
   server->Wait();
+  calls.stop();
   return 0;
 }
 
 }  // namespace
 
-int Serve(std::unique_ptr<grpc::Service> provider) {
+int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider) {
   mallopt(M_ARENA_MAX, kMallocArenas);  // before any thread starts
+  mallopt(M_TRIM_THRESHOLD, kMallocTrimBytes);
   // gRPC's abseil is built with deadlock detection, which records a lock graph on every mutex
   // acquisition: a few percent of a busy plug-in's CPU, for a check no user can act on.
   absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);

@@ -2,7 +2,7 @@
 // mutual TLS on a private unix socket, the handshake line, health "plugin" and Shutdown.
 #pragma once
 
-#include <grpcpp/impl/service_type.h>
+#include "tfplugin5.grpc.pb.h"
 
 #include <memory>
 
@@ -28,6 +28,6 @@ class StopsWork {
 // Blocks until the host calls Shutdown, SIGTERM arrives, or a fatal error; SIGINT is ignored.
 // When the host process is gone (this process gets another parent), it stops the provider's work
 // and exits within a few seconds, removing its socket directory.
-int Serve(std::unique_ptr<grpc::Service> provider);
+int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider);
 
 }  // namespace plugin

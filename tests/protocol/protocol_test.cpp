@@ -12,6 +12,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -387,6 +388,38 @@ TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
         tfplugin5::Provider::NewStub(Connect(handshake))->PrepareProviderConfig(&context, request, &response);
     EXPECT_TRUE(status.ok()) << status.error_code() << ": " << status.error_message();
   }
+  ShutdownAndExpectCleanExit(*plugin, handshake);
+}
+
+// Every call runs on a thread of its own until it answers: with more calls waiting on the service
+// than the host's usual ten, a Stop must still be taken and answered at once, and end them.
+TEST_F(ProtocolTest, AnswersStopWhileManyCallsWait) {
+  if (PluginUnderTest() != QUORVEL_PROTOCOL_TEST_PLUGIN) GTEST_SKIP() << "needs the test plug-in's waiting calls";
+  auto plugin = Start(HostEnv());
+  Handshake handshake = ReadHandshake(*plugin);
+  ASSERT_EQ(handshake.fields.size(), 6u);
+  auto stub = tfplugin5::Provider::NewStub(Connect(handshake));
+  constexpr int kWaiting = 24;
+  std::atomic<int> answered{0};
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kWaiting; ++i)
+    callers.emplace_back([&] {
+      grpc::ClientContext context;
+      SetDeadline(context);
+      tfplugin5::ReadResource::Response response;
+      if (stub->ReadResource(&context, {}, &response).ok()) ++answered;
+    });
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(answered.load(), 0) << "the calls should wait for Stop";
+  {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(5));
+    tfplugin5::Stop::Response response;
+    grpc::Status status = stub->Stop(&context, {}, &response);
+    EXPECT_TRUE(status.ok()) << status.error_code() << ": " << status.error_message();
+  }
+  for (auto& t : callers) t.join();
+  EXPECT_EQ(answered.load(), kWaiting);
   ShutdownAndExpectCleanExit(*plugin, handshake);
 }
 

@@ -3,8 +3,10 @@
 #include "tfplugin5.grpc.pb.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -30,9 +32,26 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
                                      tfplugin5::PrepareProviderConfig::Response*) override {
     return grpc::Status::OK;
   }
-  grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
+  // Waits for Stop, as a call held up by a slow service does.
+  grpc::Status ReadResource(grpc::ServerContext*, const tfplugin5::ReadResource::Request*,
+                            tfplugin5::ReadResource::Response*) override {
+    std::unique_lock<std::mutex> lock(mu_);
+    stopped_cv_.wait(lock, [this] { return stopped_; });
     return grpc::Status::OK;
   }
+  grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopped_ = true;
+    }
+    stopped_cv_.notify_all();
+    return grpc::Status::OK;
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable stopped_cv_;
+  bool stopped_ = false;
 };
 
 }  // namespace

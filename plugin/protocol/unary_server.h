@@ -1,0 +1,120 @@
+// Serves unary gRPC methods from one completion queue: a call runs, from its request to its reply,
+// on the thread that took it off the queue, and a thread is added only when none is left waiting.
+#pragma once
+
+#include <grpcpp/completion_queue.h>
+#include <grpcpp/server_builder.h>
+#include <grpcpp/server_context.h>
+#include <grpcpp/support/async_unary_call.h>
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace plugin {
+
+class UnaryServer {
+ public:
+  // Adds the completion queue to `builder`; add() the methods before the server is built.
+  explicit UnaryServer(grpc::ServerBuilder& builder);
+  ~UnaryServer();
+  UnaryServer(const UnaryServer&) = delete;
+  UnaryServer& operator=(const UnaryServer&) = delete;
+
+  // Serves one method of `service` (an async service registered with the builder): `request` is
+  // its generated RequestX, and `handle`, a method of the synchronous `sync`, answers each call.
+  template <class Service, class AsyncBase, class Sync, class Request, class Response>
+  void add(Service* service,
+           void (AsyncBase::*request)(grpc::ServerContext*, Request*, grpc::ServerAsyncResponseWriter<Response>*,
+                                      grpc::CompletionQueue*, grpc::ServerCompletionQueue*, void*),
+           Sync* sync, grpc::Status (Sync::*handle)(grpc::ServerContext*, const Request*, Response*)) {
+    AsyncBase* base = service;
+    methods_.push_back(std::make_unique<Method<AsyncBase, Sync, Request, Response>>(this, base, request, sync, handle));
+  }
+
+  void start();  // once the server is built: waits for the first call of every method
+  void stop();   // once the server has shut down: ends the queue, joins the threads
+
+ private:
+  // What the queue hands back: a call that arrived, or one whose reply went out.
+  class Tag {
+   public:
+    virtual void proceed(bool ok) = 0;
+
+   protected:
+    ~Tag() = default;
+  };
+
+  class MethodBase {
+   public:
+    virtual ~MethodBase() = default;
+    virtual void await() = 0;  // asks for the method's next call
+  };
+
+  template <class AsyncBase, class Sync, class Request, class Response>
+  class Method final : public MethodBase {
+    using RequestFn = void (AsyncBase::*)(grpc::ServerContext*, Request*, grpc::ServerAsyncResponseWriter<Response>*,
+                                          grpc::CompletionQueue*, grpc::ServerCompletionQueue*, void*);
+    using HandleFn = grpc::Status (Sync::*)(grpc::ServerContext*, const Request*, Response*);
+
+   public:
+    Method(UnaryServer* server, AsyncBase* service, RequestFn request, Sync* sync, HandleFn handle)
+        : server_(server), service_(service), request_(request), sync_(sync), handle_(handle) {}
+    void await() override { new Call(this); }
+
+   private:
+    class Call final : public Tag {
+     public:
+      explicit Call(Method* m) : method_(m), writer_(&context_) {
+        grpc::ServerCompletionQueue* cq = m->server_->cq_.get();
+        (m->service_->*m->request_)(&context_, &request_, &writer_, cq, cq, this);
+      }
+      void proceed(bool ok) override {
+        // Not ok: the server is shutting down and this call never came, or its reply is done.
+        if (answered_ || !ok) {
+          delete this;
+          return;
+        }
+        method_->await();
+        method_->server_->beginCall();
+        grpc::Status status;
+        try {
+          status = (method_->sync_->*method_->handle_)(&context_, &request_, &response_);
+        } catch (const std::exception& e) {
+          status = grpc::Status(grpc::StatusCode::UNKNOWN, e.what());
+        }
+        answered_ = true;
+        writer_.Finish(response_, status, this);
+      }
+
+     private:
+      Method* method_;
+      grpc::ServerContext context_;
+      Request request_;
+      Response response_;
+      grpc::ServerAsyncResponseWriter<Response> writer_;
+      bool answered_ = false;
+    };
+
+    UnaryServer* server_;
+    AsyncBase* service_;
+    RequestFn request_;
+    Sync* sync_;
+    HandleFn handle_;
+  };
+
+  void work();
+  void beginCall();  // a call is about to be handled: keeps a thread waiting for the next
+
+  std::unique_ptr<grpc::ServerCompletionQueue> cq_;
+  std::vector<std::unique_ptr<MethodBase>> methods_;
+  std::atomic<int> waiting_{0};
+  std::mutex mu_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+}  // namespace plugin
