@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -70,7 +71,7 @@ class UnaryServer {
      public:
       explicit Call(Method* m) : method_(m), writer_(&context_) {
         grpc::ServerCompletionQueue* cq = m->server_->cq_.get();
-        (m->service_->*m->request_)(&context_, &request_, &writer_, cq, cq, this);
+        std::invoke(m->request_, m->service_, &context_, &request_, &writer_, cq, cq, this);
       }
       void proceed(bool ok) override {
         // Not ok: the server is shutting down and this call never came, or its reply is done.
@@ -82,7 +83,7 @@ class UnaryServer {
         method_->server_->beginCall();
         grpc::Status status;
         try {
-          status = (method_->sync_->*method_->handle_)(&context_, &request_, &response_);
+          status = std::invoke(method_->handle_, method_->sync_, &context_, &request_, &response_);
         } catch (const std::exception& e) {
           status = grpc::Status(grpc::StatusCode::UNKNOWN, e.what());
         }
