@@ -97,13 +97,8 @@ func (c *Client) get(ctx context.Context, path string, out interface{}) (found b
 	return err == nil, err
 }
 
-// Exists asks for an object without keeping the reply, as an existence check before a read.
+// Exists asks for an object without keeping the reply: the checks before a create.
 func (c *Client) Exists(ctx context.Context, path string) (bool, error) { return c.get(ctx, path, nil) }
-
-// ProjectPath, EnvironmentPath and FlagPath name the objects for Exists.
-func ProjectPath(key string) string              { return projectPath(key) }
-func EnvironmentPath(project, key string) string { return environmentPath(project, key) }
-func FlagPath(project, key string) string        { return flagPath(project, key) }
 
 func (c *Client) CreateProject(ctx context.Context, key, name string) error {
 	_, err := c.Do(ctx, "POST", "/projects", map[string]interface{}{"name": name, "key": key}, nil)

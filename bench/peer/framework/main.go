@@ -165,11 +165,8 @@ func (*projectResource) Schema(_ context.Context, _ resource.SchemaRequest, resp
 	}}
 }
 
-// read is the refresh: the existence check, then the GET; false when the project is gone.
+// read is the refresh: one GET, as ours sends; false when the project is gone.
 func (r *projectResource) read(ctx context.Context, m *projectModel, d *diag.Diagnostics) bool {
-	if ok, err := r.c.Exists(ctx, api.ProjectPath(m.Key.ValueString())); addErr(d, err) || !ok {
-		return false
-	}
 	return r.readGet(ctx, m, d)
 }
 
@@ -316,8 +313,7 @@ func (r *environmentResource) Read(ctx context.Context, req resource.ReadRequest
 	if resp.Diagnostics.Append(req.State.Get(ctx, &m)...); resp.Diagnostics.HasError() {
 		return
 	}
-	ok, err := r.c.Exists(ctx, api.EnvironmentPath(m.ProjectKey.ValueString(), m.Key.ValueString()))
-	if addErr(&resp.Diagnostics, err) || !ok || !r.get(ctx, &m, &resp.Diagnostics) {
+	if !r.get(ctx, &m, &resp.Diagnostics) {
 		gone(ctx, resp)
 		return
 	}
@@ -423,8 +419,7 @@ func (r *flagResource) Read(ctx context.Context, req resource.ReadRequest, resp 
 	if resp.Diagnostics.Append(req.State.Get(ctx, &m)...); resp.Diagnostics.HasError() {
 		return
 	}
-	ok, err := r.c.Exists(ctx, api.FlagPath(m.ProjectKey.ValueString(), m.Key.ValueString()))
-	if addErr(&resp.Diagnostics, err) || !ok || !r.get(ctx, &m, &resp.Diagnostics) {
+	if !r.get(ctx, &m, &resp.Diagnostics) {
 		gone(ctx, resp)
 		return
 	}

@@ -58,13 +58,6 @@ func strs(v interface{}) []string {
 	return out
 }
 
-// exists is the SDK's check before a read: the same GET our provider sends.
-func exists(path func(*schema.ResourceData) string) schema.ExistsFunc {
-	return func(d *schema.ResourceData, m interface{}) (bool, error) {
-		return m.(*api.Client).Exists(context.Background(), path(d))
-	}
-}
-
 func resourceProject() *schema.Resource {
 	envElem := &schema.Resource{Schema: map[string]*schema.Schema{
 		"key":                  {Type: schema.TypeString, Computed: true},
@@ -95,7 +88,6 @@ func resourceProject() *schema.Resource {
 		DeleteContext: func(ctx context.Context, d *schema.ResourceData, m interface{}) diag.Diagnostics {
 			return diag.FromErr(m.(*api.Client).DeleteProject(ctx, d.Get("key").(string)))
 		},
-		Exists: exists(func(d *schema.ResourceData) string { return api.ProjectPath(d.Get("key").(string)) }),
 	}
 }
 
@@ -190,9 +182,6 @@ func resourceEnvironment() *schema.Resource {
 		DeleteContext: func(ctx context.Context, d *schema.ResourceData, m interface{}) diag.Diagnostics {
 			return diag.FromErr(m.(*api.Client).DeleteEnvironment(ctx, d.Get("project_key").(string), d.Get("key").(string)))
 		},
-		Exists: exists(func(d *schema.ResourceData) string {
-			return api.EnvironmentPath(d.Get("project_key").(string), d.Get("key").(string))
-		}),
 	}
 }
 
@@ -259,9 +248,6 @@ func resourceFlag() *schema.Resource {
 		DeleteContext: func(ctx context.Context, d *schema.ResourceData, m interface{}) diag.Diagnostics {
 			return diag.FromErr(m.(*api.Client).DeleteFlag(ctx, d.Get("project_key").(string), d.Get("key").(string)))
 		},
-		Exists: exists(func(d *schema.ResourceData) string {
-			return api.FlagPath(d.Get("project_key").(string), d.Get("key").(string))
-		}),
 	}
 }
 
