@@ -432,6 +432,8 @@ def main():
             providers.append(Provider("framework", "fwpeer", os.path.abspath(args.fwpeer), peer_types("fwpeer"),
                                       root, args.meter))
         sdk = next((p for p in providers if p.label == "sdk"), None)
+        # Read now: a micro benchmark that failed must not cost the hour of host rows.
+        micro = micro_rows(args.micro, 2 * len(providers))
         results = {}
         for _ in range(args.handshakes):
             for p in providers:
@@ -475,7 +477,7 @@ def main():
     def medians(samples):
         return {m: median(samples, m) for m in samples[0]}
 
-    rows += micro_rows(args.micro, len(head))
+    rows += micro
     row("start to handshake, client cert (ms)", [median(results[(l, "hs cert")]) for l in labels], "%.1f")
     row("start to handshake, no client cert (ms)", [median(results[(l, "hs plain")]) for l in labels], "%.1f")
 

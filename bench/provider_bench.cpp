@@ -75,6 +75,24 @@ qvapi::FeatureFlag largeFlag(int n) {
   return f;
 }
 
+// A configuration that yields `state`: attributes only the service sets (the ID among them) are
+// null in a configuration, at every level.
+Value configOf(const plugin::SchemaMap& schema, const Value& state) {
+  if (state.isNull() || !state.isKnown()) return state;
+  Value out = state;
+  for (const auto& [name, s] : schema) {
+    if (s.computed && !s.optional && !s.required) {
+      out.setField(name, Value::null());
+    } else if (s.isBlock() && !state.get(name).isNull()) {
+      Value::List elems;
+      for (const Value& e : state.get(name).asList()) elems.push_back(configOf(s.elemResource->schema, e));
+      out.setField(name,
+                   s.type == plugin::ValueType::Set ? Value::set(std::move(elems)) : Value::list(std::move(elems)));
+    }
+  }
+  return out;
+}
+
 // What one resource type needs for the benchmarks: the schema and type the host's requests are
 // decoded with, and a state made by the resource's own read from the service's reply, so it holds
 // exactly what a refresh would store.
@@ -85,7 +103,8 @@ struct Fixture {
   const plugin::SchemaMap* schema = nullptr;
   plugin::Type type;
   Value state;
-  std::string stateBytes;  // msgpack, as the host sends prior state and configuration on a quiet plan
+  std::string stateBytes;   // msgpack, as the host sends prior and proposed state on a quiet plan
+  std::string configBytes;  // the state less what only the service sets, as the configuration
 
   Fixture(const char* resourceType, int n, Value prior) : flag(largeFlag(n)) {
     require(!qvapi::encodeJson(flag, flagJson), "the flag record does not encode");
@@ -103,8 +122,9 @@ struct Fixture {
     require(!state.isNull(), std::string(resourceType) + ": the read dropped the resource");
     stateBytes = plugin::encodeMsgpack(state, type);
 
-    // The state must be a configuration a user could write, or the plan would take other paths.
-    auto diags = server.validateResourceConfig(resourceType, {stateBytes, {}});
+    // The configuration must be one a user could write, or the plan would take other paths.
+    configBytes = plugin::encodeMsgpack(configOf(*schema, state), type);
+    auto diags = server.validateResourceConfig(resourceType, {configBytes, {}});
     require(!plugin::hasError(diags), std::string(resourceType) + ": the state is no valid configuration: " +
                                           (diags.empty() ? "" : diags.front().summary));
   }
@@ -184,7 +204,7 @@ BENCHMARK(BM_FlagStateEncode)->ArgName("variations")->Arg(100)->Unit(benchmark::
 // state, proposed state and configuration decoded and checked, the plan made and encoded.
 plugin::ProviderServer::PlanResult planUnchanged(const Fixture& f, const char* resourceType) {
   const plugin::DynamicValue same{f.stateBytes, {}};
-  return f.server.planResourceChange(resourceType, same, same, same);
+  return f.server.planResourceChange(resourceType, same, same, {f.configBytes, {}});
 }
 
 void requireQuiet(const Fixture& f, const char* resourceType) {
