@@ -1,4 +1,5 @@
 // terraform-provider-quorvel: started by the host, serves the provider until the host is done.
+#include "api-client/context.h"
 #include "api-client/logger.h"
 #include "build_record.h"
 #include "plugin/protocol/grpc_provider.h"
@@ -7,5 +8,6 @@
 
 int main() {
   qvapi::logLine(quorvel::buildRecordLine());
+  qvapi::SetWaitHook(&plugin::CallWaits);
   return plugin::Serve(plugin::newGrpcProvider(quorvel::Provider));
 }

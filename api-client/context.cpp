@@ -8,7 +8,14 @@ namespace {
 // Every cancellation wakes every sleeper, which then checks its own context: cancelling is rare.
 std::mutex cancelMutex;
 std::condition_variable cancelled;
+std::atomic<void (*)()> waitHook{nullptr};
 }  // namespace
+
+void SetWaitHook(void (*hook)()) { waitHook.store(hook); }
+
+void AboutToWait() {
+  if (auto hook = waitHook.load(std::memory_order_relaxed)) hook();
+}
 
 struct Context::Node {
   std::shared_ptr<const Node> parent;
@@ -56,6 +63,7 @@ bool Context::Cancelled() const {
 namespace qvapi {
 
 bool Context::SleepFor(std::chrono::milliseconds d) const {
+  AboutToWait();
   std::unique_lock<std::mutex> lock(cancelMutex);
   return !cancelled.wait_for(lock, d, [this] { return Cancelled(); });
 }

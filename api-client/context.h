@@ -77,6 +77,11 @@ class Context {
   std::shared_ptr<const CancelFlag> cancel_;
 };
 
+// A function called on a thread about to wait for the service (a request, a retry pause), so a
+// server that runs calls on few threads can hand the next ones to another. None by default.
+void SetWaitHook(void (*hook)());
+void AboutToWait();
+
 // The context argument of every operation: a context, a pointer to one, or nothing.
 class ContextArg {
  public:

@@ -579,6 +579,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::follow(const Request& re
 
 std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
   using std::chrono::milliseconds;
+  AboutToWait();
   milliseconds waited{0};
   for (int retry = 0;; ++retry) {
     bool transient = false;

@@ -24,6 +24,10 @@ class StopsWork {
   virtual void stopWork() = 0;
 };
 
+// Called by a call about to wait (for the network, a pause, another call): the server hands the
+// next calls to another thread. A call that never waits keeps the thread it came on.
+void CallWaits();
+
 // Serves `provider` (a tfplugin5.Provider implementation) and returns the process exit code.
 // Blocks until the host calls Shutdown, SIGTERM arrives, or a fatal error; SIGINT is ignored.
 // When the host process is gone (this process gets another parent), it stops the provider's work

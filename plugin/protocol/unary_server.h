@@ -1,5 +1,5 @@
 // Serves unary gRPC methods from one completion queue: a call runs, from its request to its reply,
-// on the thread that took it off the queue, and a thread is added only when none is left waiting.
+// on the thread that took it off the queue, which hands the queue to another when the call waits.
 #pragma once
 
 #include <grpcpp/completion_queue.h>
@@ -7,7 +7,7 @@
 #include <grpcpp/server_context.h>
 #include <grpcpp/support/async_unary_call.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -38,6 +38,10 @@ class UnaryServer {
 
   void start();  // once the server is built: waits for the first call of every method
   void stop();   // once the server has shut down: ends the queue, joins the threads
+
+  // Called by a call about to wait (on the network, a pause): another thread takes the next
+  // calls. A call that never waits keeps the thread, and calls behind it wait microseconds.
+  static void callWaits();
 
  private:
   // What the queue hands back: a call that arrived, or one whose reply went out.
@@ -80,7 +84,6 @@ class UnaryServer {
           return;
         }
         method_->await();
-        method_->server_->beginCall();
         grpc::Status status;
         try {
           status = std::invoke(method_->handle_, method_->sync_, &context_, &request_, &response_);
@@ -108,12 +111,14 @@ class UnaryServer {
   };
 
   void work();
-  void beginCall();  // a call is about to be handled: keeps a thread waiting for the next
 
   std::unique_ptr<grpc::ServerCompletionQueue> cq_;
   std::vector<std::unique_ptr<MethodBase>> methods_;
-  std::atomic<int> waiting_{0};
   std::mutex mu_;
+  std::condition_variable idle_;
+  int polling_ = 0;  // threads waiting on the queue
+  int parked_ = 0;   // threads waiting to be needed
+  int waking_ = 0;   // threads woken or started to wait on the queue, not there yet
   std::vector<std::thread> threads_;
   bool stopping_ = false;
 };

@@ -16,6 +16,7 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
   // Never answers: a call still in flight when the host goes away.
   grpc::Status Configure(grpc::ServerContext*, const tfplugin5::Configure::Request*,
                          tfplugin5::Configure::Response*) override {
+    plugin::CallWaits();
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   void stopWork() override {
@@ -35,6 +36,7 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
   // Waits for Stop, as a call held up by a slow service does.
   grpc::Status ReadResource(grpc::ServerContext*, const tfplugin5::ReadResource::Request*,
                             tfplugin5::ReadResource::Response*) override {
+    plugin::CallWaits();
     std::unique_lock<std::mutex> lock(mu_);
     stopped_cv_.wait(lock, [this] { return stopped_; });
     return grpc::Status::OK;
