@@ -254,7 +254,9 @@ int ServeOnSocket(tfplugin5::Provider::Service& provider, const Transport& trans
   services.serve(calls, provider, controller, health);
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server) {
-    LogError("cannot listen on " + dir.socket());
+    // With a certificate, gRPC's error above names the TLS set-up, but not whose input it was.
+    LogError("cannot listen on " + dir.socket() +
+             (transport.handshake_cert.empty() ? "" : " with the certificate in PLUGIN_CLIENT_CERT"));
     return 1;
   }
   // The executor's threads would take over transport work whenever two calls meet on the host's
@@ -283,6 +285,8 @@ int ServeOnSocket(tfplugin5::Provider::Service& provider, const Transport& trans
 }
 
 }  // namespace
+
+void CallWaits() { UnaryServer::callWaits(); }
 
 int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider) {
   mallopt(M_ARENA_MAX, kMallocArenas);  // before any thread starts

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -132,11 +133,29 @@ ServerCertificate MakeServerCertificate() {
 }
 
 bool IsCertificatePem(std::string_view pem) {
+  // The label and the outer shape only (to-be-signed part, algorithm, signature): the TLS set-up
+  // parses the rest, and decoding the key here too cost a fifth of a start's TLS work.
   BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!bio) return false;
-  X509Ptr cert(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
+  char* name = nullptr;
+  char* header = nullptr;
+  unsigned char* data = nullptr;
+  long len = 0;
+  bool ok = PEM_read_bio(bio.get(), &name, &header, &data, &len) == 1 &&
+            (std::strcmp(name, PEM_STRING_X509) == 0 || std::strcmp(name, PEM_STRING_X509_OLD) == 0);
+  if (ok) {
+    const unsigned char* p = data;
+    ASN1_SEQUENCE_ANY* parts = d2i_ASN1_SEQUENCE_ANY(nullptr, &p, len);
+    ok = parts && sk_ASN1_TYPE_num(parts) == 3 && p == data + len &&
+         ASN1_TYPE_get(sk_ASN1_TYPE_value(parts, 0)) == V_ASN1_SEQUENCE &&
+         ASN1_TYPE_get(sk_ASN1_TYPE_value(parts, 2)) == V_ASN1_BIT_STRING;
+    sk_ASN1_TYPE_pop_free(parts, ASN1_TYPE_free);
+  }
+  OPENSSL_free(name);
+  OPENSSL_free(header);
+  OPENSSL_free(data);
   ERR_clear_error();  // leave no stale error for the TLS code that runs next on this thread
-  return cert != nullptr;
+  return ok;
 }
 
 std::string Base64NoPadding(std::string_view bytes) {

@@ -16,7 +16,8 @@ struct ServerCertificate {
 // Throws std::runtime_error when OpenSSL cannot make the key or the certificate.
 ServerCertificate MakeServerCertificate();
 
-// Whether `pem` holds at least one parsable X.509 certificate.
+// Whether `pem` starts with a PEM certificate block whose body has a certificate's outer shape;
+// the TLS set-up refuses one whose inside does not parse.
 bool IsCertificatePem(std::string_view pem);
 
 // Base64 with the standard alphabet and no '=' padding, as the handshake line carries the DER.

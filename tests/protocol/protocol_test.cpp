@@ -181,6 +181,24 @@ TEST_F(ProtocolTest, StartedByHandPrintsNoticeAndExitsOne) {
     EXPECT_EQ(entry.path().filename().string().rfind("stderr", 0), 0u) << entry.path();
 }
 
+TEST_F(ProtocolTest, RefusesAHostCertificateThatDoesNotParse) {
+  // A certificate's outer shape with nothing inside: only the TLS set-up can tell.
+  const std::string hollow = "-----BEGIN CERTIFICATE-----\nMAcwADAAAwEA\n-----END CERTIFICATE-----\n";
+  const struct {
+    const char* name;
+    std::string pem;
+  } cases[] = {{"not PEM", "garbage"}, {"a key, not a certificate", host_cert_.key_pem}, {"hollow", hollow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = HostEnv();
+    env["PLUGIN_CLIENT_CERT"] = c.pem;
+    auto plugin = Start(env);
+    EXPECT_EQ(plugin->WaitForExit(kStartLimit), 1);
+    EXPECT_EQ(plugin->RestOfStdout(), "");
+    EXPECT_NE(plugin->Stderr().find("PLUGIN_CLIENT_CERT"), std::string::npos) << plugin->Stderr();
+  }
+}
+
 TEST_F(ProtocolTest, ChoosesProtocolFiveFromTheOfferedSet) {
   const struct {
     const char* offered;
