@@ -71,6 +71,27 @@ TEST(Transport, TooManyRequestsHonoursRetryAfter) {
   }
 }
 
+// The plug-in's call threads hand the host's next calls to another thread only when told that
+// this one is about to wait; a request or a pause that did not say so would hold them up.
+thread_local int waitsAnnounced = 0;
+
+TEST(Transport, RequestsAndPausesAnnounceTheWaitOnTheirThread) {
+  SetWaitHook([] { ++waitsAnnounced; });
+  RecordingServer server;
+  auto client = qvtest::clientFor(server);
+  server.enqueue({200, R"({"key":"web"})"});
+  waitsAnnounced = 0;
+  auto [p, resp, err] = client->ProjectsApi.GetProject(qvtest::tokenContext("k"), "web");
+  EXPECT_FALSE(err);
+  EXPECT_GE(waitsAnnounced, 1);
+  waitsAnnounced = 0;
+  EXPECT_TRUE(Context::Background().SleepFor(1ms));
+  EXPECT_EQ(waitsAnnounced, 1);
+  SetWaitHook(nullptr);
+  EXPECT_TRUE(Context::Background().SleepFor(1ms));
+  EXPECT_EQ(waitsAnnounced, 1);
+}
+
 TEST(Transport, BackoffWithJitterWithoutRetryAfter) {
   RecordingServer server;
   auto pauses = std::make_shared<PauseLog>();
