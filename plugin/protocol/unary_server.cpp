@@ -21,7 +21,7 @@ UnaryServer::~UnaryServer() { stop(); }
 void UnaryServer::start() {
   for (auto& m : methods_) m->await();
   std::lock_guard<std::mutex> lock(mu_);
-  threads_.emplace_back([this] { work(); });
+  threads_.emplace_back([this] { work(false); });
 }
 
 void UnaryServer::stop() {
@@ -29,8 +29,9 @@ void UnaryServer::stop() {
     std::lock_guard<std::mutex> lock(mu_);
     if (stopping_) return;
     stopping_ = true;
+    for (Sleeper* s : sleepers_) s->cv.notify_one();
+    sleepers_.clear();
   }
-  idle_.notify_all();
   // The server has shut down: what is left on the queue are calls that never came and replies
   // that went out; Next answers false once those are drained.
   cq_->Shutdown();
@@ -49,8 +50,10 @@ void UnaryServer::stop() {
   while (cq_->Next(&tag, &ok)) static_cast<Tag*>(tag)->proceed(false);
 }
 
-void UnaryServer::work() {
+void UnaryServer::work(bool woken) {
   pthread_setname_np(pthread_self(), "plugin-calls");
+  Sleeper me;
+  me.woken = woken;
   void* tag;
   bool ok;
   for (;;) {
@@ -58,11 +61,15 @@ void UnaryServer::work() {
       // One thread waits on the queue and the others sleep here: with several on the queue, gRPC
       // wakes a second one to take over polling each time the first returns from it.
       std::unique_lock<std::mutex> lock(mu_);
-      ++parked_;
-      idle_.wait(lock, [this] { return stopping_ || polling_ == 0; });
-      --parked_;
+      while (!stopping_ && !me.woken && (polling_ > 0 || waking_ > 0)) {
+        sleepers_.push_back(&me);
+        me.cv.wait(lock, [&] { return me.woken || stopping_; });
+      }
       if (stopping_) return;
-      if (waking_ > 0) --waking_;
+      if (me.woken) {
+        me.woken = false;
+        --waking_;
+      }
       ++polling_;
     }
     const bool got = cq_->Next(&tag, &ok);
@@ -83,12 +90,16 @@ void UnaryServer::callWaits() {
   tCalls = nullptr;  // once per call
   std::lock_guard<std::mutex> lock(self->mu_);
   if (self->stopping_ || self->polling_ > 0 || self->waking_ > 0) return;
-  if (self->parked_ > 0) {
+  if (!self->sleepers_.empty()) {
+    // The thread that went to sleep last: its stack and its malloc cache are the warmest.
+    Sleeper* next = self->sleepers_.back();
+    self->sleepers_.pop_back();
+    next->woken = true;
     ++self->waking_;
-    self->idle_.notify_one();
+    next->cv.notify_one();
   } else if (self->threads_.size() < kMaxThreads) {
     ++self->waking_;
-    self->threads_.emplace_back([self] { self->work(); });
+    self->threads_.emplace_back([self] { self->work(true); });
   }
 }
 

@@ -110,15 +110,20 @@ class UnaryServer {
     HandleFn handle_;
   };
 
-  void work();
+  // A thread waiting to be needed; `woken` when it is handed the queue.
+  struct Sleeper {
+    std::condition_variable cv;
+    bool woken = false;
+  };
+
+  void work(bool woken);  // `woken`: started to take the queue
 
   std::unique_ptr<grpc::ServerCompletionQueue> cq_;
   std::vector<std::unique_ptr<MethodBase>> methods_;
   std::mutex mu_;
-  std::condition_variable idle_;
-  int polling_ = 0;  // threads waiting on the queue
-  int parked_ = 0;   // threads waiting to be needed
-  int waking_ = 0;   // threads woken or started to wait on the queue, not there yet
+  int polling_ = 0;                 // threads waiting on the queue
+  int waking_ = 0;                  // threads woken or started to take the queue, not there yet
+  std::vector<Sleeper*> sleepers_;  // the others, the last to sleep last
   std::vector<std::thread> threads_;
   bool stopping_ = false;
 };
