@@ -81,7 +81,7 @@ Value configOf(const plugin::SchemaMap& schema, const Value& state) {
   if (state.isNull() || !state.isKnown()) return state;
   Value out = state;
   for (const auto& [name, s] : schema) {
-    if (s.computed && !s.optional && !s.required) {
+    if (s.computedOnly()) {
       out.setField(name, Value::null());
     } else if (s.isBlock() && !state.get(name).isNull()) {
       Value::List elems;

@@ -58,6 +58,8 @@ struct Schema {
 
   // True when the host sees this attribute as a nested block rather than an attribute.
   bool isBlock() const;
+  // Set by the service alone: never in a configuration.
+  bool computedOnly() const { return computed && !optional && !required; }
   Type hostType() const;
 };
 

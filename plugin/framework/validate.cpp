@@ -41,7 +41,7 @@ struct Walker {
 
   void attribute(const Schema& s, const Value& v, const std::string& path, const AttributePath& steps) {
     // The host accepts a value for a computed-only attribute and would plan it; it is not ours to take.
-    if (s.computed && !s.optional && !s.required && !v.isNull()) {
+    if (s.computedOnly() && !v.isNull()) {
       diags.push_back(
           errorDiag(quote(path) + ": this attribute is set by the service and cannot be configured", steps));
       return;

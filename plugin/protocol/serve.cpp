@@ -248,10 +248,10 @@ int ServeOnSocket(tfplugin5::Provider::Service& provider, const Transport& trans
   grpc::ServerBuilder builder;
   builder.AddListeningPort("unix:" + dir.socket(), transport.credentials);
   builder.SetMaxReceiveMessageSize(kMaxMessageBytes);
+  builder.SetMaxSendMessageSize(kMaxMessageBytes);
   // Bandwidth probing pings the host and arms a timer after each answer, which starts a second
   // timer thread; a local socket has no bandwidth-delay product to find.
   builder.AddChannelArgument(GRPC_ARG_HTTP2_BDP_PROBE, 0);
-  builder.SetMaxSendMessageSize(kMaxMessageBytes);
   services.registerWith(builder);
   UnaryServer calls(builder);
   services.serve(calls, provider, controller, health);
