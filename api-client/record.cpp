@@ -18,17 +18,17 @@ struct TooDeep {};
 
 }  // namespace
 
-std::string_view jsonKind(const JsonIn& j) {
-  switch (j.type()) {
-    case JsonIn::value_t::string:
+std::string_view jsonKind(JsonNode j) {
+  switch (j.kind()) {
+    case JsonKind::String:
       return "string";
-    case JsonIn::value_t::boolean:
+    case JsonKind::Bool:
       return "bool";
-    case JsonIn::value_t::array:
+    case JsonKind::Array:
       return "array";
-    case JsonIn::value_t::object:
+    case JsonKind::Object:
       return "object";
-    case JsonIn::value_t::null:
+    case JsonKind::Null:
       return "null";
     default:
       return "number";
@@ -53,6 +53,31 @@ Any toGenericTree(const JsonIn& j) {
     case JsonIn::value_t::object: {
       Any o = Any::object();
       for (auto it = j.begin(); it != j.end(); ++it) o[it.key()] = toGenericTree(it.value());
+      return o;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+Any toGenericTree(JsonNode j) {
+  switch (j.kind()) {
+    case JsonKind::Bool:
+      return j.boolean();
+    case JsonKind::String:
+      return std::string(j.str());
+    case JsonKind::Int:
+    case JsonKind::Uint:
+    case JsonKind::Float:
+      return j.asDouble();
+    case JsonKind::Array: {
+      Any a = Any::array();
+      j.forEachElement([&](JsonNode e) { a.push_back(toGenericTree(e)); });
+      return a;
+    }
+    case JsonKind::Object: {
+      Any o = Any::object();
+      j.forEachMember([&](std::string_view key, JsonNode value) { o[std::string(key)] = toGenericTree(value); });
       return o;
     }
     default:
@@ -147,6 +172,14 @@ error parseJsonDocument(std::string_view body, JsonIn& out) {
   } catch (const std::exception& e) {
     return error::New(parseErrorText(e.what()));
   }
+  return {};
+}
+
+error readJsonDocument(std::string_view body, JsonTape& tape, JsonIn& dom) {
+  std::optional<std::string> repaired = replaceInvalidUtf8(body);
+  if (tape.read(repaired ? *repaired : body)) return {};
+  if (error e = parseJsonDocument(body, dom)) return e;
+  tape.fromDom(dom);
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api-client/error.h"
+#include "api-client/json_tape.h"
 #include "api-client/json_text.h"
 #include "api-client/xml.h"
 
@@ -19,8 +20,7 @@ namespace qvapi {
 
 template <class T>
 using Map = std::map<std::string, T>;
-enum class Presence { Omit, Always };   // left out when empty, or always written
-using JsonIn = nlohmann::ordered_json;  // a reply as parsed, keys in document order
+enum class Presence { Omit, Always };  // left out when empty, or always written
 
 struct EncodeState {
   std::string out;
@@ -31,15 +31,25 @@ struct EncodeState {
 };
 
 struct DecodeState {
-  std::string err;    // the first failure; decoding goes on with the rest
-  std::string where;  // "Record.key" of the field being decoded
+  std::string err;  // the first failure; decoding goes on with the rest
+  // The field being decoded, "Record.key", or "value" for the document itself; spelled out
+  // only for a failure.
+  const char* record = nullptr;
+  const char* field = "value";
+  void at(const char* r, const char* f) {
+    record = r;
+    field = f;
+  }
   void fail(std::string_view got, const std::string& type) {
-    if (err.empty()) err = "json: cannot unmarshal " + std::string(got) + " into " + where + " of type " + type;
+    if (!err.empty()) return;
+    std::string where = record ? std::string(record) + "." + field : field;
+    err = "json: cannot unmarshal " + std::string(got) + " into " + where + " of type " + type;
   }
 };
 
-std::string_view jsonKind(const JsonIn& j);
+std::string_view jsonKind(JsonNode j);
 Any toGenericTree(const JsonIn& j);  // every number becomes a double
+Any toGenericTree(JsonNode j);
 Any xmlToGenericTree(const XmlNode& n);
 bool parseXmlBool(std::string_view s, bool& out);
 bool parseXmlInt(std::string_view s, int64_t& out, int64_t min, int64_t max);
@@ -55,7 +65,7 @@ struct FieldDesc {
   Presence presence;
   bool (*empty)(const R&);
   void (*json)(const R&, EncodeState&);
-  void (*fromJson)(const JsonIn&, R&, DecodeState&);
+  void (*fromJson)(JsonNode, R&, DecodeState&);
   void (*print)(const R&, std::string&, bool plus);
   void (*xml)(const R&, const std::string& elem, EncodeState&);
   void (*fromXml)(const XmlNode&, R&, DecodeState&);
@@ -80,7 +90,7 @@ FieldDesc<R> makeField(const char* name, const char* key, Presence p) {
           p,
           [](const R& r) { return Codec<T>::empty(r.*M); },
           [](const R& r, EncodeState& s) { Codec<T>::json(r.*M, s); },
-          [](const JsonIn& j, R& r, DecodeState& s) { Codec<T>::fromJson(j, r.*M, s); },
+          [](JsonNode j, R& r, DecodeState& s) { Codec<T>::fromJson(j, r.*M, s); },
           [](const R& r, std::string& o, bool plus) { Codec<T>::print(r.*M, o, plus); },
           [](const R& r, const std::string& e, EncodeState& s) { Codec<T>::xml(r.*M, e, s); },
           [](const XmlNode& n, R& r, DecodeState& s) { Codec<T>::fromXml(n, r.*M, s); }};
@@ -109,9 +119,9 @@ struct Codec<std::string> {
   static std::string goType() { return "string"; }
   static bool empty(const std::string& v) { return v.empty(); }
   static void json(const std::string& v, EncodeState& s) { appendJsonString(s.out, v); }
-  static void fromJson(const JsonIn& j, std::string& v, DecodeState& s) {
-    if (j.is_string())
-      v = j.get<std::string>();
+  static void fromJson(JsonNode j, std::string& v, DecodeState& s) {
+    if (j.kind() == JsonKind::String)
+      v.assign(j.str());
     else
       s.fail(jsonKind(j), goType());
   }
@@ -129,9 +139,9 @@ struct Codec<bool> {
   static std::string goType() { return "bool"; }
   static bool empty(bool v) { return !v; }
   static void json(bool v, EncodeState& s) { s.out += v ? "true" : "false"; }
-  static void fromJson(const JsonIn& j, bool& v, DecodeState& s) {
-    if (j.is_boolean())
-      v = j.get<bool>();
+  static void fromJson(JsonNode j, bool& v, DecodeState& s) {
+    if (j.kind() == JsonKind::Bool)
+      v = j.boolean();
     else
       s.fail(jsonKind(j), goType());
   }
@@ -150,15 +160,15 @@ struct Codec<I> {
   static std::string goType() { return sizeof(I) == 4 ? "int32" : "int64"; }
   static bool empty(I v) { return v == 0; }
   static void json(I v, EncodeState& s) { s.out += std::to_string(v); }
-  static void fromJson(const JsonIn& j, I& v, DecodeState& s) {
-    if (j.is_number_integer() && !j.is_number_unsigned()) {
-      int64_t x = j.get<int64_t>();
+  static void fromJson(JsonNode j, I& v, DecodeState& s) {
+    if (j.kind() == JsonKind::Int) {
+      int64_t x = j.int64();
       if (x >= std::numeric_limits<I>::min() && x <= std::numeric_limits<I>::max()) {
         v = static_cast<I>(x);
         return;
       }
-    } else if (j.is_number_unsigned()) {
-      uint64_t x = j.get<uint64_t>();
+    } else if (j.kind() == JsonKind::Uint) {
+      uint64_t x = j.uint64();
       if (x <= static_cast<uint64_t>(std::numeric_limits<I>::max())) {
         v = static_cast<I>(x);
         return;
@@ -186,14 +196,14 @@ struct Codec<float> {
   static void json(float v, EncodeState& s) {
     if (!appendJsonFloat(s.out, v, 32)) s.fail("json: unsupported value: " + formatFloatV(v, 32));
   }
-  static void fromJson(const JsonIn& j, float& v, DecodeState& s) {
+  static void fromJson(JsonNode j, float& v, DecodeState& s) {
     float x = 0;
-    if (j.is_number_unsigned())
-      x = static_cast<float>(j.get<uint64_t>());
-    else if (j.is_number_integer())
-      x = static_cast<float>(j.get<int64_t>());
-    else if (j.is_number_float())
-      x = static_cast<float>(j.get<double>());
+    if (j.kind() == JsonKind::Uint)
+      x = static_cast<float>(j.uint64());
+    else if (j.kind() == JsonKind::Int)
+      x = static_cast<float>(j.int64());
+    else if (j.kind() == JsonKind::Float)
+      x = static_cast<float>(j.float64());
     else
       return s.fail(jsonKind(j), goType());
     if (std::isinf(x)) return s.fail("number " + j.dump(), goType());
@@ -215,7 +225,7 @@ struct Codec<Any> {
   static void json(const Any& v, EncodeState& s) {
     if (!appendJsonAny(s.out, v)) s.fail("json: unsupported value in " + v.dump());
   }
-  static void fromJson(const JsonIn& j, Any& v, DecodeState&) { v = toGenericTree(j); }
+  static void fromJson(JsonNode j, Any& v, DecodeState&) { v = toGenericTree(j); }
   static void print(const Any& v, std::string& o, bool plus);
   static void xml(const Any& v, const std::string& e, EncodeState& s);
   static void fromXml(const XmlNode& n, Any& v, DecodeState&) { v = xmlToGenericTree(n); }
@@ -235,14 +245,16 @@ struct Codec<std::vector<T>> {
     }
     s.out += ']';
   }
-  static void fromJson(const JsonIn& j, std::vector<T>& v, DecodeState& s) {
+  static void fromJson(JsonNode j, std::vector<T>& v, DecodeState& s) {
     if (!j.is_array()) return s.fail(jsonKind(j), goType());
     v.assign(j.size(), T{});
-    std::string where = s.where;
-    for (size_t i = 0; i < j.size(); ++i) {
-      s.where = where;
-      if (!j[i].is_null()) Codec<T>::fromJson(j[i], v[i], s);
-    }
+    const char *record = s.record, *field = s.field;
+    size_t i = 0;
+    j.forEachElement([&](JsonNode e) {
+      s.at(record, field);
+      if (!e.is_null()) Codec<T>::fromJson(e, v[i], s);
+      ++i;
+    });
   }
   static void print(const std::vector<T>& v, std::string& o, bool plus) {
     o += '[';
@@ -271,12 +283,12 @@ struct Codec<std::optional<T>> {
     else
       s.out += "null";
   }
-  static void fromJson(const JsonIn& j, std::optional<T>& v, DecodeState& s) {
+  static void fromJson(JsonNode j, std::optional<T>& v, DecodeState& s) {
     T x{};
-    std::string before = s.err;
+    const bool failedBefore = !s.err.empty();  // only the first failure is kept
     Codec<T>::fromJson(j, x, s);
     // A value of the wrong kind leaves the field absent; one that decoded is kept.
-    if (s.err == before || j.is_object() || j.is_array()) v = std::move(x);
+    if (failedBefore || s.err.empty() || j.is_object() || j.is_array()) v = std::move(x);
   }
   static void print(const std::optional<T>& v, std::string& o, bool plus) {
     if (!v) {
@@ -311,15 +323,15 @@ struct Codec<Map<T>> {
     }
     s.out += '}';
   }
-  static void fromJson(const JsonIn& j, Map<T>& v, DecodeState& s) {
+  static void fromJson(JsonNode j, Map<T>& v, DecodeState& s) {
     if (!j.is_object()) return s.fail(jsonKind(j), goType());
-    std::string where = s.where;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      s.where = where;
-      T& x = v[it.key()];
+    const char *record = s.record, *field = s.field;
+    j.forEachMember([&](std::string_view key, JsonNode value) {
+      s.at(record, field);
+      T& x = v[std::string(key)];
       x = T{};
-      if (!it.value().is_null()) Codec<T>::fromJson(it.value(), x, s);
-    }
+      if (!value.is_null()) Codec<T>::fromJson(value, x, s);
+    });
   }
   static void print(const Map<T>& v, std::string& o, bool plus) {
     o += "map[";
@@ -366,14 +378,14 @@ struct Codec<R> {
       if (equalFoldAscii(byName ? f.name : f.key, key)) return &f;
     return nullptr;
   }
-  static void fromJson(const JsonIn& j, R& r, DecodeState& s) {
+  static void fromJson(JsonNode j, R& r, DecodeState& s) {
     if (!j.is_object()) return s.fail(jsonKind(j), goType());
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const FieldDesc<R>* f = find(it.key(), false);
-      if (!f || it.value().is_null()) continue;
-      s.where = std::string(R::info().name) + "." + f->key;
-      f->fromJson(it.value(), r, s);
-    }
+    j.forEachMember([&](std::string_view key, JsonNode value) {
+      const FieldDesc<R>* f = find(key, false);
+      if (!f || value.is_null()) return;
+      s.at(R::info().name, f->key);
+      f->fromJson(value, r, s);
+    });
   }
   static void print(const R& r, std::string& o, bool plus) {
     o += '{';
@@ -394,7 +406,7 @@ struct Codec<R> {
   static void fromXml(const XmlNode& n, R& r, DecodeState& s) {
     for (const auto& c : n.children) {
       if (const FieldDesc<R>* f = find(c.name, true)) {
-        s.where = std::string(R::info().name) + "." + f->name;
+        s.at(R::info().name, f->name);
         f->fromXml(c, r, s);
       }
     }
@@ -404,6 +416,9 @@ struct Codec<R> {
 // ---- documents ----
 
 error parseJsonDocument(std::string_view body, JsonIn& out);
+// Reads body into tape: by the fast reader, or, when it does not vouch for the document, by
+// parseJsonDocument into dom, which then holds the tape's strings.
+error readJsonDocument(std::string_view body, JsonTape& tape, JsonIn& dom);
 
 // Appends the JSON document of v followed by one newline.
 template <class T>
@@ -420,12 +435,12 @@ error encodeJson(const T& v, std::string& out) {
 // problem is reported after the rest has been decoded; a malformed document fills nothing.
 template <class T>
 error decodeJson(std::string_view body, T& v) {
-  JsonIn j;
-  if (error e = parseJsonDocument(body, j)) return e;
-  if (j.is_null()) return {};
+  JsonTape tape;
+  JsonIn dom;
+  if (error e = readJsonDocument(body, tape, dom)) return e;
+  if (tape.root().is_null()) return {};
   DecodeState s;
-  s.where = "value";
-  Codec<T>::fromJson(j, v, s);
+  Codec<T>::fromJson(tape.root(), v, s);
   return s.err.empty() ? error() : error::New(s.err);
 }
 
@@ -456,7 +471,6 @@ error decodeXml(std::string_view body, T& v) {
   XmlNode root;
   if (error e = parseXml(body, root)) return e;
   DecodeState s;
-  s.where = "value";
   Codec<T>::fromXml(root, v, s);
   return s.err.empty() ? error() : error::New(s.err);
 }
