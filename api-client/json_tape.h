@@ -36,7 +36,7 @@ class JsonNode {
   double float64() const { return n_->d; }
   double asDouble() const;  // any number, as nlohmann converts it
   std::string_view str() const { return {n_->s, n_->len}; }
-  std::string dump() const;  // a number's text as nlohmann writes it
+  std::string dump() const;                    // a number's text as nlohmann writes it
   uint32_t size() const { return n_->count; }  // elements or members
 
   // f(JsonNode element) for an array, f(std::string_view key, JsonNode value) for an object.
