@@ -35,31 +35,6 @@ std::string_view jsonKind(JsonNode j) {
   }
 }
 
-Any toGenericTree(const JsonIn& j) {
-  switch (j.type()) {
-    case JsonIn::value_t::boolean:
-      return j.get<bool>();
-    case JsonIn::value_t::string:
-      return j.get<std::string>();
-    case JsonIn::value_t::number_integer:
-    case JsonIn::value_t::number_unsigned:
-    case JsonIn::value_t::number_float:
-      return j.get<double>();
-    case JsonIn::value_t::array: {
-      Any a = Any::array();
-      for (const auto& e : j) a.push_back(toGenericTree(e));
-      return a;
-    }
-    case JsonIn::value_t::object: {
-      Any o = Any::object();
-      for (auto it = j.begin(); it != j.end(); ++it) o[it.key()] = toGenericTree(it.value());
-      return o;
-    }
-    default:
-      return nullptr;
-  }
-}
-
 Any toGenericTree(JsonNode j) {
   switch (j.kind()) {
     case JsonKind::Bool:
@@ -83,6 +58,12 @@ Any toGenericTree(JsonNode j) {
     default:
       return nullptr;
   }
+}
+
+Any toGenericTree(const JsonIn& j) {
+  JsonTape tape;
+  tape.fromDom(j);
+  return toGenericTree(tape.root());
 }
 
 Any xmlToGenericTree(const XmlNode& n) { return n.text; }
