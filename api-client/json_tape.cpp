@@ -76,9 +76,7 @@ struct TapeBuilder {
     return r.ec == std::errc() && r.ptr == end;
   }
   bool String(const char* s, rapidjson::SizeType len, bool) {
-    Node& n = push(JsonKind::String);
-    n.s = s;
-    n.len = len;
+    push(JsonKind::String).setString({s, len});
     return true;
   }
   bool Key(const char* s, rapidjson::SizeType len, bool copy) { return String(s, len, copy); }
@@ -148,13 +146,9 @@ void JsonTape::domValue(const JsonIn& j) {
       n.kind = JsonKind::Bool;
       n.b = j.get<bool>();
       return;
-    case JsonIn::value_t::string: {
-      const std::string& s = j.get_ref<const std::string&>();
-      n.kind = JsonKind::String;
-      n.s = s.data();
-      n.len = static_cast<uint32_t>(s.size());
+    case JsonIn::value_t::string:
+      n.setString(j.get_ref<const std::string&>());
       return;
-    }
     case JsonIn::value_t::number_integer:
       n.kind = JsonKind::Int;
       n.i = j.get<int64_t>();
@@ -176,10 +170,7 @@ void JsonTape::domValue(const JsonIn& j) {
       n.kind = JsonKind::Object;
       n.count = static_cast<uint32_t>(j.size());
       for (auto it = j.begin(); it != j.end(); ++it) {
-        JsonNode::Node& k = nodes_.emplace_back();
-        k.kind = JsonKind::String;
-        k.s = it.key().data();
-        k.len = static_cast<uint32_t>(it.key().size());
+        nodes_.emplace_back().setString(it.key());
         domValue(it.value());
       }
       break;

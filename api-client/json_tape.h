@@ -70,6 +70,11 @@ class JsonNode {
       uint64_t u;
       double d = 0;
     };
+    void setString(std::string_view v) {
+      kind = JsonKind::String;
+      s = v.data();
+      len = static_cast<uint32_t>(v.size());
+    }
   };
   explicit JsonNode(const Node* n) : n_(n) {}
   const Node* n_;
