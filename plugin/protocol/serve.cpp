@@ -1,5 +1,6 @@
 #include "plugin/protocol/serve.h"
 
+#include "plugin/protocol/event_engine.h"
 #include "plugin/protocol/handshake.h"
 #include "plugin/protocol/tls.h"
 #include "plugin/protocol/unary_server.h"
@@ -297,6 +298,8 @@ int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider) {
   // gRPC's abseil is built with deadlock detection, which records a lock graph on every mutex
   // acquisition: a few percent of a busy plug-in's CPU, for a check no user can act on.
   absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
+  // Before gRPC makes its default engine, at the server's creation.
+  grpc_event_engine::experimental::SetEventEngineFactory([] { return std::make_unique<LazyEventEngine>(); });
   const HandshakeEnv env = readHandshake([](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
