@@ -41,7 +41,10 @@ TEST(LazyEventEngine, ATaskThatWaitsDoesNotHoldUpTheNext) {
   LazyEventEngine engine;
   std::promise<void> released;
   std::promise<void> done;
-  engine.Run([&] { released.get_future().wait(); done.set_value(); });
+  engine.Run([&] {
+    released.get_future().wait();
+    done.set_value();
+  });
   engine.Run([&] { released.set_value(); });
   EXPECT_EQ(done.get_future().wait_for(5s), std::future_status::ready);
   EXPECT_EQ(engine.threadsStarted(), 2u);
