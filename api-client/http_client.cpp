@@ -158,8 +158,6 @@ void globalInit() {
 struct Exchange {
   std::shared_ptr<Response> resp = std::make_shared<Response>();
   const Context* ctx = nullptr;
-  const std::string* body = nullptr;
-  size_t sent = 0;  // bytes of the body handed to libcurl
   bool mayResend = false;
   bool resendRefused = false;
   bool write = false;           // not a GET or HEAD: the service may change something
@@ -184,9 +182,16 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// Called once a connection is ready, right before the request goes out on it.
+// Called once a connection is ready, right before the request goes out on it. A second call
+// means libcurl is about to send the request again, on a new connection, after the one it
+// reused closed without a reply: a write may already have been applied, so it is not resent.
 int onPrereq(void* user, char*, char*, int, int) {
-  static_cast<Exchange*>(user)->requestStarted = true;
+  Exchange& x = *static_cast<Exchange*>(user);
+  if (x.requestStarted && !x.mayResend) {
+    x.resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  x.requestStarted = true;
   return CURL_PREREQFUNC_OK;
 }
 
@@ -217,25 +222,6 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
 
 // The body goes out through a read callback, so that libcurl has to ask before it sends it a
 // second time (it does so by itself when a reused connection turns out dead).
-size_t onRead(char* buf, size_t size, size_t n, void* user) {
-  Exchange& x = *static_cast<Exchange*>(user);
-  size_t len = std::min(size * n, x.body->size() - x.sent);
-  std::memcpy(buf, x.body->data() + x.sent, len);
-  x.sent += len;
-  return len;
-}
-
-int onSeek(void* user, curl_off_t offset, int origin) {
-  Exchange& x = *static_cast<Exchange*>(user);
-  if (!x.mayResend) {
-    x.resendRefused = true;
-    return CURL_SEEKFUNC_FAIL;
-  }
-  if (origin != SEEK_SET || offset < 0 || static_cast<size_t>(offset) > x.body->size()) return CURL_SEEKFUNC_FAIL;
-  x.sent = static_cast<size_t>(offset);
-  return CURL_SEEKFUNC_OK;
-}
-
 // Called about once a second even while nothing moves: ends the exchange when no byte has gone
 // either way for the stall timeout, and when the context is cancelled. A write already on its way
 // is let finish instead (for at most the stall timeout more), so that its result can be recorded.
@@ -382,7 +368,9 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   Exchange x;
   x.ctx = req.Ctx ? &*req.Ctx : nullptr;
   x.stallTimeout = timeouts_.Stall;
-  x.mayResend = reads;
+  // A write without a body is never sent on a reused connection (below), so only the DELETE,
+  // which may be repeated, can meet one that closed; a write with a body is sent once.
+  x.mayResend = reads || !req.Body;
   x.write = !reads;
   x.what = &what;
   char errbuf[CURL_ERROR_SIZE] = {0};
@@ -413,13 +401,9 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
   if (req.Method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   if (req.Body) {
-    x.body = &*req.Body;
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    // Handed over in place, so that libcurl sends a small body with the headers, in one write.
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.Body->size()));
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, onRead);
-    curl_easy_setopt(h, CURLOPT_READDATA, &x);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, onSeek);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, &x);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.Body->data());
   } else if (!reads && req.Method != "DELETE") {
     // Without a body there is nothing libcurl must rewind, so it would resend a write on a
     // fresh connection unasked; a write without a body never rides on a reused one instead.
@@ -473,10 +457,10 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   if (rc == CURLE_ABORTED_BY_CALLBACK && x.stopOutlasted)
     return {partial, error::New(what + ":" + reading + " stop requested, and no reply within " + stallText +
                                 " after it" + unknownOutcome)};
-  if (rc == CURLE_ABORTED_BY_CALLBACK) return {partial, error::New(what + ": context canceled" + unknownOutcome)};
   if (x.resendRefused)
     return {partial, error::New(what + ": the connection closed before any reply; a " + req.Method +
                                 " is not sent again, so it may or may not have been applied")};
+  if (rc == CURLE_ABORTED_BY_CALLBACK) return {partial, error::New(what + ": context canceled" + unknownOutcome)};
   transient = transientCurlError(rc);
   std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
   // libcurl words a connect timeout in several ways depending on where it struck.
