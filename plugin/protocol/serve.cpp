@@ -300,6 +300,11 @@ int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider) {
   absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
   // Before gRPC makes its default engine, at the server's creation.
   grpc_event_engine::experimental::SetEventEngineFactory([] { return std::make_unique<LazyEventEngine>(); });
+  // gRPC's epoll engine watches every socket for writability too, edge-triggered, so the polling
+  // thread woke each time the host had read a reply, with nothing to do; its poll() engine asks
+  // for writability only while a write waits, and one connection keeps poll() cheap. Read when
+  // gRPC starts, so before anything of it runs; a strategy the user chose stays.
+  setenv("GRPC_POLL_STRATEGY", "poll", 0);
   const HandshakeEnv env = readHandshake([](const char* name) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
