@@ -1,5 +1,7 @@
 #include "plugin/protocol/unary_server.h"
 
+#include <grpc/grpc.h>
+#include <grpc/support/time.h>
 #include <pthread.h>
 
 namespace plugin {
@@ -12,9 +14,16 @@ constexpr size_t kMaxThreads = 256;
 // The server whose call this thread is handling, until the call waits.
 thread_local UnaryServer* tCalls = nullptr;
 
+std::unique_ptr<grpc::CompletionQueue> nonPollingQueue() {
+  grpc_completion_queue_attributes attributes{GRPC_CQ_CURRENT_VERSION, GRPC_CQ_NEXT, GRPC_CQ_NON_POLLING, nullptr};
+  return std::make_unique<grpc::CompletionQueue>(
+      grpc_completion_queue_create(grpc_completion_queue_factory_lookup(&attributes), &attributes, nullptr));
+}
+
 }  // namespace
 
-UnaryServer::UnaryServer(grpc::ServerBuilder& builder) : cq_(builder.AddCompletionQueue()) {}
+UnaryServer::UnaryServer(grpc::ServerBuilder& builder)
+    : cq_(builder.AddCompletionQueue()), replies_(nonPollingQueue()) {}
 
 UnaryServer::~UnaryServer() { stop(); }
 
@@ -48,6 +57,15 @@ void UnaryServer::stop() {
   void* tag;
   bool ok;
   while (cq_->Next(&tag, &ok)) static_cast<Tag*>(tag)->proceed(false);
+  replies_->Shutdown();
+  while (replies_->Next(&tag, &ok)) static_cast<Tag*>(tag)->proceed(ok);
+}
+
+void UnaryServer::reap() {
+  void* tag;
+  bool ok;
+  while (replies_->AsyncNext(&tag, &ok, gpr_inf_past(GPR_CLOCK_MONOTONIC)) == grpc::CompletionQueue::GOT_EVENT)
+    static_cast<Tag*>(tag)->proceed(ok);
 }
 
 void UnaryServer::work(bool woken) {
@@ -81,6 +99,7 @@ void UnaryServer::work(bool woken) {
     tCalls = this;
     static_cast<Tag*>(tag)->proceed(ok);
     tCalls = nullptr;
+    reap();
   }
 }
 

@@ -44,7 +44,7 @@ class UnaryServer {
   static void callWaits();
 
  private:
-  // What the queue hands back: a call that arrived, or one whose reply went out.
+  // What the queues hand back: a call that arrived, or one whose reply went out.
   class Tag {
    public:
     virtual void proceed(bool ok) = 0;
@@ -74,8 +74,8 @@ class UnaryServer {
     class Call final : public Tag {
      public:
       explicit Call(Method* m) : method_(m), writer_(&context_) {
-        grpc::ServerCompletionQueue* cq = m->server_->cq_.get();
-        std::invoke(m->request_, m->service_, &context_, &request_, &writer_, cq, cq, this);
+        std::invoke(m->request_, m->service_, &context_, &request_, &writer_, m->server_->replies_.get(),
+                    m->server_->cq_.get(), this);
       }
       void proceed(bool ok) override {
         // Not ok: the server is shutting down and this call never came, or its reply is done.
@@ -117,8 +117,12 @@ class UnaryServer {
   };
 
   void work(bool woken);  // `woken`: started to take the queue
+  void reap();            // ends the calls whose replies went out
 
-  std::unique_ptr<grpc::ServerCompletionQueue> cq_;
+  std::unique_ptr<grpc::ServerCompletionQueue> cq_;  // calls that arrive
+  // Replies that went out. Nobody waits on it, so a reply finished while another thread polls
+  // does not wake that thread (a wake-up per call that waited); threads empty it after a call.
+  std::unique_ptr<grpc::CompletionQueue> replies_;
   std::vector<std::unique_ptr<MethodBase>> methods_;
   std::mutex mu_;
   int polling_ = 0;                 // threads waiting on the queue

@@ -90,8 +90,10 @@ class ProtocolTest : public ::testing::Test {
   }
 
   std::shared_ptr<grpc::Channel> Connect(const Handshake& handshake, ClientAuth auth = ClientAuth::kHostCertificate) {
+    grpc::ChannelArguments args;
+    args.SetMaxReceiveMessageSize(64 << 20);  // the hosts take large schemas and states too
     if (auth == ClientAuth::kPlaintext || handshake.cert().empty())
-      return grpc::CreateChannel("unix:" + handshake.socket(), grpc::InsecureChannelCredentials());
+      return grpc::CreateCustomChannel("unix:" + handshake.socket(), grpc::InsecureChannelCredentials(), args);
     grpc::SslCredentialsOptions tls;
     tls.pem_root_certs = handshake.cert_pem();
     if (auth == ClientAuth::kHostCertificate) {
@@ -102,7 +104,6 @@ class ProtocolTest : public ::testing::Test {
       tls.pem_cert_chain = other.cert_pem;
       tls.pem_private_key = other.key_pem;
     }
-    grpc::ChannelArguments args;
     args.SetSslTargetNameOverride("localhost");
     return grpc::CreateCustomChannel("unix:" + handshake.socket(), grpc::SslCredentials(tls), args);
   }
@@ -405,6 +406,9 @@ TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
     grpc::Status status =
         tfplugin5::Provider::NewStub(Connect(handshake))->PrepareProviderConfig(&context, request, &response);
     EXPECT_TRUE(status.ok()) << status.error_code() << ": " << status.error_message();
+    if (PluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) {  // it answers with the configuration
+      EXPECT_TRUE(response.prepared_config().msgpack() == msgpack) << response.prepared_config().msgpack().size();
+    }
   }
   ShutdownAndExpectCleanExit(*plugin, handshake);
 }

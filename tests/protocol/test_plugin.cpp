@@ -28,9 +28,11 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
     response->mutable_provider()->mutable_block();
     return grpc::Status::OK;
   }
-  // Accepts any configuration, so a large request is received and parsed in full.
-  grpc::Status PrepareProviderConfig(grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request*,
-                                     tfplugin5::PrepareProviderConfig::Response*) override {
+  // Accepts any configuration and answers with it, so a large request is received and parsed in
+  // full, and a large reply goes out in more writes than the socket takes at once.
+  grpc::Status PrepareProviderConfig(grpc::ServerContext*, const tfplugin5::PrepareProviderConfig::Request* request,
+                                     tfplugin5::PrepareProviderConfig::Response* response) override {
+    *response->mutable_prepared_config() = request->config();
     return grpc::Status::OK;
   }
   // Waits for Stop, as a call held up by a slow service does.
