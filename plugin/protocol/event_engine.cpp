@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -59,6 +60,9 @@ struct LazyEventEngine::State : std::enable_shared_from_this<State> {
   }
 
   TaskHandle schedule(Duration when, Task task) {
+    // "Never" arrives as a huge duration, which would overflow the clock's time point.
+    constexpr Duration kLongest = std::chrono::hours(24 * 365 * 100);
+    when = std::clamp(when, Duration::zero(), kLongest);
     const auto at = Clock::now() + std::chrono::duration_cast<Clock::duration>(when);
     std::lock_guard<std::mutex> lock(mu);
     const intptr_t id = nextId++;

@@ -81,11 +81,12 @@ TEST(LazyEventEngine, CancelStopsOnlyATimerNotYetRun) {
   EXPECT_FALSE(engine.Cancel(handle));
 
   Counted closure;
-  auto ran = engine.RunAfter(0ms, &closure);
+  auto ran = engine.RunAfter(-1s, &closure);  // due already
   EXPECT_EQ(closure.runs.get_future().wait_for(5s), std::future_status::ready);
   EXPECT_FALSE(engine.Cancel(ran));
   Counted never;
   EXPECT_TRUE(engine.Cancel(engine.RunAfter(1h, &never)));
+  EXPECT_TRUE(engine.Cancel(engine.RunAfter(EventEngine::Duration::max(), &never)));
 }
 
 TEST(LazyEventEngine, EndingRunsQueuedTasksAndDropsTimers) {
