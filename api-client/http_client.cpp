@@ -405,8 +405,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.Body->size()));
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.Body->data());
   } else if (!reads && req.Method != "DELETE") {
-    // Without a body there is nothing libcurl must rewind, so it would resend a write on a
-    // fresh connection unasked; a write without a body never rides on a reused one instead.
+    // A write without a body is kept off reused connections rather than guarded like one with a
+    // body: on a fresh connection libcurl never has a dead reused one to resend it after.
     // That connection is closed after its reply, or idle ones would hold the service's workers.
     // A DELETE may be sent again: it is idempotent, and a repeat that meets 404 means gone.
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);

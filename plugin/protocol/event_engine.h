@@ -8,8 +8,8 @@
 
 namespace plugin {
 
-// The stock engine starts four threads (a pool of two, its poller, its timer thread) in every
-// process, several processes a command, for a server whose sockets gRPC's core polls. This one
+// The stock engine starts at least four threads (a pool sized by the cores, its poller, its timer
+// thread) in every process, several processes a command, for a server whose sockets gRPC's core polls. This one
 // starts a worker only when a task finds none free, and its timer thread at the first timer.
 class LazyEventEngine final : public grpc_event_engine::experimental::EventEngine {
  public:
