@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -220,8 +219,6 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-// The body goes out through a read callback, so that libcurl has to ask before it sends it a
-// second time (it does so by itself when a reused connection turns out dead).
 // Called about once a second even while nothing moves: ends the exchange when no byte has gone
 // either way for the stall timeout, and when the context is cancelled. A write already on its way
 // is let finish instead (for at most the stall timeout more), so that its result can be recorded.

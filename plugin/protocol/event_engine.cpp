@@ -32,9 +32,8 @@ struct LazyEventEngine::State : std::enable_shared_from_this<State> {
   std::condition_variable ready;       // a task was queued, or the engine ends
   std::condition_variable timerMoved;  // the earliest timer changed, or the engine ends
   std::deque<Task> queue;
-  size_t idle = 0;  // workers waiting for a task
-  std::vector<std::thread> threads;
-  size_t started = 0;
+  size_t idle = 0;                   // workers waiting for a task
+  std::vector<std::thread> threads;  // every one started, until the engine ends
   bool timerStarted = false;
   std::multimap<Clock::time_point, intptr_t> due;
   std::map<intptr_t, Timer> timers;
@@ -55,7 +54,6 @@ struct LazyEventEngine::State : std::enable_shared_from_this<State> {
       ready.notify_one();
       return;
     }
-    ++started;
     threads.emplace_back([self = shared_from_this()] { self->work(); });
   }
 
@@ -70,7 +68,6 @@ struct LazyEventEngine::State : std::enable_shared_from_this<State> {
     timers.emplace(id, Timer{entry, std::move(task)});
     if (!timerStarted) {
       timerStarted = true;
-      ++started;
       threads.emplace_back([self = shared_from_this()] { self->time(); });
     } else if (entry == due.begin()) {
       timerMoved.notify_one();
@@ -247,7 +244,7 @@ std::unique_ptr<EventEngine::DNSResolver> LazyEventEngine::GetDNSResolver(const 
 
 size_t LazyEventEngine::threadsStarted() const {
   std::lock_guard<std::mutex> lock(state_->mu);
-  return state_->started;
+  return state_->threads.size();
 }
 
 }  // namespace plugin

@@ -9,8 +9,9 @@
 namespace plugin {
 
 // The stock engine starts at least four threads (a pool sized by the cores, its poller, its timer
-// thread) in every process, several processes a command, for a server whose sockets gRPC's core polls. This one
-// starts a worker only when a task finds none free, and its timer thread at the first timer.
+// thread) in every process, several processes a command, for a server whose sockets gRPC's core
+// polls. This one starts a worker only when a task finds none free, and its timer thread at the
+// first timer.
 class LazyEventEngine final : public grpc_event_engine::experimental::EventEngine {
  public:
   LazyEventEngine();
