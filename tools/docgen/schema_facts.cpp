@@ -1,6 +1,7 @@
 // Prints what the host's schema does not carry but the docs must say: force-new, defaults, item
 // limits of every attribute, and the descriptions and sensitivity of fields inside read-only nested lists (the host
-// shows those as plain object types), as JSON keyed by type name and dotted attribute path.
+// shows those as plain object types), as JSON keyed by type name and dotted attribute path; and the
+// names of the functions, for the checklist test.
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -48,9 +49,12 @@ int main() {
     walk(r.schema, "", attrs);
     ephemeral[name] = {{"attributes", attrs}};
   }
+  nlohmann::json functions = nlohmann::json::array();
+  for (const auto& [name, f] : p.functions) functions.push_back(name);
   nlohmann::json doc = {{"resources", types(p.resourcesMap)},
                         {"data_sources", types(p.dataSourcesMap)},
-                        {"ephemeral_resources", ephemeral}};
+                        {"ephemeral_resources", ephemeral},
+                        {"functions", functions}};
   std::cout << doc.dump(1) << "\n";
   return 0;
 }

@@ -8,7 +8,10 @@ if [[ -z $FORMAT ]]; then
   echo "format: clang-format-14 not found (scripts/install-deps.sh installs it); skipped" >&2
   exit 77
 fi
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+# Untracked files too (not the ignored build trees), so a new file is checked before it is added.
+mapfile -t listed < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
+files=()
+for f in "${listed[@]}"; do [[ -f $f ]] && files+=("$f"); done  # a file deleted but not yet staged
 if [[ ${1:-} == --fix ]]; then
   "$FORMAT" -i "${files[@]}"
   exit 0
