@@ -149,7 +149,7 @@ def all_gaps(tree, facts):
         out["data source " + name] = data_source_gaps(tree, name)
     for name in sorted(facts.get("ephemeral_resources", {})):
         out["ephemeral resource " + name] = ephemeral_gaps(tree, name)
-    for name in sorted(facts.get("functions", [])):
+    for name in sorted(facts.get("functions", {})):
         out["function " + name] = function_gaps(tree, name)
     return {k: v for k, v in out.items() if v}
 

@@ -44,7 +44,7 @@ class Checklist(unittest.TestCase):
 
     def test_a_new_type_lacks_every_piece(self):
         f = {"resources": {"quorvel_widget": {"importable": True}}, "data_sources": {"quorvel_widget": {}},
-             "ephemeral_resources": {"quorvel_widget": {}}, "functions": ["widget_id"]}
+             "ephemeral_resources": {"quorvel_widget": {}}, "functions": {"widget_id": {}}}
         gaps = checklist.all_gaps(checklist.Tree(checklist.ROOT), f)
         self.assertEqual([len(gaps[k]) for k in ("resource quorvel_widget", "data source quorvel_widget",
                                                    "ephemeral resource quorvel_widget", "function widget_id")],

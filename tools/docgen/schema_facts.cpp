@@ -49,8 +49,8 @@ int main() {
     walk(r.schema, "", attrs);
     ephemeral[name] = {{"attributes", attrs}};
   }
-  nlohmann::json functions = nlohmann::json::array();
-  for (const auto& [name, f] : p.functions) functions.push_back(name);
+  nlohmann::json functions = nlohmann::json::object();
+  for (const auto& [name, f] : p.functions) functions[name] = nlohmann::json::object();
   nlohmann::json doc = {{"resources", types(p.resourcesMap)},
                         {"data_sources", types(p.dataSourcesMap)},
                         {"ephemeral_resources", ephemeral},
