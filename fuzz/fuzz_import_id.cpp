@@ -27,8 +27,9 @@ Rebuild keys(std::vector<std::string> names) {
   return [names](const plugin::ResourceData& d) { return joined(d, names); };
 }
 
-// How each type's ID is made of the attributes its importer writes; types absent here (the
-// pass-through importers) are only held to not crashing and keeping the ID.
+// How each type's ID is made of the attributes its importer writes; types absent here (webhooks and
+// team members, whose importers only check that the ID is the service's 24 hexadecimal digits) are
+// held to not crashing and keeping the ID.
 const std::map<std::string, Rebuild>& rebuilders() {
   static const std::map<std::string, Rebuild> table = {
       {"quorvel_project", keys({"key"})},

@@ -47,8 +47,5 @@ inline std::optional<std::string> conformToSchema(const Schema& s, const Value& 
 inline std::optional<std::string> conformObject(const SchemaMap& schema, const Value& in, Value& out) {
   return normalizeObject(Form::Conform, schema, in, out);
 }
-inline Value finalizeState(const SchemaMap& schema, const Value& object) {
-  return normalizedObject(Form::State, schema, object);
-}
 
 }  // namespace plugin

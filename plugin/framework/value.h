@@ -28,7 +28,6 @@ struct Type {
   static Type Map(Type e);
   static Type Object(std::map<std::string, Type> a);
 
-  bool isCollection() const { return kind == Kind::List || kind == Kind::Set || kind == Kind::Map; }
   // The type JSON the host expects in a schema, e.g. ["list","string"].
   std::string json() const;
 };

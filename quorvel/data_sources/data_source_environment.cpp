@@ -1,7 +1,8 @@
-#include "quorvel/data_sources/data_source_environment.h"
-
+// The `quorvel_environment` data source: an environment looked up by project key and environment
+// key, with the attributes the environment resource reads (its SDK keys are sensitive).
 #include "api-client/gofmt.h"
 #include "plugin/framework/registration.h"
+#include "plugin/framework/schema.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
 
@@ -9,7 +10,7 @@ namespace quorvel {
 
 static plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
-plugin::Resource dataSourceEnvironment() {
+static plugin::Resource dataSourceEnvironment() {
   plugin::Resource r;
   r.description = "An environment of a Quorvel project looked up by its keys, with its settings and SDK keys.";
   r.schema = lookupSchema(resourceEnvironment().schema, {"project_key", "key"});

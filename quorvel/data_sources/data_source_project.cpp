@@ -1,7 +1,8 @@
-#include "quorvel/data_sources/data_source_project.h"
-
+// The `quorvel_project` data source: a project looked up by its key, with the attributes the
+// project resource reads (every environment of the project in `environments`).
 #include "api-client/gofmt.h"
 #include "plugin/framework/registration.h"
+#include "plugin/framework/schema.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_project.h"
 
@@ -9,7 +10,7 @@ namespace quorvel {
 
 static plugin::Error dataSourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
-plugin::Resource dataSourceProject() {
+static plugin::Resource dataSourceProject() {
   plugin::Resource r;
   r.description = "A Quorvel project looked up by its key, with its tags and environments.";
   r.schema = lookupSchema(resourceProject().schema, {"key"});

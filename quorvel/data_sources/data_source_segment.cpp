@@ -1,7 +1,8 @@
-#include "quorvel/data_sources/data_source_segment.h"
-
+// The `quorvel_segment` data source: a segment looked up by project key, environment key and
+// segment key, with the attributes the segment resource reads (users, rules, tags).
 #include "api-client/gofmt.h"
 #include "plugin/framework/registration.h"
+#include "plugin/framework/schema.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_segment.h"
 
@@ -9,7 +10,7 @@ namespace quorvel {
 
 static plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
-plugin::Resource dataSourceSegment() {
+static plugin::Resource dataSourceSegment() {
   plugin::Resource r;
   r.description = "A user segment of a Quorvel environment looked up by its keys, with its users and rules.";
   r.schema = lookupSchema(resourceSegment().schema, {"project_key", "env_key", "key"},

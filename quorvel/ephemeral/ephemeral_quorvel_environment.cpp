@@ -1,8 +1,10 @@
-#include "quorvel/ephemeral/ephemeral_quorvel_environment.h"
-
+// The `quorvel_environment` ephemeral resource: an environment's SDK keys for one run only, to hand
+// to a secret store or a write-only attribute without storing them in any plan or state.
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
+#include "plugin/framework/ephemeral.h"
 #include "plugin/framework/registration.h"
+#include "plugin/framework/resource_data.h"
 #include "quorvel/config.h"
 #include "quorvel/helper.h"
 #include "quorvel/lookup_helper.h"
@@ -15,7 +17,7 @@ static plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plu
 
 // The keys go only into the result the host keeps in memory: no log line or message holds them.
 
-plugin::EphemeralResource ephemeralEnvironment() {
+static plugin::EphemeralResource ephemeralEnvironment() {
   plugin::EphemeralResource r;
   r.description =
       "An environment's SDK keys, read for one run only: the host keeps them in memory and never writes them "
