@@ -445,7 +445,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   }
   // A write that went out and got no reply: the service may have applied it or not.
   const std::string unknownOutcome =
-      x.write && x.requestStarted && !partial ? "; the " + req.Method + " may or may not have been applied" : "";
+      x.write && x.requestStarted && !partial ? "; the " + req.Method + " " + kOutcomeUnknown : "";
   const std::string stallText = formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.Stall));
   if (rc == CURLE_ABORTED_BY_CALLBACK && x.stalled) {
     transient = true;
@@ -456,7 +456,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
                                 " after it" + unknownOutcome)};
   if (x.resendRefused)
     return {partial, error::New(what + ": the connection closed before any reply; a " + req.Method +
-                                " is not sent again, so it may or may not have been applied")};
+                                " is not sent again, so it " + kOutcomeUnknown)};
   if (rc == CURLE_ABORTED_BY_CALLBACK) return {partial, error::New(what + ": context canceled" + unknownOutcome)};
   transient = transientCurlError(rc);
   std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);

@@ -23,6 +23,10 @@
 
 namespace qvapi {
 
+// Ends the error of a write whose request went out and got no reply; callers that must know
+// whether an object was made (a create without a key) look for it.
+inline constexpr const char* kOutcomeUnknown = "may or may not have been applied";
+
 // Header fields in order; names compare without regard to letter case.
 class Headers {
  public:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api-client/client.h"
+#include "api-client/http_client.h"
 #include "plugin/framework/normalize.h"
 #include "plugin/framework/resource_data.h"
 #include "quorvel/config.h"
@@ -25,6 +26,7 @@ struct Sent {
 class FakeService : public qvapi::HTTPClient {
  public:
   // Queues one reply; when the queue is empty every request gets 200 with the last body given.
+  // Status 0 is no reply at all: the request went out and the connection broke.
   void reply(int status, std::string body) {
     std::lock_guard<std::mutex> lock(mu_);
     replies_.emplace_back(status, std::move(body));
@@ -36,6 +38,9 @@ class FakeService : public qvapi::HTTPClient {
       last_ = replies_.front();
       replies_.pop_front();
     }
+    if (last_.first == 0)
+      return {nullptr, qvapi::error::New(req.Method + " " + req.URL + ": connection reset; the " + req.Method + " " +
+                                         qvapi::kOutcomeUnknown)};
     auto resp = std::make_shared<qvapi::Response>();
     resp->StatusCode = last_.first;
     resp->Status = std::to_string(last_.first) + (last_.first < 300 ? " OK" : " Error");

@@ -59,11 +59,20 @@ auto fetchForRead(plugin::ResourceData& d, F&& get) -> std::decay_t<std::invoke_
   return get();
 }
 
+// What a read after a create's 409 saw of the object: nothing (no 409, or the read failed), the
+// object (only then is an import the way out), or none.
+enum class SeenAfterConflict { unread, there, gone };
+
 // Create rule of every resource: when `resp` is a 409 reply (the object is already on the
 // service, e.g. created by a request whose reply was lost), the message followed by how to adopt
 // it: the import command for `resourceType` with the exact `importId`. Otherwise the message.
 std::string withImportHint(const std::string& message, const std::shared_ptr<qvapi::Response>& resp,
                            const std::string& resourceType, const std::string& importId);
+// The same for a create through createUnlessThere: the import only when a read found the object;
+// a 409 for an object the read found gone says so.
+std::string withImportHint(const std::string& message, SeenAfterConflict seen,
+                           const std::shared_ptr<qvapi::Response>& resp, const std::string& resourceType,
+                           const std::string& importId);
 
 // "To manage it with this resource, import it with the ID ...": the import command for
 // `resourceType` with `importId`, for the host's CLI and as an import block.
@@ -127,6 +136,37 @@ auto repeatUntilNoConflict(F&& call, const qvapi::Context& ctx) -> std::decay_t<
   return result;
 }
 UpdateResult repeatUntilNoConflict(const UpdateCall& call, const qvapi::Context& ctx);
+
+template <class T>
+struct CreateOutcome {
+  qvapi::Result<T> result;
+  SeenAfterConflict seen = SeenAfterConflict::unread;
+};
+
+// Create rule of every keyed type: a 409 says an object with the key is there, or was a moment
+// ago (a replace or a renamed address deletes the old one in parallel with this create). `get`
+// looks at it: gone (404) sends the create again after the retry pause, at most 5 times; found
+// at two looks a pause apart, the 409 stands (seen: there); a failed look ends with the 409.
+template <class Post, class Get>
+auto createUnlessThere(Post&& post, Get&& get, const qvapi::Context& ctx) -> CreateOutcome<decltype(post().value)> {
+  CreateOutcome<decltype(post().value)> out{post()};
+  for (int retries = 0; out.result.resp && out.result.resp->StatusCode == 409 && retries < 5; ++retries) {
+    out.seen = SeenAfterConflict::there;
+    for (int look = 0; look < 2 && out.seen == SeenAfterConflict::there; ++look) {
+      if (look > 0) randomRetrySleep(ctx);
+      auto got = get();
+      if (isStatusNotFound(got.resp))
+        out.seen = SeenAfterConflict::gone;
+      else if (got.err)
+        out.seen = SeenAfterConflict::unread;
+    }
+    if (out.seen != SeenAfterConflict::gone) return out;
+    qvapi::logPrintf("[DEBUG] received a 409 conflict for an object that is gone. creating it again");
+    randomRetrySleep(ctx);
+    out.result = post();
+  }
+  return out;
+}
 
 std::vector<std::any> stringSliceToInterfaceSlice(const std::vector<std::string>& in);
 

@@ -133,6 +133,54 @@ TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
   EXPECT_EQ(rec_.pauses.size(), 2u);
 }
 
+// A create's 409 is looked at: gone (a parallel delete of the old object) creates again; found at
+// two looks stands, and only then is there an object to import.
+TEST_F(ConflictRetry, CreateLooksAtTheObjectItsConflictNames) {
+  struct Case {
+    const char* name;
+    std::vector<int> script;  // POST, then the looks and POSTs in turn
+    std::vector<std::string> wantMethods;
+    int wantStatus;
+    SeenAfterConflict wantSeen;
+  } cases[] = {
+      {"created at once", {200}, {"POST"}, 200, SeenAfterConflict::unread},
+      {"gone at the first look: created again", {409, 404, 200}, {"POST", "GET", "POST"}, 200, SeenAfterConflict::gone},
+      {"going: gone at the second look",
+       {409, 200, 404, 200},
+       {"POST", "GET", "GET", "POST"},
+       200,
+       SeenAfterConflict::gone},
+      {"there at two looks: the 409 stands", {409, 200, 200}, {"POST", "GET", "GET"}, 409, SeenAfterConflict::there},
+      {"a failed look: the 409 stands, unread", {409, 400}, {"POST", "GET"}, 409, SeenAfterConflict::unread},
+      {"gone but still refused: bounded",
+       {409, 404, 409, 404, 409, 404, 409, 404, 409, 404, 409},
+       {"POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST"},
+       409,
+       SeenAfterConflict::gone},
+  };
+  for (const auto& c : cases) {
+    rec_ = {};
+    auto http = std::make_shared<ScriptedHTTP>(c.script);
+    auto cl = client(http);
+    qvapi::ProjectBody body;
+    body.Key = "web";
+    auto [created, seen] =
+        createUnlessThere([&] { return cl->ProjectsApi.PostProject(nullptr, body); },
+                          [&] { return cl->ProjectsApi.GetProject(nullptr, "web"); }, qvapi::Context::Background());
+    std::vector<std::string> methods;
+    for (const auto& r : http->seen()) methods.push_back(r.Method);
+    EXPECT_EQ(methods, c.wantMethods) << c.name;
+    ASSERT_TRUE(created.resp) << c.name;
+    EXPECT_EQ(created.resp->StatusCode, c.wantStatus) << c.name;
+    EXPECT_EQ(seen, c.wantSeen) << c.name;
+    const std::string hint = withImportHint("failed", seen, created.resp, "quorvel_project", "web");
+    EXPECT_EQ(hint.find("terraform import") != std::string::npos, c.wantSeen == SeenAfterConflict::there) << c.name;
+    EXPECT_EQ(hint.find("no read finds an object") != std::string::npos,
+              c.wantStatus == 409 && c.wantSeen == SeenAfterConflict::gone)
+        << c.name;
+  }
+}
+
 // The pause has no way to leave out the context that wakes it on Stop.
 template <class... A>
 constexpr bool repeatTakes = requires(A... a) {

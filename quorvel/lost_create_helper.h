@@ -1,18 +1,42 @@
 // Creates of objects without a key of their own (webhooks, destinations): a create whose reply was
-// lost may still have made the object, so a create first looks for one it would duplicate.
+// lost may still have made the object, so it stays in the state under a placeholder ID until the
+// next refresh looks for it once.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api-client/gofmt.h"
+#include "api-client/http_client.h"
 #include "api-client/records.h"
+#include "plugin/framework/resource_data.h"
 #include "quorvel/helper.h"
 
 namespace quorvel {
+
+// The ID (or the ID's last segment) of a create whose reply was lost. No service ID has this form.
+inline constexpr std::string_view kUnconfirmedId = "unconfirmed-create";
+bool isUnconfirmedId(const std::string& id);
+
+// Whether a failed create may still have made its object: its request went out and no reply came,
+// or a 2xx reply could not be read. Only the service's own refusal says it made nothing.
+bool createMayHaveLanded(const std::shared_ptr<qvapi::Response>& resp, const qvapi::error& err);
+
+// Keeps such a create in the state under `id` (ending in kUnconfirmedId) with what it sent, and
+// warns with `failed` (the create's error) and what the next refresh does about it.
+void keepUnconfirmed(plugin::ResourceData& d, const std::string& id, const std::string& thing,
+                     const std::string& failed);
+
+// Resolves an unconfirmed create from the import IDs of the objects that match what it sent: one
+// is adopted (it becomes the ID), none drops the resource (empty ID: the plan creates it again),
+// several are an error naming them. `thing` / `things` name the kind, as alreadyOnServiceError.
+plugin::Error resolveUnconfirmed(plugin::ResourceData& d, const std::vector<std::string>& found,
+                                 const std::string& thing, const std::string& things, const std::string& resourceType);
 
 // A list that links on for longer than this is taken as broken, not walked to its end.
 inline constexpr int kMaxListPages = 1000;

@@ -283,7 +283,8 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
       std::fprintf(stderr, "[WARN] %s %s no longer exists on the service; removing it from the state\n", type.c_str(),
                    quote(id).c_str());
       std::fflush(stderr);
-      res.diags.push_back(goneWarning(type, id));
+      // A resource that warned of its own why (e.g. a create that never landed) needs no guess.
+      if (d.diagnostics().empty()) res.diags.push_back(goneWarning(type, id));
       res.state = encodeMsgpack(Value::null(), t->type);
       return res;
     }
@@ -293,7 +294,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
                                "read", d, [&] { return t->resource->read(d, *m); }, res.diags))
     return res;
   // A read that found the object gone cleared the ID (its own log line says so).
-  if (d.id().empty()) res.diags.push_back(goneWarning(type, id));
+  if (d.id().empty() && d.diagnostics().empty()) res.diags.push_back(goneWarning(type, id));
   res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.readState()), t->type);
   return res;
 }

@@ -88,10 +88,12 @@ plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Me
   body.Key = key;
   body.Policy = std::move(policy);
   qvapi::logLine(qvapi::Sprintf("[DEBUG] creating custom role with key %q", key));
-  auto [role, resp, err] = c.qv->CustomRolesApi.PostCustomRole(c.ctx, body);
+  auto [created, seen] = createUnlessThere([&] { return c.qv->CustomRolesApi.PostCustomRole(c.ctx, body); },
+                                           [&] { return c.qv->CustomRolesApi.GetCustomRole(c.ctx, key); }, c.ctx);
+  auto& [role, resp, err] = created;
   if (err) {
     return withImportHint(qvapi::Sprintf("failed to create custom role with name %q: %s", name, handleQvapiErr(err)),
-                          resp, "quorvel_custom_role", key);
+                          seen, resp, "quorvel_custom_role", key);
   }
   d.setId(key);
   return resourceCustomRoleRead(d, meta);

@@ -182,6 +182,8 @@ TEST(CustomRoleValidation, StatementsAreCheckedWithTheirPathsAndARoleNeedsOne) {
 TEST_F(CustomRoleLifecycle, ServiceErrors) {
   auto meta = testing::metaFor(service_);
   service_->reply(409, R"({"message":"a custom role with key \"r1\" already exists"})");
+  service_->reply(200, R"({"key":"r1","name":"Role"})");  // a read confirms it is there: then import
+  service_->reply(200, R"({"key":"r1","name":"Role"})");
   auto d = testing::dataFor(schema_, config(Value(), Value()));
   auto err = resourceCustomRole().create(d, meta);
   ASSERT_TRUE(err);

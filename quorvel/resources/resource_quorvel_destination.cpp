@@ -22,6 +22,7 @@ static plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const pl
 static std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta);
 static plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
+static plugin::Error resolveUnconfirmedDestination(plugin::ResourceData& d, const Client& c);
 static std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c,
                                                                            const std::string& projectKey,
                                                                            const std::string& envKey,
@@ -125,28 +126,20 @@ plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::M
   body.Kind = d.getString("kind");
   body.Config = std::move(config);
   body.On = d.getBool("enabled");
-  // A destination has no key that would make a second POST meet 409: find what an earlier
-  // create, whose reply was lost (in this run or in one whose state was lost with its host), made.
-  const std::string failed =
-      qvapi::Sprintf("failed to create destination with project key %q and env key %q", projectKey, envKey);
-  auto [like, likeErr] = destinationsLike(c, projectKey, envKey, body.Kind, body.Name);
-  if (likeErr) {
-    d.setId("");
-    return failed + ": " + *likeErr;
-  }
-  if (!like.empty()) {
-    d.setId("");
-    return alreadyOnServiceError(failed, body.Kind + " destination with this name in this environment",
-                                 body.Kind + " destinations with this name in this environment", "quorvel_destination",
-                                 like, "To create a further one deliberately, give it another name.");
-  }
   qvapi::logLine(qvapi::Sprintf("[DEBUG] creating %s destination %q in project %q, environment %q", body.Kind,
                                 body.Name, projectKey, envKey));
   auto [destination, resp, err] = c.qv->DataExportDestinationsApi.PostDestination(c.ctx, projectKey, envKey, body);
   if (err) {
+    const std::string failed = qvapi::Sprintf("failed to create destination with project key %q and env key %q: %s",
+                                              projectKey, envKey, handleQvapiErr(err));
+    // A destination has no key that would make a second POST meet 409: a create that may have
+    // landed stays in the state, so the next refresh finds it instead of a second create.
+    if (createMayHaveLanded(resp, err)) {
+      keepUnconfirmed(d, projectKey + "/" + envKey + "/" + std::string(kUnconfirmedId), "destination", failed);
+      return std::nullopt;
+    }
     d.setId("");
-    return qvapi::Sprintf("failed to create destination with project key %q and env key %q: %s", projectKey, envKey,
-                          handleQvapiErr(err));
+    return failed;
   }
   d.setId(projectKey + "/" + envKey + "/" + destination.Id);
   return resourceDestinationRead(d, meta);
@@ -154,6 +147,9 @@ plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::M
 
 plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedDestination(d, c); err || d.id().empty()) return err;
+  }
   auto [idProject, idEnv, destinationId, idErr] = destinationImportIDtoKeys(d.id());
   if (idErr) return idErr;
   const std::string projectKey = d.getString("project_key");
@@ -182,6 +178,11 @@ plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Met
 
 plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedDestination(d, c)) return err;
+    if (d.id().empty())
+      return "the destination whose create was not confirmed is not on the service; apply again to create it";
+  }
   auto [idProject, idEnv, destinationId, idErr] = destinationImportIDtoKeys(d.id());
   if (idErr) return idErr;
   const std::string projectKey = d.getString("project_key");
@@ -210,6 +211,9 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
 
 plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedDestination(d, c); err || d.id().empty()) return err;
+  }
   auto [idProject, idEnv, destinationId, idErr] = destinationImportIDtoKeys(d.id());
   if (idErr) return idErr;
   const std::string projectKey = d.getString("project_key");
@@ -228,6 +232,10 @@ plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::M
 
 std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedDestination(d, c)) return {false, err};
+    if (d.id().empty()) return {false, std::nullopt};
+  }
   auto [idProject, idEnv, destinationId, idErr] = destinationImportIDtoKeys(d.id());
   if (idErr) return {false, idErr};
   const std::string projectKey = d.getString("project_key");
@@ -246,8 +254,8 @@ std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client
                                                                     const std::string& envKey, const std::string& kind,
                                                                     const std::string& name) {
   qvapi::logLine(
-      qvapi::Sprintf("[DEBUG] looking for %s destinations named %q in project %q, environment %q before "
-                     "creating one",
+      qvapi::Sprintf("[DEBUG] looking for the %s destination named %q in project %q, environment %q whose "
+                     "create was not confirmed",
                      kind, name, projectKey, envKey));
   // The list holds the whole account's destinations; each names its environment in its self link.
   const std::string scope = "/destinations/" + qvapi::pathEscape(projectKey) + "/" + qvapi::pathEscape(envKey) + "/";
@@ -274,8 +282,25 @@ std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client
         ids.push_back(projectKey + "/" + envKey + "/" + dest.Id);
         return std::nullopt;
       });
-  if (why) return {{}, "cannot tell whether it already exists: " + *why};
+  if (why) return {{}, "cannot tell whether it was made: " + *why};
   return {ids, std::nullopt};
+}
+
+// Once, in the refresh after a create whose reply was lost: the destinations of the environment
+// with the kind, name and switch it sent.
+plugin::Error resolveUnconfirmedDestination(plugin::ResourceData& d, const Client& c) {
+  const std::string projectKey = d.getString("project_key");
+  const std::string envKey = d.getString("env_key");
+  const std::string kind = d.getString("kind");
+  auto [like, likeErr] = destinationsLike(c, projectKey, envKey, kind, d.getString("name"));
+  if (likeErr) {
+    return qvapi::Sprintf(
+        "failed to find the destination in project %q, environment %q whose create was not "
+        "confirmed: %s",
+        projectKey, envKey, *likeErr);
+  }
+  return resolveUnconfirmed(d, like, kind + " destination with this name in this environment",
+                            kind + " destinations with this name in this environment", "quorvel_destination");
 }
 
 plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta&) {

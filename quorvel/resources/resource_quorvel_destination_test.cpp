@@ -49,15 +49,12 @@ class DestinationLifecycle : public ::testing::Test {
 };
 
 TEST_F(DestinationLifecycle, CreateLeavesOutAFalseOnAndKeepsConfiguredCredentials) {
-  server_.enqueue({200, R"({"items":[]})"});
   server_.enqueue({201, kMparticleReply});
   server_.enqueue({200, kMparticleReply});
   auto d = data(Value::null(), mparticle(false));
   ASSERT_FALSE(resourceDestination().create(d, meta_));
   auto reqs = server_.requests();
-  ASSERT_EQ(reqs.size(), 3u);
-  EXPECT_EQ(reqs[0].method + " " + reqs[0].target, "GET /api/v2/destinations");
-  reqs.erase(reqs.begin());
+  ASSERT_EQ(reqs.size(), 2u);  // no list request: an ordinary create does not look for duplicates
   EXPECT_EQ(reqs[0].method, "POST");
   EXPECT_EQ(reqs[0].target, "/api/v2/destinations/shop/prod");
   EXPECT_EQ(reqs[0].body,
@@ -144,9 +141,17 @@ TEST_F(DestinationLifecycle, GoneDestinationLeavesTheStateAndDeletingItSucceeds)
 }
 
 // A destination has no key, so a create whose reply was lost would make a second one on the next
-// try: every create first looks through the account's destinations (all pages) for one of the
-// same kind and name in the same environment, and stops with the import command when it finds any.
-TEST_F(DestinationLifecycle, CreateFindsWhatALostCreateMade) {
+// try: such a create stays in the state as unconfirmed, and the next refresh looks through the
+// account's destinations (all pages) once for one of the same kind and name in the environment.
+TEST_F(DestinationLifecycle, ALostCreateStaysUnconfirmedUntilTheNextRefreshResolvesIt) {
+  server_.enqueue({201, R"({"_id": )"});
+  auto created = data(Value::null(), mparticle(true));
+  EXPECT_FALSE(resourceDestination().create(created, meta_));
+  EXPECT_EQ(created.id(), "shop/prod/unconfirmed-create");
+  ASSERT_EQ(created.diagnostics().size(), 1u);
+  EXPECT_EQ(created.diagnostics()[0].summary, "The destination may or may not have been created");
+  EXPECT_EQ(server_.requests().size(), 1u);
+
   auto item = [](const std::string& id, const std::string& scope, const std::string& kind, const std::string& name) {
     std::string links =
         scope.empty() ? "" : R"("_links":{"self":{"href":"/api/v2/destinations/)" + scope + "/" + id + R"("}},)";
@@ -166,62 +171,60 @@ TEST_F(DestinationLifecycle, CreateFindsWhatALostCreateMade) {
   const std::string same2 = item("d2", "shop/prod", "mparticle", "mp");
   struct Case {
     const char* name;
-    std::vector<qvtest::CannedReply> replies;  // before the POST
+    std::vector<qvtest::CannedReply> replies;
     std::vector<std::string> wantGets;
-    bool wantPost;
-    std::vector<std::string> wantInError;
+    std::string wantId;
+    std::string wantInText;  // of the error, else of the warning
   } cases[] = {
-      {"nothing alike: created",
+      {"nothing alike: it leaves the state",
        {{200, page(otherEnv + "," + otherKind, "2")}, {200, page(otherName, "")}},
        {"/api/v2/destinations", "/api/v2/destinations?limit=2&offset=2"},
-       true,
-       {}},
-      {"one alike",
+       "",
+       "is not on the service"},
+      {"one alike is adopted",
        {{200, page(otherEnv + "," + same1, "")}},
-       {"/api/v2/destinations"},
-       false,
-       {"failed to create destination with project key \"shop\" and env key \"prod\": a mparticle destination with "
-        "this name in this environment is already on the service (ID \"shop/prod/d1\")",
-        "terraform import quorvel_destination.<name> 'shop/prod/d1'"}},
-      {"several alike",
+       {"/api/v2/destinations", "/api/v2/destinations/shop/prod/d1"},
+       "shop/prod/d1",
+       "Adopted the mparticle destination with this name in this environment \"shop/prod/d1\""},
+      {"several alike are named, none adopted",
        {{200, page(same1, "1")}, {200, page(same2, "")}},
        {"/api/v2/destinations", "/api/v2/destinations?limit=2&offset=1"},
-       false,
-       {"2 mparticle destinations with this name in this environment are already on the service (IDs "
-        "\"shop/prod/d1\", \"shop/prod/d2\")"}},
+       "shop/prod/unconfirmed-create",
+       "cannot tell which of 2 mparticle destinations with this name in this environment (IDs \"shop/prod/d1\", "
+       "\"shop/prod/d2\")"},
       {"without a self link the environment is asked",
        {{200, page(item("n1", "", "mparticle", "mp") + "," + item("n2", "", "mparticle", "mp"), "")},
         {404, R"({"message":"not here"})"},
         {200, item("n2", "", "mparticle", "mp")}},
-       {"/api/v2/destinations", "/api/v2/destinations/shop/prod/n1", "/api/v2/destinations/shop/prod/n2"},
-       false,
-       {"(ID \"shop/prod/n2\")"}},
+       {"/api/v2/destinations", "/api/v2/destinations/shop/prod/n1", "/api/v2/destinations/shop/prod/n2",
+        "/api/v2/destinations/shop/prod/n2"},
+       "shop/prod/n2",
+       "\"shop/prod/n2\""},
   };
   for (const auto& c : cases) {
     qvtest::RecordingServer server;
     for (const auto& r : c.replies) server.enqueue(r);
-    server.enqueue({201, kMparticleReply});
     server.setDefault({200, kMparticleReply});
     plugin::Meta meta = std::shared_ptr<const Client>(newClient("tok", server.baseURL(), false).first);
-    auto d = data(Value::null(), mparticle(true));
-    auto err = resourceDestination().create(d, meta);
+    Value stored = mparticle(true);
+    stored.setField("id", Value::string("shop/prod/unconfirmed-create"));
+    auto d = data(stored, stored);
+    auto [exists, err] = resourceDestination().exists(d, meta);
     std::vector<std::string> gets;
-    bool posted = false;
     for (const auto& r : server.requests()) {
-      if (r.method == "GET" && r.target != "/api/v2/destinations/shop/prod/d1") gets.push_back(r.target);
-      posted = posted || r.method == "POST";
+      EXPECT_EQ(r.method, "GET") << c.name;
+      gets.push_back(r.target);
     }
     EXPECT_EQ(gets, c.wantGets) << c.name;
-    EXPECT_EQ(posted, c.wantPost) << c.name;
-    EXPECT_EQ(d.id(), c.wantPost ? "shop/prod/d1" : "") << c.name;
-    for (const auto& text : c.wantInError)
-      EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
-    EXPECT_EQ(err.value_or("").find("6789"), std::string::npos) << c.name;
+    EXPECT_EQ(d.id(), c.wantId) << c.name;
+    EXPECT_EQ(exists, !err && !c.wantId.empty()) << c.name;
+    const std::string text = err ? *err : d.diagnostics().empty() ? "" : d.diagnostics()[0].summary;
+    EXPECT_NE(text.find(c.wantInText), std::string::npos) << c.name << ": " << text;
+    EXPECT_EQ(text.find("6789"), std::string::npos) << c.name;
   }
 }
 
 TEST_F(DestinationLifecycle, ServiceErrorsNameTheDestinationNotItsCredentials) {
-  server_.enqueue({200, R"({"items":[]})"});
   server_.setDefault({400, R"({"code":"invalid_request","message":"config.environment is required"})"});
   auto d = data(Value::null(), mparticle(true));
   auto err = resourceDestination().create(d, meta_);
@@ -248,7 +251,6 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
     return v;
   };
   const Value wo = Value::object({{"config_wo", configOf(kMparticle)}});
-  server_.enqueue({200, R"({"items":[]})"});  // the look-up for what a lost create made
   server_.enqueue({201, kMparticleReply});
   server_.enqueue({200, kMparticleReply});
   Value created = planned(1);
@@ -256,7 +258,7 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
   auto d = data(Value::null(), created);
   d.setConfig(wo);
   ASSERT_FALSE(resourceDestination().create(d, meta_));
-  EXPECT_NE(server_.requests().at(1).body.find(R"("apiKey":"mp-key-0123456789")"), std::string::npos);
+  EXPECT_NE(server_.requests().at(0).body.find(R"("apiKey":"mp-key-0123456789")"), std::string::npos);
   EXPECT_TRUE(d.get("config").asMap().empty());
   Value state = d.state();
   EXPECT_TRUE(state.get("config").isNull());

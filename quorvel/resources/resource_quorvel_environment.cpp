@@ -52,11 +52,14 @@ plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::M
   post.Color = d.getString("color");
   post.DefaultTtl = static_cast<float>(d.getInt("default_ttl"));
 
-  auto [env, resp, err] = c.qv->EnvironmentsApi.PostEnvironment(c.ctx, projectKey, post);
+  auto [created, seen] =
+      createUnlessThere([&] { return c.qv->EnvironmentsApi.PostEnvironment(c.ctx, projectKey, post); },
+                        [&] { return c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key); }, c.ctx);
+  auto& [env, resp, err] = created;
   if (err) {
     return withImportHint(qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", post,
                                          projectKey, handleQvapiErr(err)),
-                          resp, "quorvel_environment", projectKey + "/" + key);
+                          seen, resp, "quorvel_environment", projectKey + "/" + key);
   }
   // The environment exists now: track it before the follow-up patch, so a failed patch leaves it
   // in the state (marked for replacement) instead of orphaned on the service.

@@ -162,10 +162,13 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
   body.Temporary = d.getBool("temporary");
   body.Tags = stringsFromResourceData(d, "tags");
   body.IncludeInSnippet = d.getBool("include_in_snippet");
-  auto [created, resp, err] = c.qv->FeatureFlagsApi.PostFeatureFlag(c.ctx, projectKey, body);
+  auto [posted, seen] =
+      createUnlessThere([&] { return c.qv->FeatureFlagsApi.PostFeatureFlag(c.ctx, projectKey, body); },
+                        [&] { return c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key); }, c.ctx);
+  auto& [created, resp, err] = posted;
   if (err) {
     return withImportHint(
-        qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err)), resp,
+        qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err)), seen, resp,
         "quorvel_feature_flag", flagId(projectKey, key));
   }
 

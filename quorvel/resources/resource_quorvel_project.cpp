@@ -122,13 +122,15 @@ plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta&
   body.Environments = environmentPostsFromResourceData(d);
 
   qvapi::logLine(qvapi::Sprintf("[DEBUG] creating project with key %q", key));
-  auto [project, resp, err] = c.qv->ProjectsApi.PostProject(c.ctx, body);
+  auto [created, seen] = createUnlessThere([&] { return c.qv->ProjectsApi.PostProject(c.ctx, body); },
+                                           [&] { return c.qv->ProjectsApi.GetProject(c.ctx, key); }, c.ctx);
+  auto& [project, resp, err] = created;
   if (err) {
     // No ID: a project that failed to be created (e.g. one that already exists) must not end
     // up tracked, or the next apply would replace, and so delete, somebody else's project.
     return withImportHint(
         qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v", name, key, handleQvapiErr(err)),
-        resp, "quorvel_project", key);
+        seen, resp, "quorvel_project", key);
   }
   // From here on the project exists: keep it tracked even if the follow-up patch fails.
   d.setId(key);

@@ -121,11 +121,14 @@ plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta&
   body.Key = key;
   body.Description = d.getString("description");
   body.Tags = stringsFromResourceData(d, "tags");
-  auto [segment, resp, err] = c.qv->UserSegmentsApi.PostUserSegment(c.ctx, projectKey, envKey, body);
+  auto [created, seen] =
+      createUnlessThere([&] { return c.qv->UserSegmentsApi.PostUserSegment(c.ctx, projectKey, envKey, body); },
+                        [&] { return c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, envKey, key); }, c.ctx);
+  auto& [segment, resp, err] = created;
   if (err) {
     return withImportHint(
-        qvapi::Sprintf("failed to create segment %q in project %q: %s", key, projectKey, handleQvapiErr(err)), resp,
-        "quorvel_segment", segmentId(d));
+        qvapi::Sprintf("failed to create segment %q in project %q: %s", key, projectKey, handleQvapiErr(err)), seen,
+        resp, "quorvel_segment", segmentId(d));
   }
   // The segment exists from here on: track it before the follow-up patch, so a failed patch
   // leaves it in the state (to be replaced) instead of orphaned on the service.

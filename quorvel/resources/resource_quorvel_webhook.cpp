@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "api-client/gofmt.h"
+#include "api-client/json_text.h"
 #include "api-client/logger.h"
 #include "plugin/framework/registration.h"
 #include "quorvel/blocks/policy_statements_helper.h"
@@ -20,8 +21,7 @@ static plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin
 static std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
 static plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
 
-static std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
-                                                                       const std::string& name);
+static plugin::Error resolveUnconfirmedWebhook(plugin::ResourceData& d, const Client& c);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -94,19 +94,16 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
   body.On = d.getBool("enabled");
   body.Name = name;
   body.Statements = std::move(statements);
-  // A webhook has no key that would make a second POST meet 409: find what an earlier create,
-  // whose reply was lost (in this run or in one whose state was lost with its host), made.
-  const std::string failed = qvapi::Sprintf("failed to create webhook with name %q", name);
-  auto [like, likeErr] = webhooksLike(c, body.Url, name);
-  if (likeErr) return failed + ": " + *likeErr;
-  if (!like.empty()) {
-    return alreadyOnServiceError(failed, "webhook with this URL and name", "webhooks with this URL and name",
-                                 "quorvel_webhook", like,
-                                 "To create a further webhook with this URL deliberately, give it another name.");
-  }
   qvapi::logLine(qvapi::Sprintf("[DEBUG] creating webhook with name %q", name));
   auto [webhook, resp, err] = c.qv->WebhooksApi.PostWebhook(c.ctx, body);
-  if (err) return qvapi::Sprintf("failed to create webhook with name %q: %s", name, handleQvapiErr(err));
+  if (err) {
+    const std::string failed = qvapi::Sprintf("failed to create webhook with name %q: %s", name, handleQvapiErr(err));
+    // A webhook has no key that would make a second POST meet 409: a create that may have landed
+    // stays in the state, so the next refresh finds it instead of a second create making another.
+    if (!createMayHaveLanded(resp, err)) return failed;
+    keepUnconfirmed(d, std::string(kUnconfirmedId), "webhook", failed);
+    return std::nullopt;
+  }
   d.setId(webhook.Id);
   // The tags travel in the follow-up patch only; the update reads the webhook back.
   // A failed patch leaves the webhook in the state (its ID is set), so it is tracked, not orphaned.
@@ -118,6 +115,9 @@ plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta&
 
 plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedWebhook(d, c); err || d.id().empty()) return err;
+  }
   const std::string id = d.id();
   auto [webhook, resp, err] = fetchForRead(d, [&] { return c.qv->WebhooksApi.GetWebhook(c.ctx, id); });
   if (isStatusNotFound(resp))
@@ -139,6 +139,11 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
 
 plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedWebhook(d, c)) return err;
+    if (d.id().empty())
+      return "the webhook whose create was not confirmed is not on the service; apply again to create it";
+  }
   const std::string id = d.id();
   std::vector<qvapi::PatchOperation> patch = {patchReplace("/url", d.getString("url"))};
   // The host cannot tell a changed write-only secret: it is sent again only with a new version.
@@ -165,6 +170,9 @@ plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta&
 
 plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedWebhook(d, c); err || d.id().empty()) return err;
+  }
   const std::string id = d.id();
   qvapi::logLine(qvapi::Sprintf("[DEBUG] deleting webhook with id %q", id));
   auto [resp, err] = c.qv->WebhooksApi.DeleteWebhook(c.ctx, id);
@@ -186,24 +194,40 @@ plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta&
 
 std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
+  if (isUnconfirmedId(d.id())) {
+    if (auto err = resolveUnconfirmedWebhook(d, c)) return {false, err};
+    if (d.id().empty()) return {false, std::nullopt};
+  }
   const std::string id = d.id();
   return foundOnService(c.qv->WebhooksApi.GetWebhook(c.ctx, id), &d, [&](const qvapi::error& err) {
     return qvapi::Sprintf("failed to get webhook with id %q: %s", id, err);
   });
 }
 
-std::pair<std::vector<std::string>, plugin::Error> webhooksLike(const Client& c, const std::string& url,
-                                                                const std::string& name) {
-  qvapi::logLine(qvapi::Sprintf("[DEBUG] looking for webhooks with the name %q before creating one", name));
+// The webhooks that match what the unconfirmed create sent (the POST carries no tags), by a walk of
+// the whole list: once, in the refresh after a create whose reply was lost.
+plugin::Error resolveUnconfirmedWebhook(plugin::ResourceData& d, const Client& c) {
+  const std::string url = d.getString("url"), name = d.getString("name");
+  const bool on = d.getBool("enabled");
+  auto [statements, statementsErr] = policyStatementsFromResourceData(d);
+  if (statementsErr) return statementsErr;
+  std::string sent;
+  qvapi::appendJsonAny(sent, qvapi::toAny(statements));
+  qvapi::logLine(
+      qvapi::Sprintf("[DEBUG] looking for the webhook with the name %q whose create was not confirmed", name));
   std::vector<std::string> ids;
   auto why = walkListPages<qvapi::GetWebhooksOpts>(
       "webhook", [&](const qvapi::GetWebhooksOpts* page) { return c.qv->WebhooksApi.GetWebhooks(c.ctx, page); },
       [&](const qvapi::Webhook& w) -> std::optional<std::string> {
-        if (w.Url == url && w.Name == name && !w.Id.empty()) ids.push_back(w.Id);
+        if (w.Id.empty() || w.Url != url || w.Name != name || w.On != on || !w.Tags.empty()) return std::nullopt;
+        std::string got;
+        qvapi::appendJsonAny(got, qvapi::toAny(w.Statements));
+        if (got == sent) ids.push_back(w.Id);
         return std::nullopt;
       });
-  if (why) return {{}, "cannot tell whether it already exists: " + *why};
-  return {ids, std::nullopt};
+  if (why)
+    return qvapi::Sprintf("failed to find the webhook with name %q whose create was not confirmed: %s", name, *why);
+  return resolveUnconfirmed(d, ids, "webhook", "webhooks", "quorvel_webhook");
 }
 
 namespace {

@@ -47,15 +47,12 @@ class WebhookLifecycle : public ::testing::Test {
 TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
   for (bool withSecret : {true, false}) {
     auto service = std::make_shared<FakeService>();
-    service->reply(200, R"({"items":[]})");
     service->reply(201, R"({"_id":"5f0c"})");
     service->reply(200, kStored);
     auto d = testing::dataFor(schema_, config(withSecret, false));
     ASSERT_FALSE(resourceWebhook().create(d, testing::metaFor(service)));
     auto sent = service->sent();
-    ASSERT_EQ(sent.size(), 4u);
-    EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
-    sent.erase(sent.begin());
+    ASSERT_EQ(sent.size(), 3u);  // no list request: an ordinary create does not look for duplicates
     EXPECT_EQ(sent[0].method + " " + sent[0].path, "POST /webhooks");
     std::string secretPart = withSecret ? std::string(R"("secret":")") + kSecret + R"(",)" : "";
     EXPECT_EQ(sent[0].body, R"({"url":"https://hooks.test/q",)" + secretPart + R"("sign":)" +
@@ -110,7 +107,6 @@ TEST_F(WebhookLifecycle, InconsistentStatementSendsNothing) {
 }
 
 TEST_F(WebhookLifecycle, FailedFollowUpPatchKeepsTheWebhookTracked) {
-  service_->reply(200, R"({"items":[]})");
   service_->reply(201, R"({"_id":"5f0c"})");
   service_->reply(400, R"({"message":"bad tag"})");
   auto d = testing::dataFor(schema_, config(true, false));
@@ -147,13 +143,36 @@ TEST_F(WebhookLifecycle, ImportChecksTheIdFormFirst) {
 }
 
 // A webhook has no key, so a create whose reply was lost would make a second one on the next
-// try: every create first looks through the service's webhooks (all pages) for one with the same
-// URL and name, and stops with the import command when it finds any.
-TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
-  const std::string other = R"({"_id":"a1","url":"https://hooks.test/q","name":"other"})";
-  const std::string otherUrl = R"({"_id":"a2","url":"https://hooks.test/r","name":"ci"})";
-  const std::string same1 = R"({"_id":"b1","url":"https://hooks.test/q","name":"ci"})";
-  const std::string same2 = R"({"_id":"b2","url":"https://hooks.test/q","name":"ci"})";
+// try: such a create stays in the state as unconfirmed, and the next refresh looks for it once
+// (all pages), matching what the POST sent (no tags).
+TEST_F(WebhookLifecycle, ALostCreateStaysUnconfirmedUntilTheNextRefreshResolvesIt) {
+  const struct {
+    const char* name;
+    int status;
+    const char* body;
+    bool kept;
+  } creates[] = {{"no reply", 0, "", true},
+                 {"a 2xx reply that cannot be read", 201, "{\"_id\": ", true},
+                 {"the service refused it", 500, R"({"message":"down"})", false}};
+  for (const auto& c : creates) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(c.status, c.body);
+    auto d = testing::dataFor(schema_, config(true, false));
+    auto err = resourceWebhook().create(d, testing::metaFor(service));
+    EXPECT_EQ(!err, c.kept) << c.name << ": " << err.value_or("");
+    EXPECT_EQ(d.id(), c.kept ? "unconfirmed-create" : "") << c.name;
+    ASSERT_EQ(d.diagnostics().size(), c.kept ? 1u : 0u) << c.name;
+    if (c.kept) {
+      EXPECT_EQ(d.diagnostics()[0].summary, "The webhook may or may not have been created");
+    }
+    EXPECT_EQ(service->sent().size(), 1u) << c.name;  // the POST only: no list, no second POST
+  }
+
+  const std::string sentLike = R"("url":"https://hooks.test/q","on":false,"name":"ci")";
+  const std::string other = R"({"_id":"a1","url":"https://hooks.test/q","on":false,"name":"other"})";
+  const std::string tagged = R"({"_id":"a2",)" + sentLike + R"(,"tags":["x"]})";
+  const std::string same1 = R"({"_id":"b1",)" + sentLike + "}";
+  const std::string same2 = R"({"_id":"b2",)" + sentLike + "}";
   auto page = [](const std::string& items, const std::string& next) {
     return R"({"items":[)" + items + "]" +
            (next.empty() ? "" : R"(,"_links":{"next":{"href":"/api/v2/webhooks?limit=2&offset=)" + next + R"("}})") +
@@ -162,63 +181,43 @@ TEST_F(WebhookLifecycle, CreateFindsWhatALostCreateMade) {
   struct Case {
     const char* name;
     std::vector<std::string> pages;
-    std::vector<std::string> wantLists;  // the list requests sent
-    bool wantPost;
-    std::vector<std::string> wantInError;
+    bool exists;
+    std::string id;
+    std::string inText;  // of the error, else of the warning
   } cases[] = {
-      {"nothing alike: created", {page(other + "," + otherUrl, "")}, {"/webhooks"}, true, {}},
-      {"one alike on the second page",
-       {page(other + "," + otherUrl, "2"), page(same1, "")},
-       {"/webhooks", "/webhooks?limit=2&offset=2"},
-       false,
-       {"failed to create webhook with name \"ci\": a webhook with this URL and name is already on the service "
-        "(ID \"b1\"), perhaps made by an earlier apply whose reply was lost, so nothing was created.",
-        "import it with the ID \"b1\":\n  terraform import quorvel_webhook.<name> 'b1'\n", "give it another name"}},
-      {"several alike",
+      {"one alike on the second page is adopted",
+       {page(other + "," + tagged, "2"), page(same1, "")},
+       true,
+       "b1",
+       "Adopted the webhook \"b1\" whose create was not confirmed"},
+      {"none alike: it leaves the state", {page(other + "," + tagged, "")}, false, "", "is not on the service"},
+      {"several alike are named, none adopted",
        {page(same1 + "," + other, "2"), page(same2, "")},
-       {"/webhooks", "/webhooks?limit=2&offset=2"},
        false,
-       {"failed to create webhook with name \"ci\": 2 webhooks with this URL and name are already on the service "
-        "(IDs \"b1\", \"b2\"), perhaps made by earlier applies whose replies were lost, so nothing was created.",
-        "Import the one to manage with this resource and delete the others",
-        "terraform import quorvel_webhook.<name> 'b1'"}},
+       "unconfirmed-create",
+       "cannot tell which of 2 webhooks (IDs \"b1\", \"b2\") the create kept as \"unconfirmed-create\" made"},
       {"a list that links back is not walked forever",
-       {page(other, "2"), page(otherUrl, "2")},
-       {"/webhooks", "/webhooks?limit=2&offset=2"},
+       {page(other, "2"), page(tagged, "2")},
        false,
-       {"failed to create webhook with name \"ci\": cannot tell whether it already exists: the webhook list links "
-        "back to offset 2, which was already read"}},
+       "unconfirmed-create",
+       "the webhook list links back to offset 2, which was already read"},
   };
   for (const auto& c : cases) {
     auto service = std::make_shared<FakeService>();
     for (const auto& p : c.pages) service->reply(200, p);
-    service->reply(201, R"({"_id":"new1"})");
-    service->reply(200, R"({"_id":"new1","url":"https://hooks.test/q","name":"ci"})");
+    service->reply(200, R"({"_id":"b1",)" + sentLike + "}");
     auto d = testing::dataFor(schema_, config(true, false));
-    auto err = resourceWebhook().create(d, testing::metaFor(service));
-    std::vector<std::string> lists;
-    bool posted = false;
-    for (const auto& r : service->sent()) {
-      if (r.method == "GET" && r.path.rfind("/webhooks", 0) == 0 && r.path != "/webhooks/new1") lists.push_back(r.path);
-      posted = posted || r.method == "POST";
+    d.setId("unconfirmed-create");
+    auto [exists, err] = resourceWebhook().exists(d, testing::metaFor(service));
+    EXPECT_EQ(exists, c.exists) << c.name;
+    EXPECT_EQ(d.id(), c.id) << c.name;
+    const std::string text = err ? *err : d.diagnostics().empty() ? "" : d.diagnostics()[0].summary;
+    EXPECT_NE(text.find(c.inText), std::string::npos) << c.name << ": " << text;
+    for (const auto& r : service->sent()) EXPECT_NE(r.method, "POST") << c.name;
+    if (c.exists) {
+      EXPECT_EQ(service->sent().back().path, "/webhooks/b1") << c.name;
     }
-    EXPECT_EQ(lists, c.wantLists) << c.name;
-    EXPECT_EQ(posted, c.wantPost) << c.name;
-    EXPECT_EQ(static_cast<bool>(err), !c.wantPost) << c.name << ": " << err.value_or("");
-    EXPECT_EQ(d.id(), c.wantPost ? "new1" : "") << c.name;
-    for (const auto& text : c.wantInError)
-      EXPECT_NE(err.value_or("").find(text), std::string::npos) << c.name << ": " << *err;
   }
-
-  // A failed look-up creates nothing either.
-  auto failing = std::make_shared<FakeService>();
-  failing->reply(503, R"({"message":"down"})");
-  auto d = testing::dataFor(schema_, config(true, false));
-  auto err = resourceWebhook().create(d, testing::metaFor(failing));
-  EXPECT_EQ(err.value_or(""),
-            "failed to create webhook with name \"ci\": cannot tell whether it already exists: 503 Error: "
-            "{\"message\":\"down\"}");
-  EXPECT_EQ(failing->sent().size(), 1u);
 }
 
 TEST_F(WebhookLifecycle, GoneWebhooks) {
@@ -253,7 +252,6 @@ TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
   };
   auto wo = [](const char* secret) { return Value::object({{"secret_wo", Value::string(secret)}}); };
 
-  service_->reply(200, R"({"items":[]})");  // the look-up for what a lost create made
   service_->reply(201, R"({"_id":"5f0c"})");
   service_->reply(200, kStored);
   auto d = testing::dataFor(schema_, withVersion(1));
@@ -261,9 +259,7 @@ TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
   auto meta = testing::metaFor(service_);
   ASSERT_FALSE(resourceWebhook().create(d, meta));
   auto sent = service_->sent();
-  ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks");
-  sent.erase(sent.begin());
+  ASSERT_EQ(sent.size(), 3u);
   EXPECT_NE(sent[0].body.find(std::string(R"("secret":")") + kSecret + R"(","sign":true)"), std::string::npos)
       << sent[0].body;
   // The follow-up patch of create has the version change from nothing: the secret was just sent.

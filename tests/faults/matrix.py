@@ -38,7 +38,10 @@ def http_date(seconds_ahead):
 #   outside: delete the object on the service before the phase (deleted by someone else);
 #   settle: seconds to wait before counting (a delayed request is logged once served);
 #   lost: the create landed after its error, so the service holds one object the state lacks: the
-#   next apply must create nothing and name it with its import command, and an import block adopt it.
+#   next apply must create nothing and name it with its import command, and an import block adopt it;
+#   unsure: the create's outcome is unknown; a type without a key (its table row names the
+#   "unconfirmed" placeholder ID) keeps the create in the state under that ID with a warning
+#   instead of failing, and the next apply adopts what landed or creates what did not.
 CASES = [
     {"name": "409 storm outlasts the retries", "phase": "update",
      "fault": {"status": 409, "count": 50, "body": CONFLICT}, "rc": 1, "out": ["409 Conflict"], "sent": 6},
@@ -59,7 +62,8 @@ CASES = [
      "out": ["500 Internal Server Error"], "sent": 1},
     {"name": "503 on PATCH is not replayed", "phase": "update", "fault": {"status": 503}, "rc": 1,
      "out": ["503 Service Unavailable"], "sent": 1},
-    {"name": "dropped POST on a fresh connection", "phase": "create", "fault": {"close": True}, "rc": 1, "sent": 1},
+    {"name": "dropped POST on a fresh connection", "phase": "create", "fault": {"close": True}, "rc": 1, "sent": 1,
+     "unsure": True},
     {"name": "dropped PATCH on a reused connection", "phase": "update", "fault": {"close": True}, "rc": 1,
      "sent": 1},
     {"name": "dropped GET is retried", "phase": "read", "fault": {"close": True}, "rc": 0},
@@ -70,7 +74,7 @@ CASES = [
     # The service applies the create when the delay ends, after the host gave up on it.
     {"name": "stalled POST lands late: named by the next apply, then imported", "phase": "create",
      "fault": {"delayMs": 3 * STALL_MS}, "rc": 1, "out": ["may or may not have been applied"], "sent": 1,
-     "settle": 2 * STALL_MS / 1000, "lost": True},
+     "settle": 2 * STALL_MS / 1000, "lost": True, "unsure": True},
     {"name": "malformed JSON 2xx", "phase": "read",
      "fault": {"status": 200, "body": "{\"key\": [", "contentType": "application/json"}, "rc": 1, "out": ["200"]},
     {"name": "HTML 2xx", "phase": "read",
@@ -170,6 +174,9 @@ def run_case(args, t, case):
         if os.path.exists(env["TF_LOG_PATH"]):
             os.remove(env["TF_LOG_PATH"])
         cmd = case.get("run") or (["destroy", "-auto-approve"] if phase == "delete" else ["apply", "-auto-approve"])
+        unconfirmed = t.get("unconfirmed") if case.get("unsure") else None
+        if unconfirmed:
+            case = dict(case, rc=0, out=["may or may not have been created", unconfirmed], lost=False)
         rc, out = run_host(args, work, env, cmd)
         log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
         if rc != case["rc"]:
@@ -191,6 +198,11 @@ def run_case(args, t, case):
                           % (sent(emu, method, path), method, path, case["sent"]))
         on_service = t["objects"](emu.call("GET", "/__emulator/state")) - baseline
         in_state = state_ids(args, work, env, t["type"])
+        if unconfirmed:
+            if in_state != {unconfirmed} or len(on_service) > 1:
+                raise Failure("expected the placeholder %r in the state and at most one object on the service; "
+                              "emulator holds %s, state holds %s" % (unconfirmed, sorted(on_service), sorted(in_state)))
+            on_service = in_state = set()
         if case.get("lost"):
             if len(on_service) != 1 or in_state:
                 raise Failure("expected one object on the service and none in the state; emulator holds %s, "

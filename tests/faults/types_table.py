@@ -108,6 +108,7 @@ TYPES = [
         "update": ("PATCH", "/api/v2/webhooks/{id}"),
         "delete": ("DELETE", "/api/v2/webhooks/{id}"),
         "objects": _webhooks,
+        "unconfirmed": "unconfirmed-create",
     },
     {
         "type": "quorvel_custom_role",
@@ -182,6 +183,7 @@ TYPES = [
         "update": ("PATCH", "/api/v2/destinations/{id}"),
         "delete": ("DELETE", "/api/v2/destinations/{id}"),
         "objects": _destinations("p", "e"),
+        "unconfirmed": "p/e/unconfirmed-create",
     },
 ]
 

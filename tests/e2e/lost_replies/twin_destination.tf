@@ -8,4 +8,8 @@ resource "quorvel_destination" "twin" {
     role_arn    = "arn:aws:iam::123456789012:role/export"
     stream_name = "twin"
   }
+
+  lifecycle {
+    create_before_destroy = true
+  }
 }

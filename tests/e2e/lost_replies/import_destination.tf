@@ -1,4 +1,0 @@
-import {
-  to = quorvel_destination.lost
-  id = "shop/prod/${DEST}"
-}

@@ -1,4 +1,0 @@
-import {
-  to = quorvel_webhook.lost
-  id = "${HOOK}"
-}
