@@ -41,10 +41,22 @@ add_library(quorvel_zlib INTERFACE)
 target_include_directories(quorvel_zlib SYSTEM INTERFACE ${ZLIB_INCLUDE_DIRS})
 target_link_libraries(quorvel_zlib INTERFACE ${QUORVEL_ZLIB_LINK})
 
+# With every other input static too (gRPC's archives, libcurl built with c-ares), the C library
+# goes in as well: no dynamic section, so the binary starts on any Linux kernel whatever its C
+# library (musl, an older glibc). Called after cmake/StaticGrpc.cmake and cmake/TrimmedCurl.cmake.
+find_library(QUORVEL_LIBC_ARCHIVE NAMES libc.a)
 function(quorvel_static_runtime target)
   if(QUORVEL_STATIC_RUNTIME)
     set_target_properties(${target} PROPERTIES QUORVEL_STATIC_RUNTIME ON)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    if(QUORVEL_STATIC_GRPC AND QUORVEL_CURL_ARES AND QUORVEL_LIBC_ARCHIVE)
+      target_link_options(${target} PRIVATE -static)
+      message(STATUS "plug-in binary: fully static (no dynamic section)")
+    elseif(QUORVEL_RELEASE)
+      message(FATAL_ERROR "QUORVEL_RELEASE: the plug-in cannot link fully static: it needs gRPC's archives, a "
+                          "libcurl built with c-ares (scripts/install-curl.sh) and libc.a (libc6-dev)")
+    else()
+      target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
   endif()
 endfunction()
 if(QUORVEL_STATIC_RUNTIME)

@@ -13,8 +13,16 @@ if(QUORVEL_CURL_PREFIX)
              REQUIRED)
   target_include_directories(quorvel_curl SYSTEM BEFORE INTERFACE ${QUORVEL_CURL_PREFIX}/include)
   target_compile_definitions(quorvel_curl INTERFACE CURL_STATICLIB)
-  target_link_libraries(quorvel_curl INTERFACE ${QUORVEL_CURL_ARCHIVE} quorvel_ssl quorvel_crypto quorvel_zlib
-                        Threads::Threads)
+  # Built with c-ares (scripts/install-curl.sh): names resolve without glibc's NSS, which a fully
+  # static binary cannot load.
+  file(READ ${QUORVEL_CURL_PREFIX}/lib/pkgconfig/libcurl.pc _quorvel_curl_pc)
+  set(QUORVEL_CURL_ARES OFF)
+  if(_quorvel_curl_pc MATCHES "libcares")
+    find_library(QUORVEL_CARES_ARCHIVE NAMES libcares.a REQUIRED)
+    set(QUORVEL_CURL_ARES ON)
+  endif()
+  target_link_libraries(quorvel_curl INTERFACE ${QUORVEL_CURL_ARCHIVE} ${QUORVEL_CARES_ARCHIVE} quorvel_ssl
+                        quorvel_crypto quorvel_zlib Threads::Threads)
   message(STATUS "libcurl: static, HTTP and HTTPS only (${QUORVEL_CURL_ARCHIVE})")
 else()
   find_package(CURL REQUIRED)

@@ -20,6 +20,22 @@ int usage(const std::string& why) {
   return 2;
 }
 
+// --help: the options and what the emulator prints, on stdout, exit code 0.
+int help() {
+  std::cout << "usage: quorvel-emulator --listen HOST:PORT --token TOKEN [--oauth-token TOKEN]"
+               " [--page-size N] [--seed FILE]\n"
+               "Serves an in-memory stand-in of the service's REST API v2 until SIGTERM or SIGINT.\n"
+               "  --listen HOST:PORT   address to listen on (port 0: any free port)\n"
+               "  --token TOKEN        the access token requests must carry (Authorization: TOKEN)\n"
+               "  --oauth-token TOKEN  an OAuth token accepted as well (Authorization: Bearer TOKEN)\n"
+               "  --page-size N        items per page of a list reply, 1 to 1000\n"
+               "  --seed FILE          load this JSON state at start\n"
+               "  --help               print this text\n"
+               "Its first line on stdout is \"listening on http://HOST:PORT\"; point the provider's api_host\n"
+               "(or QUORVEL_API_HOST) at that address and its access_token at TOKEN.\n";
+  return 0;
+}
+
 bool splitListen(const std::string& text, emulator::Options& options) {
   auto colon = text.rfind(':');
   if (colon == std::string::npos) return false;
@@ -44,6 +60,7 @@ int main(int argc, char** argv) {
   std::string seed;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return help();
     if (i + 1 >= argc) return usage("missing value for " + arg);
     std::string value = argv[++i];
     if (arg == "--listen") {

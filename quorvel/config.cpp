@@ -40,7 +40,8 @@ std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d
     built = newClient(accessToken, apiHost, false);
   else
     return {plugin::Meta{}, "either an " + plugin::quote("access_token") + " or " + plugin::quote("oauth_token") +
-                                " must be specified."};
+                                " must be specified (or the environment variable QUORVEL_ACCESS_TOKEN or "
+                                "QUORVEL_OAUTH_TOKEN)."};
   if (built.second) return {plugin::Meta{}, built.second};
   return {plugin::Meta{std::shared_ptr<const Client>(built.first)}, std::nullopt};
 }

@@ -9,21 +9,30 @@ namespace quorvel {
 plugin::Provider Provider() {
   plugin::Provider p;
   // Tokens are credentials: the host must never show them in plans or output.
-  p.schema["access_token"] = plugin::Schema{.type = plugin::ValueType::String,
-                                            .optional = true,
-                                            .sensitive = true,
-                                            .defaultFunc = plugin::envDefaultFunc("QUORVEL_ACCESS_TOKEN"),
-                                            .description = "The Quorvel API key"};
+  p.schema["access_token"] =
+      plugin::Schema{.type = plugin::ValueType::String,
+                     .optional = true,
+                     .sensitive = true,
+                     .defaultFunc = plugin::envDefaultFunc("QUORVEL_ACCESS_TOKEN"),
+                     .description =
+                         "The Quorvel access token (API key) requests authenticate with; default: the "
+                         "environment variable `QUORVEL_ACCESS_TOKEN`. Set this or "
+                         "`oauth_token`."};
   p.schema["oauth_token"] = plugin::Schema{.type = plugin::ValueType::String,
                                            .optional = true,
                                            .sensitive = true,
                                            .defaultFunc = plugin::envDefaultFunc("QUORVEL_OAUTH_TOKEN"),
-                                           .description = "The Quorvel OAuth token"};
+                                           .description =
+                                               "An OAuth access token, sent as a bearer token instead of "
+                                               "`access_token`; default: the environment variable "
+                                               "`QUORVEL_OAUTH_TOKEN`. Wins when both are set."};
   p.schema["api_host"] =
       plugin::Schema{.type = plugin::ValueType::String,
                      .optional = true,
                      .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
-                     .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
+                     .description = std::string("The service's address, scheme and host (and port), without a path; "
+                                                "default: the environment variable `QUORVEL_API_HOST`, else ") +
+                                    kPublicHost + "."};
   // Resources, data sources and ephemeral resources register themselves in their own files.
   plugin::addRegisteredTypes(p);
   p.functions = providerFunctions();

@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   g++-aarch64-linux-gnu qemu-user-static
   libgrpc++-dev:arm64 libprotobuf-dev:arm64 libssl-dev:arm64 libre2-dev:arm64 zlib1g-dev:arm64
-  libcurl4-openssl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libcpp-httplib-dev:arm64
+  libcurl4-openssl-dev:arm64 libc-ares-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libcpp-httplib-dev:arm64
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

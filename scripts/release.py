@@ -4,8 +4,9 @@
   scripts/release.py --out DIR --version V --binary linux_amd64=PATH [--binary linux_arm64=PATH]
                      [--qemu linux_arm64=qemu-aarch64-static] [--debian-check fail|warn]
 
-For each binary: it must link no shared library but the C library's (a release links libcurl,
-gRPC, OpenSSL and the C++ runtime in); it must answer the host's handshake and log its build
+For each binary: it must be fully static, with no dynamic section at all (a release links libcurl,
+gRPC, OpenSSL, the C++ runtime and the C library in, so it starts whatever the C library of the
+machine: an older glibc or musl); it must answer the host's handshake and log its build
 record (run under qemu-user for a foreign platform, skipped with a message without one); the
 OpenSSL and libcurl it embeds must be the versions Debian currently ships. Then it writes into DIR:
   terraform-provider-quorvel_V_<os>_<arch>.zip     the stripped binary terraform-provider-quorvel_vV
@@ -34,7 +35,7 @@ import zipfile
 NAME = "terraform-provider-quorvel"
 REGISTRIES = ("registry.terraform.io", "registry.opentofu.org")
 MANIFEST = '{"version": 1, "metadata": {"protocol_versions": ["5.0"]}}\n'
-# What a binary may still load: the C library, libm and the dynamic loader.
+# What a dev build may still load: the C library, libm and the dynamic loader (tests skip on more).
 ALLOWED_NEEDED = re.compile(r"^(libc\.so\.6|libm\.so\.6|ld-linux-[a-z0-9_-]+\.so\.[0-9]+|libpthread\.so\.0|"
                             r"libdl\.so\.2|librt\.so\.1)$")
 COOKIE = ("TF_PLUGIN_MAGIC_COOKIE", "d602bf8f470bc67ca7faa0386276bbdd4330efaf76d1a219cb4d6991ca9872b2")
@@ -79,10 +80,20 @@ def needed_libraries(binary, tools):
 
 
 def check_static(binary, tools):
-    shared = [lib for lib in needed_libraries(binary, tools) if not ALLOWED_NEEDED.match(lib)]
+    """A release binary has no dynamic section: no shared library, no loader, no symbol versions,
+    so no floor on the C library it runs with."""
+    out = subprocess.run([tools + "readelf", "-d", "-l", "-W", binary], capture_output=True, text=True)
+    if out.returncode != 0:
+        raise ReleaseError("%s is no ELF binary: %s" % (binary, out.stderr.strip()))
+    shared = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out.stdout)
     if shared:
-        raise ReleaseError("%s links %s as shared libraries; a release links libcurl, gRPC, OpenSSL and the "
-                           "C++ runtime in (configure with -DQUORVEL_RELEASE=ON)" % (binary, ", ".join(shared)))
+        raise ReleaseError("%s links %s as shared libraries; a release links libcurl, gRPC, OpenSSL, the "
+                           "C++ runtime and the C library in (configure with -DQUORVEL_RELEASE=ON)"
+                           % (binary, ", ".join(shared)))
+    if "There is no dynamic section in this file." not in out.stdout or re.search(r"^\s*(INTERP|DYNAMIC)\s",
+                                                                                   out.stdout, re.M):
+        raise ReleaseError("%s has a dynamic section or a program interpreter; a release binary is fully static "
+                           "(configure with -DQUORVEL_RELEASE=ON)" % binary)
 
 
 def start_record(binary, launcher, timeout=20):

@@ -5,7 +5,8 @@
 # scripts/release.py then checks, strips, zips, sums, signs and lays out the mirror tree.
 #   scripts/release.sh [DIR]     (./run release [DIR] installs the packages and libcurl first)
 # Environment: CURL_PREFIX (the static libcurl, required), QUORVEL_RELEASE_GPG_KEY (optional key
-# to sign SHA256SUMS with), SOURCE_DATE_EPOCH (default: the commit's time), JOBS.
+# to sign SHA256SUMS with), SOURCE_DATE_EPOCH (default: the commit's time), JOBS,
+# QUORVEL_RELEASE_ARM64=0 (linux_amd64 only, even when the arm64 toolchain is installed).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=$(mkdir -p "${1:-$ROOT/dist}" && cd "${1:-$ROOT/dist}" && pwd)
@@ -37,13 +38,17 @@ binaries=(--binary "linux_amd64=$build_dir/terraform-provider-quorvel")
 # handshake is checked under qemu-user when that is there. Otherwise the release says what is missing.
 arm64_missing=()
 command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || arm64_missing+=("g++-aarch64-linux-gnu")
-for pkg in libgrpc++-dev libprotobuf-dev libssl-dev libre2-dev zlib1g-dev libcurl4-openssl-dev libgtest-dev; do
+for pkg in libgrpc++-dev libprotobuf-dev libssl-dev libre2-dev zlib1g-dev libcurl4-openssl-dev libc-ares-dev libgtest-dev; do
   dpkg-query -W -f='${Status}' "$pkg:arm64" 2>/dev/null | grep -q "install ok installed" || arm64_missing+=("$pkg:arm64")
 done
-if ((${#arm64_missing[@]} == 0)); then
+if [[ ${QUORVEL_RELEASE_ARM64:-1} == 0 ]]; then
+  log "linux_arm64 skipped: QUORVEL_RELEASE_ARM64=0"
+elif ((${#arm64_missing[@]} == 0)); then
   CURL_PREFIX_ARM64=$(bash "$ROOT/scripts/install-curl.sh" arm64) || arm64_missing+=("a static arm64 libcurl (scripts/install-curl.sh arm64 failed)")
 fi
-if ((${#arm64_missing[@]} == 0)); then
+if [[ ${QUORVEL_RELEASE_ARM64:-1} == 0 ]]; then
+  :
+elif ((${#arm64_missing[@]} == 0)); then
   log "building $VERSION for linux_arm64 in $build_dir-arm64"
   cmake -S "$ROOT" -B "$build_dir-arm64" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_RELEASE=ON \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/aarch64-linux-gnu.cmake" -DQUORVEL_CURL_PREFIX="$CURL_PREFIX_ARM64" \

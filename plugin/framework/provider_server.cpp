@@ -169,6 +169,14 @@ Diagnostics ProviderServer::validateResourceConfig(const std::string& type, cons
   Value v;
   if (!t || !decode(config, t->type, "configuration", v, diags)) return diags;
   diags = validateConfig(*t->schema, v);
+  // Both hosts validate a resource twice per plan: in the validate walk, on a provider not yet
+  // configured, and again in the plan walk after ConfigureProvider. A deprecation is a fact of the
+  // configuration alone, so only the first warns: the host prints it once per plan.
+  if (std::shared_lock lock(metaMutex_); configured_) {
+    std::erase_if(diags, [](const Diagnostic& d) {
+      return d.severity == Diagnostic::Severity::Warning && d.summary.find(": [DEPRECATED] ") != std::string::npos;
+    });
+  }
   if (!writeOnlyAllowed) {
     Diagnostics refused = writeOnlyNotAllowed(*t->schema, v);
     diags.insert(diags.end(), refused.begin(), refused.end());

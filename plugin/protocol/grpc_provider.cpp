@@ -45,6 +45,14 @@ void toProto(const Diagnostics& diags, Repeated* out) {
   }
 }
 
+// A description with inline code (`name`), emphasis or a link is Markdown, so the host and the
+// docs render it as such; plain text is sent as plain.
+tfplugin5::StringKind descriptionKind(const std::string& text) {
+  bool markdown = text.find('`') != std::string::npos || text.find("**") != std::string::npos ||
+                  text.find("](") != std::string::npos;
+  return markdown ? tfplugin5::MARKDOWN : tfplugin5::PLAIN;
+}
+
 void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
   for (const auto& [name, s] : schema) {
     if (s.isBlock()) {
@@ -58,7 +66,7 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
       auto* inner = nb->mutable_block();
       // The host reads a nested block's description and deprecation from the block itself.
       inner->set_description(!s.description.empty() ? s.description : s.elemResource->description);
-      inner->set_description_kind(tfplugin5::PLAIN);
+      inner->set_description_kind(descriptionKind(inner->description()));
       inner->set_deprecated(!s.deprecated.empty());
       inner->set_deprecation_message(s.deprecated);
       blockToProto(s.elemResource->schema, inner);
@@ -68,7 +76,7 @@ void blockToProto(const SchemaMap& schema, tfplugin5::Schema::Block* block) {
     a->set_name(name);
     a->set_type(s.hostType().json());
     a->set_description(s.description);
-    a->set_description_kind(tfplugin5::PLAIN);
+    a->set_description_kind(descriptionKind(s.description));
     a->set_required(s.required);
     a->set_optional(s.optional || (!s.required && !s.computed));
     a->set_computed(s.computed);
@@ -83,7 +91,7 @@ void schemaToProto(const SchemaMap& schema, int64_t version, const std::string& 
   out->set_version(version);
   auto* block = out->mutable_block();
   block->set_description(description);
-  block->set_description_kind(tfplugin5::PLAIN);
+  block->set_description_kind(descriptionKind(description));
   blockToProto(schema, block);
 }
 
@@ -93,7 +101,7 @@ void parameterToProto(const FunctionParameter& p, tfplugin5::Function::Parameter
   out->set_allow_null_value(p.allowNull);
   out->set_allow_unknown_values(p.allowUnknown);
   out->set_description(p.description);
-  out->set_description_kind(tfplugin5::PLAIN);
+  out->set_description_kind(descriptionKind(p.description));
 }
 
 void functionToProto(const Function& f, tfplugin5::Function* out) {
@@ -102,7 +110,7 @@ void functionToProto(const Function& f, tfplugin5::Function* out) {
   out->mutable_return_()->set_type(f.returnType.json());
   out->set_summary(f.summary);
   out->set_description(f.description);
-  out->set_description_kind(tfplugin5::PLAIN);
+  out->set_description_kind(descriptionKind(f.description));
 }
 
 template <typename Map>

@@ -49,8 +49,13 @@ plugin::ValidateFunc validateOp() {
       r.errors.push_back("Expected op to be string");
       return r;
     }
-    if (std::find(kOperators.begin(), kOperators.end(), v.asString()) == kOperators.end())
-      r.errors.push_back(qvapi::Sprintf("%s is an invalid value for Clause argument Op", v.asString()));
+    if (std::find(kOperators.begin(), kOperators.end(), v.asString()) == kOperators.end()) {
+      // The names are case-sensitive, so the list is what a user needs to fix a near miss.
+      std::string valid;
+      for (auto op : kOperators) valid += (valid.empty() ? "" : ", ") + std::string(op);
+      r.errors.push_back(
+          qvapi::Sprintf("%s is an invalid value for Clause argument Op; valid operators: %s", v.asString(), valid));
+    }
     return r;
   };
 }

@@ -15,6 +15,9 @@ using testing::cfg;
 using testing::wire;
 
 TEST(ValidateOp, OperatorNamesExactly) {
+  const std::string valid =
+      "; valid operators: in, endsWith, startsWith, matches, contains, lessThan, lessThanOrEqual, "
+      "greaterThanOrEqual, before, after, segmentMatch, semVerEqual, semVerLessThan, semVerGreaterThan";
   struct Case {
     Value value;
     std::vector<std::string> errors;
@@ -23,9 +26,9 @@ TEST(ValidateOp, OperatorNamesExactly) {
       {Value::string("semVerGreaterThan"), {}},
       {Value::string("greaterThanOrEqual"), {}},
       {Value::string("segmentMatch"), {}},
-      {Value::string("greaterThan"), {"greaterThan is an invalid value for Clause argument Op"}},
-      {Value::string("In"), {"In is an invalid value for Clause argument Op"}},
-      {Value::string(""), {" is an invalid value for Clause argument Op"}},
+      {Value::string("greaterThan"), {"greaterThan is an invalid value for Clause argument Op" + valid}},
+      {Value::string("In"), {"In is an invalid value for Clause argument Op" + valid}},
+      {Value::string(""), {" is an invalid value for Clause argument Op" + valid}},
       {Value::integer(3), {"Expected op to be string"}},
   };
   for (const auto& c : cases) {

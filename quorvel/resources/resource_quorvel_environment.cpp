@@ -57,9 +57,16 @@ plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::M
                         [&] { return c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key); }, c.ctx);
   auto& [env, resp, err] = created;
   if (err) {
-    return withImportHint(qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", post,
-                                         projectKey, handleQvapiErr(err)),
-                          seen, resp, "quorvel_environment", projectKey + "/" + key);
+    std::string message = qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", post,
+                                         projectKey, handleQvapiErr(err));
+    // The service makes these two with every project, so a create of either in a new one conflicts.
+    if (resp && resp->StatusCode == 409 && (key == "production" || key == "test")) {
+      message = qvapi::Sprintf(
+          "failed to create environment %q for project key: %s: %s\n\nEvery new project already has the "
+          "environments \"production\" and \"test\": this one was made with the project.",
+          key, projectKey, handleQvapiErr(err));
+    }
+    return withImportHint(message, seen, resp, "quorvel_environment", projectKey + "/" + key);
   }
   // The environment exists now: track it before the follow-up patch, so a failed patch leaves it
   // in the state (marked for replacement) instead of orphaned on the service.

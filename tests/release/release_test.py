@@ -4,6 +4,7 @@
   release_test.py package        --build BUILD --version V
   release_test.py network-mirror --build BUILD --version V --host HOST
   release_test.py readme-mirror  --build BUILD --version V --host HOST
+  release_test.py empty-root     --build BUILD --version V --host HOST
 
 package: scripts/release.py's files, their sums, a signature by a throwaway GPG key, the stripped
 binary and its debug file, reproducible zips, and refusals (a shared-linked binary, a release
@@ -12,6 +13,9 @@ loopback (a certificate made here, trusted through SSL_CERT_FILE), `init` twice 
 (OpenTofu records the mirror's zh: hash in the lock file; Terraform, for an unsigned mirror, the
 h1: hash it computes, with a warning).
 readme-mirror: README.md's filesystem-mirror snippet as written, with only its folder replaced.
+empty-root: the released binary (from its zip) started by the host inside a root that holds nothing
+but the binary, /etc/hosts, /etc/resolv.conf and a CA bundle (chroot in a private mount namespace;
+needs root): it applies and destroys a project over HTTPS at a host name only that /etc/hosts knows.
 Exit code 77: skipped (no host, or a build that links shared libraries, as a dev build may).
 """
 import argparse
@@ -65,10 +69,11 @@ def package(out, extra_env=None, binary_path=None):
 
 
 def skip_unless_static():
-    shared = [l for l in release.needed_libraries(binary(), "") if not release.ALLOWED_NEEDED.match(l)]
-    if shared:
-        print("SKIPPED: %s links %s shared (a dev build without the static libcurl or archives); "
-              "`./run release` refuses such a build" % (binary(), ", ".join(shared)))
+    try:
+        release.check_static(binary(), "")
+    except release.ReleaseError as e:
+        print("SKIPPED: %s (a dev build without the static libcurl or archives); `./run release` refuses "
+              "such a build" % e)
         sys.exit(77)
 
 
@@ -178,6 +183,16 @@ class Package(unittest.TestCase):
         self.assertEqual(shared.returncode, 1)
         self.assertIn("libssl.so.3", shared.stderr)
         self.assertIn("as shared libraries; a release links", shared.stderr)
+        # Needing only the C library is refused (its version is the machine's), and so is a
+        # static-pie binary: no shared library, but a dynamic section all the same.
+        for name, flags, want in (("libc-only", [], "links libc.so.6 as shared libraries"),
+                                  ("static-pie", ["-static-pie"], "has a dynamic section or a program interpreter")):
+            path = os.path.join(self.tmp, name)
+            subprocess.run(["cc", "-x", "c", "-o", path] + flags + ["-"], input="int main(void){return 0;}",
+                           text=True, check=True)
+            r = package(os.path.join(self.tmp, name + "-out"), binary_path=path)
+            self.assertEqual(r.returncode, 1, name)
+            self.assertIn(want, r.stderr, name)
         conf = subprocess.run(["cmake", "-S", ROOT, "-B", os.path.join(self.tmp, "conf"), "-G", "Ninja",
                                "-DQUORVEL_RELEASE=ON", "-DQUORVEL_CURL_PREFIX=" + os.path.join(self.tmp, "none"),
                                "-DQUORVEL_ROOMS="], capture_output=True, text=True)
@@ -284,17 +299,129 @@ class ReadmeMirror(Host):
         self.assertIn("Success!", self.host("validate", "-no-color"))
 
 
+class Forwarder(http.server.BaseHTTPRequestHandler):
+    """HTTPS in front of the emulator (plain HTTP), so the plug-in's TLS checks the root's CA bundle."""
+    upstream = None
+    hosts = []
+
+    def forward(self):
+        import http.client
+        Forwarder.hosts.append(self.headers.get("Host"))
+        body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+        conn = http.client.HTTPConnection(*Forwarder.upstream, timeout=60)
+        headers = {k: v for k, v in self.headers.items() if k.lower() not in ("host", "connection")}
+        conn.request(self.command, self.path, body=body or None, headers=headers)
+        reply = conn.getresponse()
+        data = reply.read()
+        self.send_response(reply.status)
+        for k, v in reply.getheaders():
+            if k.lower() not in ("content-length", "connection", "transfer-encoding"):
+                self.send_header(k, v)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+        conn.close()
+
+    do_GET = do_POST = do_PATCH = do_PUT = do_DELETE = forward
+
+    def log_message(self, fmt, *args):
+        pass
+
+
+class EmptyRoot(Host):
+    NAME_IN_HOSTS = "quorvel-emulator.test"
+
+    def test_the_released_binary_serves_a_lifecycle_from_an_empty_root(self):
+        for tool in ("unshare", "chroot", "mount"):
+            if not shutil.which(tool) or os.geteuid() != 0:
+                self.skipTest("needs root and %s for a chroot in a private mount namespace" % tool)
+        dist = os.path.join(self.tmp, "dist")
+        r = package(dist)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        root = os.path.join(self.tmp, "root")
+        with zipfile.ZipFile(os.path.join(dist, NAME + "_%s_linux_amd64.zip" % ARGS.version)) as z:
+            entry = z.infolist()[0]
+            z.extract(entry, root)
+        plugin = "/" + entry.filename
+        os.chmod(root + plugin, 0o755)
+        # The files it reads, and nothing else: no C library, no loader, no NSS modules, no /proc.
+        cert = os.path.join(self.tmp, "cert.pem")
+        key = os.path.join(self.tmp, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=" + self.NAME_IN_HOSTS,
+                        "-addext", "subjectAltName=DNS:" + self.NAME_IN_HOSTS], check=True, capture_output=True)
+        os.makedirs(os.path.join(root, "etc", "ssl", "certs"))
+        shutil.copyfile(cert, os.path.join(root, "etc", "ssl", "certs", "ca-certificates.crt"))
+        with open(os.path.join(root, "etc", "hosts"), "w") as f:
+            f.write("127.0.0.1 localhost\n127.0.0.1 %s\n" % self.NAME_IN_HOSTS)
+        with open(os.path.join(root, "etc", "resolv.conf"), "w") as f:
+            f.write("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n")
+        # The host dials the socket the plug-in names in its handshake, so the plug-in's socket
+        # folder is bind-mounted at the same path inside the root.
+        sockets = os.path.join(self.tmp, "sockets")
+        os.makedirs(sockets)
+        os.makedirs(root + sockets)
+        before = sorted(os.path.relpath(os.path.join(d, n), root) for d, _, ns in os.walk(root) for n in ns)
+        self.assertEqual(before, sorted([entry.filename, "etc/hosts", "etc/resolv.conf",
+                                         "etc/ssl/certs/ca-certificates.crt"]))
+        overrides = os.path.join(self.tmp, "overrides")
+        os.makedirs(overrides)
+        launcher = os.path.join(overrides, NAME)
+        with open(launcher, "w") as f:
+            f.write('#!/bin/sh\n# Replaces itself (same pid, so the host stays the parent) with the plug-in in the root.\n'
+                    'export PLUGIN_UNIX_SOCKET_DIR=%s TMPDIR=%s\n'
+                    'exec unshare --mount --propagation private sh -c '
+                    '\'mount --bind "$1" "$2$1" && exec chroot "$2" "$3"\' sh %s %s %s\n'
+                    % ((json.dumps(sockets),) * 3 + (json.dumps(root), json.dumps(plugin))))
+        os.chmod(launcher, 0o755)
+        with open(self.env["TF_CLI_CONFIG_FILE"], "w") as f:
+            f.write('provider_installation {\n  dev_overrides { "quorvel/quorvel" = %s }\n  direct {}\n}\n'
+                    % json.dumps(overrides))
+
+        emulator = subprocess.Popen([os.path.join(ARGS.build, "emulator", "quorvel-emulator"), "--listen",
+                                     "127.0.0.1:0", "--token", "root-token"], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(emulator.wait)
+        self.addCleanup(emulator.terminate)
+        listening = emulator.stdout.readline()
+        m = re.match(r"listening on http://127\.0\.0\.1:(\d+)", listening)
+        self.assertTrue(m, listening)
+        Forwarder.upstream = ("127.0.0.1", int(m.group(1)))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Forwarder)
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(cert, key)
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.shutdown)
+        api = "https://%s:%d" % (self.NAME_IN_HOSTS, server.server_address[1])
+        with open(os.path.join(self.work, "main.tf"), "w") as f:
+            f.write('terraform {\n  required_providers {\n    quorvel = { source = "quorvel/quorvel" }\n  }\n}\n\n'
+                    'provider "quorvel" {\n  api_host     = "%s"\n  access_token = "root-token"\n}\n\n'
+                    'resource "quorvel_project" "p" {\n  key  = "empty-root"\n  name = "From an empty root"\n}\n'
+                    % api)
+
+        out = self.host("apply", "-auto-approve", "-no-color")
+        self.assertIn("Apply complete! Resources: 1 added", out)
+        self.assertIn("%s:%d" % (self.NAME_IN_HOSTS, server.server_address[1]), Forwarder.hosts)
+        out = self.host("plan", "-detailed-exitcode", "-no-color")
+        self.assertIn("No changes.", out)
+        out = self.host("destroy", "-auto-approve", "-no-color")
+        self.assertIn("Destroy complete! Resources: 1 destroyed", out)
+        after = sorted(os.path.relpath(os.path.join(d, n), root) for d, _, ns in os.walk(root) for n in ns)
+        self.assertEqual(after, before, "the plug-in wrote into its root")
+
+
 def main():
     global ARGS
     ap = argparse.ArgumentParser()
-    ap.add_argument("case", choices=("package", "network-mirror", "readme-mirror"))
+    ap.add_argument("case", choices=("package", "network-mirror", "readme-mirror", "empty-root"))
     ap.add_argument("--build", required=True)
     ap.add_argument("--version", required=True)
     ap.add_argument("--host", default="")
     ap.add_argument("--host-kind", choices=("tofu", "terraform"), default="tofu")
     ARGS, rest = ap.parse_known_args()
     ARGS.build = os.path.abspath(ARGS.build)
-    case = {"package": Package, "network-mirror": NetworkMirror, "readme-mirror": ReadmeMirror}[ARGS.case]
+    case = {"package": Package, "network-mirror": NetworkMirror, "readme-mirror": ReadmeMirror,
+            "empty-root": EmptyRoot}[ARGS.case]
     if case is not Package and (not ARGS.host or not os.access(ARGS.host, os.X_OK)):
         print("SKIPPED: no host at %r" % ARGS.host)
         sys.exit(77)

@@ -32,6 +32,15 @@ class Descriptions(unittest.TestCase):
     def test_every_missing_description_is_named_by_its_path(self):
         self.assertEqual(docgen.missing_descriptions("t", SCHEMA), ["t: bare", "t: rules"])
 
+    def test_markdown_descriptions_must_be_sent_as_markdown(self):
+        block = {"description": "A thing.", "attributes": {
+            "plain": {"type": "string", "description": "Plain words", "description_kind": "plain"},
+            "code": {"type": "string", "description": "Like `plain`", "description_kind": "plain"},
+            "link": {"type": "string", "description": "See [docs](x)"},
+            "sent": {"type": "string", "description": "Like `plain`", "description_kind": "markdown"}}}
+        self.assertEqual(docgen.missing_descriptions("t", {"block": block}),
+                         ["t: code (Markdown sent as plain)", "t: link (Markdown sent as plain)"])
+
     def test_fields_of_object_types_need_descriptions_in_the_facts(self):
         self.assertEqual(docgen.missing_descriptions("t", LOOKUP, LOOKUP_FACTS), [])
         facts = dict(LOOKUP_FACTS, **{"items.parts.n": {"usage": "computed"}})
