@@ -261,6 +261,26 @@ TEST(Connections, CountsEveryAcceptedConnection) {
   EXPECT_EQ(control(reuse, "GET", "/__emulator/connections")["body"]["accepted"], before + 3);
 }
 
+TEST(Connections, ManyIdleKeptAliveConnectionsDoNotDelayANewOne) {
+  // Each idle keep-alive connection holds a worker until it times out after 5 s; a new one must
+  // still be answered at once, past the 256 connections parallel workspaces open.
+  Running emu;
+  std::vector<std::unique_ptr<httplib::Client>> idle;
+  for (int i = 0; i < 300; ++i) {
+    idle.push_back(std::make_unique<httplib::Client>(emu.client(true)));
+    ASSERT_EQ(get(*idle.back(), "/projects")->status, 200) << "connection " << i;
+  }
+  auto fresh = emu.client(false);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = get(fresh, "/projects");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_LT(waited, std::chrono::seconds(2)) << "the new connection waited for an idle one to time out";
+  EXPECT_EQ(get(*idle.front(), "/projects")->status, 200) << "the first idle connection still serves";
+  EXPECT_EQ(emu.emulator().connections(), 301u);
+}
+
 #ifdef QUORVEL_EMULATOR_BINARY
 TEST(Binary, PrintsItsAddressFirstServesAndStopsCleanlyOnSigterm) {
   char seedPath[] = "/tmp/emulator-seed-XXXXXX";

@@ -16,7 +16,7 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "quorvel-emulator: " << why << "\n"
             << "usage: quorvel-emulator --listen HOST:PORT --token TOKEN [--oauth-token TOKEN]"
-               " [--page-size N] [--seed FILE]\n";
+               " [--page-size N] [--seed FILE] [--connections N]\n";
   return 2;
 }
 
@@ -76,6 +76,15 @@ int main(int argc, char** argv) {
         options.pageSize = static_cast<size_t>(n);
       } catch (const std::exception&) {
         return usage("--page-size wants a number");
+      }
+    } else if (arg == "--connections") {
+      // Connections served at once; each holds a worker while it stays open.
+      try {
+        long n = std::stol(value);
+        if (n < 1 || n > 65536) return usage("--connections wants 1 to 65536");
+        options.threads = static_cast<size_t>(n);
+      } catch (const std::exception&) {
+        return usage("--connections wants a number");
       }
     } else if (arg == "--seed") {
       seed = value;

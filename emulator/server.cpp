@@ -2,26 +2,12 @@
 
 #include "emulator/families.h"
 #include "emulator/json_text.h"
+#include "emulator/worker_pool.h"
 
 #include <httplib.h>
 
 namespace emulator {
 namespace {
-
-// Counts accepted connections: the server hands every accepted socket to its task queue.
-class CountingQueue : public httplib::TaskQueue {
- public:
-  CountingQueue(size_t threads, std::atomic<size_t>& counter) : pool_(threads), counter_(counter) {}
-  void enqueue(std::function<void()> fn) override {
-    ++counter_;
-    pool_.enqueue(std::move(fn));
-  }
-  void shutdown() override { pool_.shutdown(); }
-
- private:
-  httplib::ThreadPool pool_;
-  std::atomic<size_t>& counter_;
-};
 
 // Set while a handler sends a reply that must reach the client exactly as given.
 thread_local bool verbatimReply = false;
@@ -127,7 +113,7 @@ int Emulator::start() {
   server_ = std::make_unique<httplib::Server>();
   auto& svr = *server_;
   const size_t threads = options_.threads;
-  svr.new_task_queue = [this, threads] { return new CountingQueue(threads, connections_); };
+  svr.new_task_queue = [this, threads] { return new WorkerPool(threads, connections_); };
   svr.set_payload_max_length(options_.maxBodyBytes);
   // A reply goes out as a header write and a body write; without this, the body waits for the
   // client's delayed ACK (about 40 ms) on every request over a reused connection. Accepted

@@ -27,7 +27,7 @@ struct Options {
   std::string oauthToken;  // accepted after "Bearer "
   size_t pageSize = 20;
   size_t maxBodyBytes = 1 << 20;  // larger bodies get 413, with a length or chunked
-  size_t threads = 32;
+  size_t threads = 1024;          // connections served at once (a worker each, started as needed)
 };
 
 class Emulator {
