@@ -171,6 +171,54 @@ TEST_F(Api, TargetingPatchUnderAnEnvironmentChangesOnlyThatConfiguration) {
   EXPECT_EQ(body(get(c, "/flags/demo/f"))["environments"]["production"], prod) << "the change is stored";
 }
 
+// Archiving keeps a flag (and its key) with its targeting frozen; the archived filter of the list
+// tells archived flags from live ones; restoring lets the targeting change again.
+TEST_F(Api, AnArchivedFlagKeepsItsKeyAndItsTargetingUntilRestored) {
+  post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}});
+  post(c, "/flags/demo", {{"name", "G"}, {"key", "g"}});
+  auto op = [](const char* path, Json value) { return Json{{"op", "replace"}, {"path", path}, {"value", value}}; };
+  auto r = patch(c, "/flags/demo/f", {{"patch", {op("/archived", true)}}});
+  ASSERT_EQ(r->status, 200) << r->body;
+  EXPECT_EQ(body(r)["archived"], true);
+  EXPECT_TRUE(body(r)["archivedDate"].is_number());
+  EXPECT_FALSE(body(get(c, "/flags/demo/g")).contains("archivedDate")) << "a live flag has no archivedDate";
+
+  auto keys = [&](const std::string& query) {
+    std::vector<std::string> out;
+    const Json list = body(get(c, "/flags/demo" + query));
+    for (const auto& item : list["items"]) out.push_back(item["key"]);
+    return out;
+  };
+  EXPECT_EQ(keys(""), std::vector<std::string>{"g"});
+  EXPECT_EQ(keys("?archived=true"), std::vector<std::string>{"f"});
+  EXPECT_EQ(post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}})->status, 409) << "the archived flag holds its key";
+
+  struct Case {
+    const char* name;
+    Json ops;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"targeting of an archived flag", {op("/environments/test/on", true)}, 400},
+      {"archiving again changes nothing", {op("/archived", true)}, 200},
+      {"the flag's own fields", {op("/description", "kept for audit")}, 200},
+      {"restore with a targeting change", {op("/archived", false), op("/environments/test/on", true)}, 200},
+  };
+  for (const auto& tc : cases) {
+    Json before = body(get(c, "/flags/demo/f"));
+    r = patch(c, "/flags/demo/f", {{"patch", tc.ops}});
+    EXPECT_EQ(r->status, tc.status) << tc.name << ": " << r->body;
+    if (tc.status == 400) {
+      EXPECT_EQ(body(get(c, "/flags/demo/f")), before) << tc.name << " must change nothing";
+    }
+  }
+  Json restored = body(get(c, "/flags/demo/f"));
+  EXPECT_EQ(restored["archived"], false);
+  EXPECT_FALSE(restored.contains("archivedDate"));
+  EXPECT_EQ(restored["environments"]["test"]["on"], true);
+  EXPECT_EQ(restored["description"], "kept for audit");
+}
+
 TEST_F(Api, PatchesThatCannotApplyAreRejectedWholeAndChangeNothing) {
   post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}});
   struct Case {

@@ -27,6 +27,7 @@ const Fields& flagFields() {
       {"environments", Type::Object, Json::object()},
       {"archived", Type::Bool, false},
       {"defaults", Type::Object, Json()},
+      {"archivedDate", Type::Number, Json(), false},
   };
   return fields;
 }
@@ -158,6 +159,7 @@ Json defaultConfig(Store& store, const Json& flag) {
 
 Json render(Store& store, const std::string& projectKey, const Json& flag, const std::string& env) {
   Json out = flag;
+  if (out["archivedDate"].is_null()) out.erase("archivedDate");
   out["_links"] = selfLinks(flagPath(projectKey, flag["key"].get<std::string>()));
   Json maintainer = memberById(store, flag["maintainerId"].get<std::string>());
   if (!maintainer.is_null()) out["_maintainer"] = maintainer;
@@ -169,12 +171,26 @@ Json render(Store& store, const std::string& projectKey, const Json& flag, const
   return out;
 }
 
+// An archived flag keeps its targeting as it was: a patch that leaves the flag archived may not
+// change any environment's configuration (restoring it in the same patch may). Archiving stamps
+// archivedDate, restoring clears it.
+void checkArchived(const Json& before, Json& after) {
+  const bool was = before["archived"].get<bool>();
+  const bool is = after["archived"].get<bool>();
+  if (was && is && after["environments"] != before["environments"])
+    throw badRequest("flag \"" + before["key"].get<std::string>() +
+                     "\" is archived: its targeting cannot change until it is restored");
+  if (!was && is) after["archivedDate"] = nowMillis();
+  if (!is) after["archivedDate"] = Json();
+}
+
 // Brings a patched flag back into shape, or throws 400: declared members only, read-only
 // members untouched, the same environments as before, valid variation references.
 void checkPatchedFlag(Store& store, const std::string& projectKey, const Json& before, Json& after) {
   checkPatched(before, after, flagFields(), "flag");
   complete(after, flagFields());
   checkVariations(after);
+  checkArchived(before, after);
   Json& envs = after["environments"];
   for (const auto& [envKey, config] : before["environments"].items())
     if (!envs.contains(envKey)) throw badRequest("environment \"" + envKey + "\" cannot be removed from a flag");

@@ -21,10 +21,12 @@ plugin::Resource dataSourceFeatureFlag() {
         "The value served, as text: true or false for boolean flags, a decimal number for number "
         "flags, a JSON object for json flags, in normalised form (JSON without blanks, members "
         "sorted, shortest numbers)"},
+       {"archived", "Whether the flag is archived: kept by the service with its history, but retired"},
        {"custom_properties", "Custom properties of the flag, kept by the service for integrations"},
        {"custom_properties.key", "The property key, unique within the flag"},
        {"custom_properties.name", "The property's display name"},
        {"custom_properties.value", "The property's values"}});
+  r.schema.erase("archive_on_destroy");  // what a destroy of the resource does: nothing to look up
   r.read = dataSourceFeatureFlagRead;
   return r;
 }

@@ -12,6 +12,7 @@
 #include "quorvel/blocks/variations_helper.h"
 #include "quorvel/config.h"
 #include "quorvel/helper.h"
+#include "quorvel/resources/feature_flag_archive.h"
 #include "quorvel/resources/resource_quorvel_project.h"
 #include "quorvel/validation_helper.h"
 
@@ -78,6 +79,8 @@ plugin::Diagnostics featureFlagPlanCheck(const Value& prior, const Value& planne
   if (plugin::hasError(out)) return out;
   plugin::Diagnostics change = variationChangeCheck(prior, planned, meta);
   out.insert(out.end(), change.begin(), change.end());
+  plugin::Diagnostics archive = archivedReplacementCheck(prior, planned);
+  out.insert(out.end(), archive.begin(), archive.end());
   return out;
 }
 
@@ -125,6 +128,19 @@ plugin::Resource resourceFeatureFlag() {
   tags.description = "Tags of the flag: 1 to 64 letters, digits, '.', '-' or '_' each";
   r.schema["tags"] = tags;
   r.schema["custom_properties"] = customPropertiesSchema();
+  r.schema["archived"] = Schema{.type = ValueType::Bool,
+                                .optional = true,
+                                .defaultValue = Value::boolean(false),
+                                .description =
+                                    "Whether the flag is archived: kept by the service with its history, "
+                                    "but retired. Setting it archives or restores the flag"};
+  // Never sent: it decides what a destroy does, from the state at that time.
+  r.schema["archive_on_destroy"] = Schema{.type = ValueType::Bool,
+                                          .optional = true,
+                                          .defaultValue = Value::boolean(false),
+                                          .description =
+                                              "Whether destroying the resource archives the flag instead "
+                                              "of deleting it"};
   r.create = resourceFeatureFlagCreate;
   r.read = resourceFeatureFlagRead;
   r.update = resourceFeatureFlagUpdate;
@@ -167,9 +183,10 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
                         [&] { return c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key); }, c.ctx);
   auto& [created, resp, err] = posted;
   if (err) {
-    return withImportHint(
-        qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err)), seen, resp,
-        "quorvel_feature_flag", flagId(projectKey, key));
+    const std::string failed =
+        qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err));
+    if (auto archived = archivedKeyMessage(c, projectKey, key, resp, failed)) return *archived;
+    return withImportHint(failed, seen, resp, "quorvel_feature_flag", flagId(projectKey, key));
   }
 
   // Maintainer and custom properties are not part of the creation body: the update sends them.
@@ -210,6 +227,7 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   d.set("description", flag.Description);
   d.set("include_in_snippet", flag.IncludeInSnippet);
   d.set("temporary", flag.Temporary);
+  d.set("archived", flag.Archived);
   // No maintainer is null, not "": an empty ID is no value the configuration may give.
   d.set("maintainer_id", flag.MaintainerId.empty() ? plugin::Value::null() : plugin::Value::string(flag.MaintainerId));
 
@@ -244,6 +262,7 @@ plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::M
   if (auto [maintainer, set] = d.getOk("maintainer_id"); set) {
     patch.push_back(patchReplace("/maintainerId", maintainer.asString()));
   }
+  if (auto archived = archivedPatch(d)) patch.push_back(*archived);
 
   qvapi::PatchComment comment;
   comment.Comment = "Terraform";
@@ -260,6 +279,7 @@ plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::M
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
+  if (d.getBool("archive_on_destroy")) return archiveOnDestroy(d, c, projectKey, key);
   auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
   if (deleteGone(d, resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
@@ -283,6 +303,7 @@ plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::M
   if (err) return err;
   d.set("project_key", projectKey);
   d.set("key", key);
+  d.set("archive_on_destroy", false);  // its default, as a created flag has it
   return std::nullopt;
 }
 

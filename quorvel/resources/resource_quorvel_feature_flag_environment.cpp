@@ -113,6 +113,18 @@ qvapi::PatchComment resetPatch(const plugin::ResourceData& d, size_t variationCo
   return comment;
 }
 
+// An archived flag keeps its targeting as it was archived (the service refuses to change it), so
+// the resource leaves the state without a reset.
+plugin::Error leaveArchived(plugin::ResourceData& d, const Keys& k) {
+  const std::string message = qvapi::Sprintf(
+      "flag %q in project %q is archived: its targeting in environment %q "
+      "stays as it was, removing from state",
+      k.flag, k.project, k.env);
+  qvapi::logLine("[WARN] " + message);
+  d.addWarning(message);
+  return std::nullopt;
+}
+
 // The shared steps of create and update. The configuration is converted before the existence
 // checks, so one that cannot be sent sends nothing. A conversion or check error is returned;
 // the patch's own error goes to `patchErr` for the caller's message.
@@ -269,6 +281,7 @@ plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, cons
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, k.project, k.flag);
   if (deleteGone(d, resp, what)) return std::nullopt;
   if (err) return failed(err);
+  if (flag.Archived) return leaveArchived(d, k);
   qvapi::PatchComment comment = resetPatch(d, flag.Variations.size());
   qvapi::logLine(qvapi::Sprintf("[DEBUG] %+v\n", comment));
   auto result = repeatUntilNoConflict(

@@ -30,8 +30,9 @@ class ScriptedService : public qvapi::HTTPClient {
     if (status == 0) return {nullptr, qvapi::error::New("dial tcp 127.0.0.1:1: connect: connection refused")};
     auto resp = std::make_shared<qvapi::Response>();
     resp->StatusCode = status;
-    static const std::map<int, std::string> reasons = {
-        {200, "OK"}, {201, "Created"}, {204, "No Content"}, {404, "Not Found"}, {500, "Internal Server Error"}};
+    static const std::map<int, std::string> reasons = {{200, "OK"},         {201, "Created"},
+                                                       {204, "No Content"}, {404, "Not Found"},
+                                                       {409, "Conflict"},   {500, "Internal Server Error"}};
     resp->Status = std::to_string(status) + " " + (reasons.count(status) ? reasons.at(status) : "Bad Request");
     resp->Header.Add("Content-Type", "application/json");
     resp->Body = body;
@@ -283,6 +284,132 @@ TEST_F(FlagLifecycle, PlanCheckReadsTargetingOnlyWhenValuesChange) {
   ASSERT_EQ(refused.size(), 1u);
   EXPECT_EQ(refused[0].summary, "\"variations.1.value\" must be true or false for a boolean flag, got \"TRUE\"");
   EXPECT_TRUE(service_->seen.empty());
+}
+
+// `archived` is patched only when the plan changes it; the rest of the update stays as it was.
+TEST_F(FlagLifecycle, UpdateSendsArchivedOnlyWhenItChanges) {
+  struct Case {
+    const char* name;
+    Value prior;
+    bool planned;
+    const char* tail;  // the end of the patch list
+  } cases[] = {
+      {"archive", Value::boolean(false), true, R"({"op":"replace","path":"/archived","value":true}]})"},
+      {"restore", Value::boolean(true), false, R"({"op":"replace","path":"/archived","value":false}]})"},
+      {"kept archived", Value::boolean(true), true, R"("path":"/variations/1/description","value":""}]})"},
+      {"kept live", Value::boolean(false), false, R"("path":"/variations/1/description","value":""}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_->seen.clear();
+    plugin::ResourceData d(&schema_, stored({{"archived", c.prior}}),
+                           stored({{"archived", Value::boolean(c.planned)}}));
+    service_->reply(200, kFlagReply);
+    service_->reply(
+        200, c.planned ? R"({"key":"f","variations":[{"value":"a"},{"value":"b"}],"archived":true})" : kFlagReply);
+    EXPECT_FALSE(resourceFeatureFlag().update(d, meta_));
+    ASSERT_EQ(service_->seen.size(), 2u);
+    const std::string patch = service_->seen[0];
+    EXPECT_EQ(patch.substr(patch.size() - std::string(c.tail).size() - 1), std::string(c.tail) + "\n");
+    EXPECT_EQ(d.getBool("archived"), c.planned) << "read back";
+  }
+}
+
+TEST_F(FlagLifecycle, DestroyArchivesInsteadOfDeletingWhenAsked) {
+  struct Case {
+    bool archiveOnDestroy;
+    int status;
+    std::string request, error, warning;
+  } cases[] = {
+      {true, 200,
+       R"(PATCH /api/v2/flags/p/f {"comment":"Terraform","patch":[{"op":"replace","path":"/archived","value":true}]})"
+       "\n",
+       "<none>", R"(feature flag "f" in project "p" was archived, not deleted)"},
+      {true, 404, "PATCH", "<none>", R"(feature flag "f" in project "p" was already gone when deleting it)"},
+      {true, 500, "PATCH", R"(failed to archive flag "f" in project "p": 500 Internal Server Error: {})", ""},
+      {false, 204, "DELETE /api/v2/flags/p/f", "<none>", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request + std::to_string(c.status));
+    service_->seen.clear();
+    Value state = stored({{"archive_on_destroy", Value::boolean(c.archiveOnDestroy)}});
+    plugin::ResourceData d(&schema_, state, state);
+    service_->reply(c.status, c.status == 204 ? "" : "{}");
+    EXPECT_EQ(resourceFeatureFlag().del(d, meta_).value_or("<none>"), c.error);
+    ASSERT_EQ(service_->seen.size(), 1u) << "one request, never a DELETE after an archive";
+    EXPECT_EQ(service_->seen[0].substr(0, c.request.size()), c.request);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(d.diagnostics().empty());
+    } else {
+      ASSERT_EQ(d.diagnostics().size(), 1u);
+      EXPECT_EQ(d.diagnostics()[0].severity, plugin::Diagnostic::Severity::Warning);
+      EXPECT_EQ(d.diagnostics()[0].summary, c.warning);
+    }
+  }
+}
+
+// A replacement that keeps the key cannot follow an archive: the archived flag keeps the key.
+TEST_F(FlagLifecycle, PlanRefusesAReplacementThatWouldArchiveTheKeyItNeeds) {
+  const Value numbers =
+      Value::list({Value::object({{"value", Value::string("1")}}), Value::object({{"value", Value::string("2")}})});
+  struct Case {
+    const char* name;
+    bool archiveOnDestroy;
+    const char* newKey;
+    const char* newType;
+    bool refused;
+  } cases[] = {
+      {"same key, new type", true, "f", "number", true},
+      {"archive_on_destroy false", false, "f", "number", false},
+      {"new key", true, "g", "number", false},
+      {"no replacement", true, "f", "string", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value prior = stored({{"archive_on_destroy", Value::boolean(c.archiveOnDestroy)}});
+    const bool sameType = std::string(c.newType) == "string";
+    Value::Fields changed = {{"key", Value::string(c.newKey)}, {"variation_type", Value::string(c.newType)}};
+    if (!sameType) changed["variations"] = numbers;
+    auto diags = resource_.planCheck(prior, stored(changed), meta_);
+    ASSERT_EQ(diags.size(), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_EQ(diags[0].severity, plugin::Diagnostic::Severity::Error);
+      EXPECT_EQ(diags[0].summary.rfind(R"(changing variation_type replaces flag "f" in project "p", but)", 0), 0u);
+      EXPECT_EQ(diags[0].attribute, (plugin::AttributePath{plugin::PathStep::attr("variation_type")}));
+    }
+  }
+  EXPECT_TRUE(service_->seen.empty()) << "a replacement reads no targeting";
+}
+
+// A 409 on create names the archived flag that holds the key and how to restore it; a live flag
+// (or a lookup that fails) keeps the usual import hint.
+TEST_F(FlagLifecycle, CreatingAnArchivedKeySaysHowToRestoreIt) {
+  struct Case {
+    const char* name;
+    int getStatus;
+    const char* getBody;
+    bool archivedMessage;
+  } cases[] = {
+      {"archived", 200, R"({"key":"f","archived":true,"variations":[{"value":"a"}]})", true},
+      {"live", 200, R"({"key":"f","variations":[{"value":"a"}]})", false},
+      {"lookup fails", 500, "{}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_->seen.clear();
+    plugin::ResourceData d(&schema_, Value(), stored({{"id", Value::unknown()}}));
+    service_->reply(200, R"({"key":"p","name":"P"})");
+    service_->reply(409, R"({"message":"taken"})");
+    service_->reply(c.getStatus, c.getBody);
+    const std::string err = resourceFeatureFlag().create(d, meta_).value_or("<none>");
+    EXPECT_EQ(err.rfind(R"(failed to create flag "f" in project "p": 409 Conflict: {"message":"taken"})", 0), 0u)
+        << err;
+    EXPECT_EQ(err.find(R"(An archived flag holds the key "f")") != std::string::npos, c.archivedMessage) << err;
+    EXPECT_EQ(err.find("apply with archived = false") != std::string::npos, c.archivedMessage) << err;
+    EXPECT_NE(err.find("terraform import quorvel_feature_flag.<name> 'p/f'"), std::string::npos) << err;
+    EXPECT_EQ(service_->seen.back(), "GET /api/v2/flags/p/f");
+    EXPECT_EQ(d.id(), "");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,4 @@
+import {
+  to = quorvel_feature_flag.again
+  id = "proj/again"
+}
