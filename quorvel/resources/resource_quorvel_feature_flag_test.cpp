@@ -382,7 +382,7 @@ TEST_F(FlagLifecycle, PlanRefusesAReplacementThatWouldArchiveTheKeyItNeeds) {
 }
 
 // A 409 on create names the archived flag that holds the key and how to restore it; a live flag
-// (or a lookup that fails) keeps the usual import hint.
+// keeps the usual import hint, and a read that fails advises no import.
 TEST_F(FlagLifecycle, CreatingAnArchivedKeySaysHowToRestoreIt) {
   struct Case {
     const char* name;
@@ -400,13 +400,16 @@ TEST_F(FlagLifecycle, CreatingAnArchivedKeySaysHowToRestoreIt) {
     plugin::ResourceData d(&schema_, Value(), stored({{"id", Value::unknown()}}));
     service_->reply(200, R"({"key":"p","name":"P"})");
     service_->reply(409, R"({"message":"taken"})");
-    service_->reply(c.getStatus, c.getBody);
+    // The create's own looks after the 409 (twice while the flag is there, once when the read
+    // fails), then the archived check's read.
+    for (int i = 0; i < (c.getStatus == 200 ? 3 : 1); ++i) service_->reply(c.getStatus, c.getBody);
     const std::string err = resourceFeatureFlag().create(d, meta_).value_or("<none>");
     EXPECT_EQ(err.rfind(R"(failed to create flag "f" in project "p": 409 Conflict: {"message":"taken"})", 0), 0u)
         << err;
     EXPECT_EQ(err.find(R"(An archived flag holds the key "f")") != std::string::npos, c.archivedMessage) << err;
     EXPECT_EQ(err.find("apply with archived = false") != std::string::npos, c.archivedMessage) << err;
-    EXPECT_NE(err.find("terraform import quorvel_feature_flag.<name> 'p/f'"), std::string::npos) << err;
+    EXPECT_EQ(err.find("terraform import quorvel_feature_flag.<name> 'p/f'") != std::string::npos, c.getStatus == 200)
+        << err;
     EXPECT_EQ(service_->seen.back(), "GET /api/v2/flags/p/f");
     EXPECT_EQ(d.id(), "");
   }
