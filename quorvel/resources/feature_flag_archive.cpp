@@ -52,8 +52,7 @@ plugin::Diagnostics archivedReplacementCheck(const plugin::Value& prior, const p
 }
 
 std::optional<std::string> archivedKeyMessage(const Client& c, const std::string& projectKey, const std::string& key,
-                                              const std::shared_ptr<qvapi::Response>& resp,
-                                              const std::string& failed) {
+                                              const std::shared_ptr<qvapi::Response>& resp, const std::string& failed) {
   if (!resp || resp->StatusCode != 409) return std::nullopt;
   auto [flag, getResp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
   if (err || !flag.Archived) return std::nullopt;

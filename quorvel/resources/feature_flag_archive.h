@@ -29,7 +29,6 @@ plugin::Diagnostics archivedReplacementCheck(const plugin::Value& prior, const p
 // After a 409 on create: when the flag holding the key is archived, `failed` followed by how to
 // bring it back; otherwise nothing (the caller gives its usual message).
 std::optional<std::string> archivedKeyMessage(const Client& c, const std::string& projectKey, const std::string& key,
-                                              const std::shared_ptr<qvapi::Response>& resp,
-                                              const std::string& failed);
+                                              const std::shared_ptr<qvapi::Response>& resp, const std::string& failed);
 
 }  // namespace quorvel

@@ -5,6 +5,6 @@ terraform {
 }
 
 provider "quorvel" {
-  access_token = TOKEN
-  api_host     = URL
+  access_token = "${TOKEN}"
+  api_host     = "${URL}"
 }
