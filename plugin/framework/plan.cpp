@@ -113,7 +113,38 @@ void forceNewChanges(const SchemaMap& schema, const Value& prior, const Value& p
   }
 }
 
+Value leftOutAsNullInBlock(const Schema& s, const Value& config, const Value& planned) {
+  const SchemaMap& sub = s.elemResource->schema;
+  Value out = planned;
+  auto& items = out.mutableList();
+  const auto& configured = config.asList();
+  if (s.type == ValueType::List) {
+    for (size_t i = 0; i < items.size() && i < configured.size(); ++i)
+      items[i] = leftOutAsNull(sub, configured[i], items[i]);
+    return out;
+  }
+  auto pairs = pairElements(s, configured, items);
+  for (size_t i = 0; i < items.size(); ++i)
+    if (pairs[i]) items[i] = leftOutAsNull(sub, configured[*pairs[i]], items[i]);
+  return out;
+}
+
 }  // namespace
+
+Value leftOutAsNull(const SchemaMap& schema, const Value& config, const Value& planned) {
+  if (planned.kind() != Value::Kind::Object || config.kind() != Value::Kind::Object) return planned;
+  Value out = planned;
+  for (const auto& [name, s] : schema) {
+    const Value& c = config.get(name);
+    const Value& v = planned.get(name);
+    if (s.isBlock()) {
+      if (c.isListOrSet() && v.isListOrSet()) out.setField(name, leftOutAsNullInBlock(s, c, v));
+    } else if (leftOutIsZero(s) && c.isNull()) {
+      out.setField(name, Value::null());
+    }
+  }
+  return out;
+}
 
 bool sameState(const SchemaMap& schema, const Value& a, const Value& b) {
   if (a.isNull() || b.isNull()) return a.isNull() && b.isNull();

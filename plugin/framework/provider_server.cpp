@@ -320,10 +320,11 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
   }
   // Write-only values are nulled before planning, so computed attributes and the no-op check
   // never see them.
-  Plan plan = plugin::planResourceChange(*t->schema, p, withoutWriteOnly(*t->schema, c));
+  const Value configured = withoutWriteOnly(*t->schema, c);
+  Plan plan = plugin::planResourceChange(*t->schema, p, configured);
   res.planned = encodeMsgpack(plan.planned, t->type);
   res.requiresReplace = std::move(plan.requiresReplace);
-  if (t->resource->planCheck) planCheck(*t->resource, p, plan.planned, res.diags);
+  if (t->resource->planCheck) planCheck(*t->resource, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
   return res;
 }
 

@@ -44,7 +44,7 @@ plugin::Resource resourceWebhook() {
                               .description =
                                   "The secret that signs the webhook's payloads, kept in the state; "
                                   "`secret_wo` keeps it out. Leave both out for an unsigned webhook. "
-                                  "Signing is chosen when the webhook is created.",
+                                  "Adding or removing it signs or unsigns the webhook.",
                               .conflictsWith = {"secret_wo"}};
   r.schema["secret_wo"] = Schema{.type = ValueType::String,
                                  .optional = true,
