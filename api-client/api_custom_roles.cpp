@@ -10,7 +10,7 @@ NoResult CustomRolesApiService::DeleteCustomRole(ContextArg ctx, const std::stri
 }
 
 Result<CustomRole> CustomRolesApiService::GetCustomRole(ContextArg ctx, const std::string& customRoleKey) {
-  static const Endpoint ep{"GET", "/roles/{customRoleKey}"};
+  static const Endpoint ep{"GET", "/roles/{customRoleKey}", {}, "key"};
   return callEndpoint<CustomRole>(*client, ep, ctx, {{"customRoleKey", customRoleKey}});
 }
 

@@ -16,7 +16,7 @@ NoResult DataExportDestinationsApiService::DeleteDestination(ContextArg ctx, con
 Result<Destination> DataExportDestinationsApiService::GetDestination(ContextArg ctx, const std::string& projectKey,
                                                                      const std::string& environmentKey,
                                                                      const std::string& destinationId) {
-  static const Endpoint ep{"GET", "/destinations/{projectKey}/{environmentKey}/{destinationId}"};
+  static const Endpoint ep{"GET", "/destinations/{projectKey}/{environmentKey}/{destinationId}", {}, "_id"};
   return callEndpoint<Destination>(
       *client, ep, ctx,
       {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"destinationId", destinationId}});

@@ -12,7 +12,7 @@ NoResult EnvironmentsApiService::DeleteEnvironment(ContextArg ctx, const std::st
 
 Result<Environment> EnvironmentsApiService::GetEnvironment(ContextArg ctx, const std::string& projectKey,
                                                            const std::string& environmentKey) {
-  static const Endpoint ep{"GET", "/projects/{projectKey}/environments/{environmentKey}"};
+  static const Endpoint ep{"GET", "/projects/{projectKey}/environments/{environmentKey}", {}, "key"};
   return callEndpoint<Environment>(*client, ep, ctx, {{"projectKey", projectKey}, {"environmentKey", environmentKey}});
 }
 

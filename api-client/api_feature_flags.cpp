@@ -22,7 +22,7 @@ NoResult FeatureFlagsApiService::DeleteFeatureFlag(ContextArg ctx, const std::st
 Result<FeatureFlag> FeatureFlagsApiService::GetFeatureFlag(ContextArg ctx, const std::string& projectKey,
                                                            const std::string& featureFlagKey,
                                                            const GetFeatureFlagOpts* localVarOptionals) {
-  static const Endpoint ep{"GET", "/flags/{projectKey}/{featureFlagKey}"};
+  static const Endpoint ep{"GET", "/flags/{projectKey}/{featureFlagKey}", {}, "key"};
   return callEndpoint<FeatureFlag>(*client, ep, ctx, {{"projectKey", projectKey}, {"featureFlagKey", featureFlagKey}},
                                    nullptr, queryOf(localVarOptionals));
 }

@@ -10,7 +10,7 @@ NoResult ProjectsApiService::DeleteProject(ContextArg ctx, const std::string& pr
 }
 
 Result<Project> ProjectsApiService::GetProject(ContextArg ctx, const std::string& projectKey) {
-  static const Endpoint ep{"GET", "/projects/{projectKey}"};
+  static const Endpoint ep{"GET", "/projects/{projectKey}", {}, "key"};
   return callEndpoint<Project>(*client, ep, ctx, {{"projectKey", projectKey}});
 }
 

@@ -10,7 +10,7 @@ NoResult TeamMembersApiService::DeleteMember(ContextArg ctx, const std::string& 
 }
 
 Result<Member> TeamMembersApiService::GetMember(ContextArg ctx, const std::string& memberId) {
-  static const Endpoint ep{"GET", "/members/{memberId}"};
+  static const Endpoint ep{"GET", "/members/{memberId}", {}, "_id"};
   return callEndpoint<Member>(*client, ep, ctx, {{"memberId", memberId}});
 }
 

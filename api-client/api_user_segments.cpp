@@ -16,7 +16,7 @@ NoResult UserSegmentsApiService::DeleteUserSegment(ContextArg ctx, const std::st
 Result<UserSegment> UserSegmentsApiService::GetUserSegment(ContextArg ctx, const std::string& projectKey,
                                                            const std::string& environmentKey,
                                                            const std::string& userSegmentKey) {
-  static const Endpoint ep{"GET", "/segments/{projectKey}/{environmentKey}/{userSegmentKey}"};
+  static const Endpoint ep{"GET", "/segments/{projectKey}/{environmentKey}/{userSegmentKey}", {}, "key"};
   return callEndpoint<UserSegment>(
       *client, ep, ctx,
       {{"projectKey", projectKey}, {"environmentKey", environmentKey}, {"userSegmentKey", userSegmentKey}});

@@ -10,7 +10,7 @@ NoResult WebhooksApiService::DeleteWebhook(ContextArg ctx, const std::string& re
 }
 
 Result<Webhook> WebhooksApiService::GetWebhook(ContextArg ctx, const std::string& resourceId) {
-  static const Endpoint ep{"GET", "/webhooks/{resourceId}"};
+  static const Endpoint ep{"GET", "/webhooks/{resourceId}", {}, "_id"};
   return callEndpoint<Webhook>(*client, ep, ctx, {{"resourceId", resourceId}});
 }
 

@@ -177,6 +177,8 @@ struct Endpoint {
   const char* method;
   const char* path;  // template after BasePath, placeholders in braces
   std::vector<ErrorModel> errorModels = {};
+  // A single-object read: the reply's member ("key", "_id") that must equal the last path parameter.
+  const char* names = nullptr;
 };
 
 struct Exchange {
@@ -191,6 +193,9 @@ error statusError(const Endpoint& ep, const Response& resp);
 // The error of a reply below 300 whose body does not decode: its status, why, and the start of
 // the body (string values of a JSON body masked, as they may hold credentials).
 error undecodableReply(const Response& resp, const error& why);
+// The error of a reply below 300 whose record (`decoded`, as JSON) names another object than
+// `asked` by its member `names`, or none (`{}`, `null`): nothing of it may be taken for the object.
+error notTheObjectAskedFor(const Response& resp, std::string_view decoded, const char* names, const std::string& asked);
 // How an error reply's body (status 300 or above) is shown: its first kMaxErrorBodyExcerpt bytes
 // ("..." when cut), trimmed, control characters but line breaks replaced; in a JSON body every
 // string value is masked but the service's own "code" and "message".
@@ -220,6 +225,14 @@ Result<T> callEndpoint(APIClient& c, const Endpoint& ep, ContextArg ctx, const P
     x.resp->DecodeError = e;
     r.value = T{};
     r.err = undecodableReply(*x.resp, e);
+  } else if (ep.names && !path.empty()) {
+    std::string decoded;  // the record as read, whatever the body's content type
+    if (encodeJson(r.value, decoded)) decoded.clear();
+    if (error wrong = notTheObjectAskedFor(*x.resp, decoded, ep.names, path.back().second)) {
+      x.resp->DecodeError = wrong;
+      r.value = T{};
+      r.err = wrong;
+    }
   }
   return r;
 }

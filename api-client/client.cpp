@@ -335,6 +335,11 @@ Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathPa
   std::string method = ep.method;
   std::transform(method.begin(), method.end(), method.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::toupper(ch)); });
+  // An empty segment would name another resource: ".../environments/" is the collection.
+  for (const auto& [name, value] : pathParams)
+    if (value.empty())
+      return {nullptr, error::New(method + " " + ep.path + " not sent: its path parameter " + name +
+                                  " is empty, which would leave an empty path segment")};
   std::string path = fillPath(c.cfg->BasePath, ep.path, pathParams);
   std::map<std::string, std::string> headers;
   std::string contentType = contains(kJsonOnly, "application/json") ? "application/json" : kJsonOnly.front();
@@ -424,6 +429,21 @@ std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
 
 error undecodableReply(const Response& resp, const error& why) {
   return error::New(resp.Status + " reply does not decode (" + why.Error() +
+                    "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type")));
+}
+
+error notTheObjectAskedFor(const Response& resp, std::string_view decoded, const char* names,
+                           const std::string& asked) {
+  JsonTape tape;
+  std::optional<std::string> named;
+  if (tape.read(decoded) && tape.root().is_object())
+    tape.root().forEachMember([&](std::string_view key, JsonNode v) {
+      if (key == names && v.kind() == JsonKind::String) named = std::string(v.str());
+    });
+  if (named == asked) return {};
+  std::string why = named ? Sprintf("it names %s %q, not %q", names, *named, asked)
+                          : Sprintf("it names no %s; %q was asked for", names, asked);
+  return error::New(resp.Status + " reply is not the object asked for (" + why +
                     "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type")));
 }
 

@@ -144,7 +144,7 @@ class RawServer {
       Seen req;
       if (!readRequest(fd, buf, req)) break;
       req.connection = connection;
-      Action a = reply(ok("{}"));
+      Action a = reply(ok(R"({"key":"k"})"));  // names project "k", which the tests read
       {
         std::lock_guard<std::mutex> lock(mu_);
         seen_.push_back(req);

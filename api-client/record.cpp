@@ -41,8 +41,11 @@ Any toGenericTree(JsonNode j) {
       return j.boolean();
     case JsonKind::String:
       return std::string(j.str());
+    // Integers stay integers, so every digit past 2^53 survives a round trip.
     case JsonKind::Int:
+      return j.int64();
     case JsonKind::Uint:
+      return j.uint64();
     case JsonKind::Float:
       return j.asDouble();
     case JsonKind::Array: {

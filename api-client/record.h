@@ -48,7 +48,7 @@ struct DecodeState {
 };
 
 std::string_view jsonKind(JsonNode j);
-Any toGenericTree(const JsonIn& j);  // every number becomes a double
+Any toGenericTree(const JsonIn& j);  // integers of 64 bits stay exact, other numbers are doubles
 Any toGenericTree(JsonNode j);
 Any xmlToGenericTree(const XmlNode& n);
 bool parseXmlBool(std::string_view s, bool& out);

@@ -128,7 +128,7 @@ TEST(RecordDecode, KeysAndValues) {
   EXPECT_EQ(f.Environments["prod"].Targets.at(0).Variation, 0);
   EXPECT_EQ(f.Environments["test"].LastModified, 1600000000000);
   ASSERT_EQ(f.Variations.size(), 2u);
-  EXPECT_TRUE(f.Variations[0].Value["n"].is_number_float());  // numbers of any-values are doubles
+  EXPECT_TRUE(f.Variations[0].Value["n"].is_number_integer());  // whole numbers of any-values stay exact
   EXPECT_EQ(f.Variations[0].Value["l"][0].get<double>(), 1.0);
   EXPECT_TRUE(f.Variations[1].Value.is_null());
   ASSERT_TRUE(f.Maintainer.has_value());

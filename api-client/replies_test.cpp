@@ -105,6 +105,56 @@ TEST(Replies, SuccessWhoseBodyDoesNotDecodeIsAnError) {
   EXPECT_EQ(env.err.Error().find("json.exception"), std::string::npos) << env.err.Error();
 }
 
+// A read whose reply names another object, or none (a proxy's `200 {}`), is an error like an
+// undecodable body: an empty record taken for the object would plan its replacement.
+TEST(Replies, ReadWhoseReplyIsNotTheObjectAskedForIsAnError) {
+  RecordingServer server;
+  auto client = qvtest::clientFor(server);
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string wantError;
+  } cases[] = {
+      {"empty object", "{}",
+       R"(200 OK reply is not the object asked for (it names no key; "web" was asked for): "{}")"},
+      {"null", "null", R"(200 OK reply is not the object asked for (it names no key; "web" was asked for): "null")"},
+      {"another key", R"({"key":"api","name":"API"})",
+       R"(200 OK reply is not the object asked for (it names key "api", not "web"): "{\"key\":\"****\",\"name\":\"****\"}")"},
+      {"no key", R"({"name":"Web"})",
+       R"(200 OK reply is not the object asked for (it names no key; "web" was asked for): "{\"name\":\"****\"}")"},
+  };
+  for (const auto& c : cases) {
+    server.enqueue({200, c.body, "application/json"});
+    auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "web");
+    ASSERT_TRUE(resp) << c.name;
+    EXPECT_EQ(p.Key, "") << c.name;
+    EXPECT_EQ(p.Name, "") << c.name;
+    EXPECT_EQ(err.Error(), c.wantError) << c.name;
+  }
+  // Objects named by their `_id`, under several path parameters: the last one names the object.
+  server.enqueue({200, R"({"_id":"d2","name":"x"})", "application/json"});
+  auto dest = client->DataExportDestinationsApi.GetDestination(nullptr, "p", "e", "d1");
+  EXPECT_EQ(dest.err.Error().find(R"(200 OK reply is not the object asked for (it names _id "d2", not "d1"))"), 0u)
+      << dest.err.Error();
+  server.enqueue({200, R"({"_id":"d1","name":"x"})", "application/json"});
+  EXPECT_FALSE(client->DataExportDestinationsApi.GetDestination(nullptr, "p", "e", "d1").err);
+}
+
+// An empty path parameter would turn ".../environments/e" into ".../environments/", another
+// resource: nothing is sent.
+TEST(Replies, EmptyPathSegmentIsNeverSent) {
+  RecordingServer server;
+  auto client = qvtest::clientFor(server);
+  auto [resp, err] = client->EnvironmentsApi.DeleteEnvironment(nullptr, "p", "");
+  EXPECT_EQ(resp, nullptr);
+  EXPECT_EQ(err.Error(),
+            "DELETE /projects/{projectKey}/environments/{environmentKey} not sent: its path parameter "
+            "environmentKey is empty, which would leave an empty path segment");
+  auto dest = client->DataExportDestinationsApi.DeleteDestination(nullptr, "p", "", "d1");
+  EXPECT_NE(dest.err.Error().find("environmentKey is empty"), std::string::npos) << dest.err.Error();
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(Replies, DeclaredErrorModels) {
   RecordingServer server;
   auto client = qvtest::clientFor(server);

@@ -34,6 +34,10 @@ plugin::Diagnostic configError(const std::string& dotted, const std::string& mes
   return plugin::errorDiag(dotted + ": " + message, attributePath(dotted));
 }
 
+plugin::Diagnostic configWarning(const std::string& dotted, const std::string& message) {
+  return plugin::warningDiag(dotted + ": " + message, attributePath(dotted));
+}
+
 plugin::ValidateFunc validateKey() {
   return plugin::patternRule(
       "^[a-zA-Z0-9][a-zA-Z0-9_.-]*$",

@@ -23,5 +23,7 @@ bool isHexId(const std::string& text);
 // has a list index), and an error diagnostic pointing there, its text led by that path.
 plugin::AttributePath attributePath(const std::string& dotted);
 plugin::Diagnostic configError(const std::string& dotted, const std::string& message);
+// The same as a warning: the service takes the value, but it is probably a mistake.
+plugin::Diagnostic configWarning(const std::string& dotted, const std::string& message);
 
 }  // namespace quorvel

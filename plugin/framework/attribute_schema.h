@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct ValidateResult {
 using ValidateFunc = std::function<ValidateResult(const Value& value, const std::string& path)>;
 // Turns a configured value into the text kept in the state and compared during planning.
 using StateFunc = std::function<std::string(const Value& value)>;
+// Whether a state conversion holds for this object (the resource's, the configuration at plan),
+// where it depends on another attribute; nullopt while that attribute is not yet known.
+using StateFuncWhen = std::function<std::optional<bool>(const Value& object)>;
 // Orders set elements (ascending decimal text). It only orders: elements that differ are kept
 // apart even when their hashes are equal. It sees the element with null members as zero values.
 using SetHashFunc = std::function<int64_t(const Value& element)>;
@@ -44,7 +48,8 @@ struct Schema {
   std::string deprecated;
   ValidateFunc validateFunc;
   StateFunc stateFunc;
-  SetHashFunc setHash;  // empty: the CRC-32 of the element's text
+  StateFuncWhen stateFuncWhen;  // empty: the conversion always holds
+  SetHashFunc setHash;          // empty: the CRC-32 of the element's text
   // Limits apply only to a configured, non-empty list or set.
   int minItems = 0;
   int maxItems = 0;

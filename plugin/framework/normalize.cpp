@@ -65,6 +65,14 @@ std::optional<std::string> scalar(const Schema& s, const Value& in, Value& out) 
 
 struct Walk {
   Form form;
+  const Value* root = nullptr;  // the resource's object, for conversions that depend on it
+
+  // A conversion that depends on the object is applied only where it is known to hold.
+  bool converts(const Schema& s) const {
+    if (!s.stateFunc) return false;
+    if (!s.stateFuncWhen) return true;
+    return root && s.stateFuncWhen(*root).value_or(false);
+  }
 
   // What a null (or unknown) attribute becomes in this form.
   Value absent(const Schema& s, bool unknown) const {
@@ -76,7 +84,9 @@ struct Walk {
       case Form::Read:
         return zeroValue(s.hostType());
       case Form::State:
-        return s.isBlock() ? zeroValue(s.hostType()) : Value::null();
+        // An optional attribute left out is the service's zero value, and the state says so: apply,
+        // read, import and upgrade then write the same value (a write-only one is never kept).
+        return s.isBlock() || leftOutIsZero(s) ? zeroValue(s.hostType()) : Value::null();
     }
     return Value::null();
   }
@@ -98,7 +108,7 @@ struct Walk {
         return scalar(s, in, out);
       case ValueType::String:
         if (auto err = scalar(s, in, out)) return err;
-        if (form == Form::State && s.stateFunc) out = Value::string(s.stateFunc(out));
+        if (form == Form::State && converts(s)) out = Value::string(s.stateFunc(out));
         return std::nullopt;
       case ValueType::List:
       case ValueType::Set: {
@@ -171,7 +181,7 @@ std::optional<std::string> normalize(Form form, const Schema& s, const Value& in
 }
 
 std::optional<std::string> normalizeObject(Form form, const SchemaMap& schema, const Value& in, Value& out) {
-  return Walk{form}.object(schema, in, out);
+  return Walk{form, &in}.object(schema, in, out);
 }
 
 Value normalized(Form form, const Schema& s, const Value& v) {

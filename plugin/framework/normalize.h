@@ -16,8 +16,13 @@ enum class Form {
   Conform,  // values from the host: null and unknown as sent
   Compare,  // what plans compare and sets identify elements by: null as the zero value, unknown kept
   Read,     // what resource data returns: null and unknown as the zero value
-  State,    // what the state keeps: state conversions applied, unknown as null, absent blocks empty
+  State,    // what the state keeps: state conversions applied, unknown as null, absent blocks empty,
+            // absent optional attributes their zero value (leftOutIsZero)
 };
+
+// An optional attribute the configuration leaves out holds its type's zero value on the service,
+// so plan and state record that value; computed ones are the service's to fill, write-only ones never kept.
+inline bool leftOutIsZero(const Schema& s) { return s.optional && !s.required && !s.computed && !s.writeOnly; }
 
 // Fails with a message (prefixed by the attribute path) when the value does not fit the schema.
 std::optional<std::string> normalize(Form form, const Schema& s, const Value& in, Value& out);

@@ -55,7 +55,7 @@ TEST(SetIdentity, NullAndZeroMembersAreTheSameElement) {
                          Value::list({rule(Value::string("r1"), Value::null(), Value::null()),
                                       rule(Value::string("r1"), Value::string(""), Value::null())}));
   ASSERT_EQ(set.asList().size(), 1u);
-  EXPECT_TRUE(set.asList()[0].get("note").isNull());  // the first is kept
+  EXPECT_EQ(set.asList()[0].get("note"), Value::string(""));  // an optional member left out is its zero value
   // Hashes see the compared form too: a custom hash reading a member gets "" for null.
   Schema custom = rulesSet();
   std::vector<std::string> seen;
@@ -85,6 +85,7 @@ TEST(SetIdentity, SetsHoldingUnknownsAreLeftAsTheyAre) {
 TEST(Normalize, FormsDifferInNullUnknownAndConversions) {
   Schema name{.type = ValueType::String, .optional = true};
   name.stateFunc = [](const Value& v) { return v.asString() + "!"; };
+  Schema computed{.type = ValueType::String, .computed = true};
   Schema block{.type = ValueType::List, .optional = true};
   block.elemResource = blockOf({{"k", Schema{.type = ValueType::String, .optional = true}}});
   struct Case {
@@ -97,7 +98,8 @@ TEST(Normalize, FormsDifferInNullUnknownAndConversions) {
       {Form::Compare, name, Value::null(), Value::string("")},
       {Form::Compare, name, Value::unknown(), Value::unknown()},
       {Form::Read, name, Value::unknown(), Value::string("")},
-      {Form::State, name, Value::unknown(), Value::null()},
+      {Form::State, name, Value::unknown(), Value::string("")},
+      {Form::State, computed, Value::unknown(), Value::null()},
       {Form::State, name, Value::string("a"), Value::string("a!")},
       {Form::Conform, name, Value::string("a"), Value::string("a")},
       {Form::State, block, Value::null(), Value::list({})},

@@ -21,6 +21,10 @@ Plan planResourceChange(const SchemaMap& schema, const Value& prior, const Value
 // what provider configuration and data-source reads start from.
 Value applyDefaults(const SchemaMap& schema, const Value& config);
 
+// The planned values as a resource's planCheck sees them: what the configuration leaves out is
+// null, so a check tells a value given from one left out (the plan holds its zero value).
+Value leftOutAsNull(const SchemaMap& schema, const Value& config, const Value& planned);
+
 // Equal once null and zero values are taken as the same and sets as unordered.
 bool sameState(const SchemaMap& schema, const Value& a, const Value& b);
 

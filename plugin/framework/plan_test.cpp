@@ -61,7 +61,7 @@ TEST(Plan, CreateFillsDefaultsAndLeavesComputedUnknown) {
   EXPECT_TRUE(p.planned.get("note").isUnknown());
   EXPECT_EQ(p.planned.get("color").asString(), "blue");
   EXPECT_EQ(p.planned.get("name").asString(), "mixed");
-  EXPECT_TRUE(p.planned.get("ttl").isNull());
+  EXPECT_EQ(p.planned.get("ttl"), Value::integer(0));  // what apply will write for it
 }
 
 TEST(Plan, SecondPlanAfterApplyReturnsPriorUnchanged) {
@@ -162,13 +162,14 @@ TEST(Plan, UnknownConfigStaysUnknown) {
   EXPECT_TRUE(p.planned.get("tags").isUnknown());
 }
 
-TEST(Plan, RemovedOptionalValuePlansAsNull) {
+// Left out, an optional attribute plans as the zero value the service will hold after apply.
+TEST(Plan, RemovedOptionalValuePlansAsItsZeroValue) {
   auto s = fixtureSchema();
   auto f = Value::Fields{{"key", Value::string("k")}, {"ttl", Value::integer(7)}};
   Value state = stateAfterCreate(s, config(f));
   f.erase("ttl");
   Plan p = planResourceChange(s, state, config(f));
-  EXPECT_TRUE(p.planned.get("ttl").isNull());
+  EXPECT_EQ(p.planned.get("ttl"), Value::integer(0));
   EXPECT_NE(p.planned, state);
 }
 

@@ -4,6 +4,7 @@
 
 #include "plugin/framework/codec.h"
 #include "plugin/framework/host_schema.h"
+#include "plugin/framework/normalize.h"
 #include "plugin/framework/plan.h"
 #include "plugin/framework/resource_data.h"
 #include "plugin/framework/validate.h"
@@ -260,6 +261,9 @@ ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::stri
     v = withoutUnknownAttributes(*t->schema, v);
   }
   if (!conform(*t->schema, v, "stored state", res.diags)) return res;
+  // Earlier releases kept null where the service holds an optional attribute's zero value; in the
+  // state's own form the stored object reads as apply and read write it, so no drift shows once.
+  v = normalizedObject(Form::State, *t->schema, v);
   res.state = encodeMsgpack(withoutWriteOnly(*t->schema, v), t->type);
   return res;
 }
@@ -303,7 +307,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
     return res;
   // A read that found the object gone cleared the ID (its own log line says so).
   if (d.id().empty() && d.diagnostics().empty()) res.diags.push_back(goneWarning(type, id));
-  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.readState()), t->type);
+  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
   return res;
 }
 
@@ -325,10 +329,11 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
   }
   // Write-only values are nulled before planning, so computed attributes and the no-op check
   // never see them.
-  Plan plan = plugin::planResourceChange(*t->schema, p, withoutWriteOnly(*t->schema, c));
+  const Value configured = withoutWriteOnly(*t->schema, c);
+  Plan plan = plugin::planResourceChange(*t->schema, p, configured);
   res.planned = encodeMsgpack(plan.planned, t->type);
   res.requiresReplace = std::move(plan.requiresReplace);
-  if (t->resource->planCheck) planCheck(*t->resource, p, plan.planned, res.diags);
+  if (t->resource->planCheck) planCheck(*t->resource, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
   return res;
 }
 

@@ -118,6 +118,38 @@ TEST(ProviderServerUpgrade, RunsEachUpgraderFromTheStoredVersion) {
   }
 }
 
+// States written by 1.2.1 kept null where the service held an optional attribute's zero value;
+// at the same schema version they upgrade to what apply and read now write, so the first
+// refresh after the update shows nothing changed outside.
+TEST(ProviderServerUpgrade, NullsOfEarlierStatesBecomeTheZeroValuesReadWrites) {
+  Provider p;
+  Resource r;
+  r.schema["name"] = Schema{.type = ValueType::String, .required = true};
+  r.schema["note"] = Schema{.type = ValueType::String, .optional = true};
+  r.schema["on"] = Schema{.type = ValueType::Bool, .optional = true};
+  r.schema["tags"] = Schema{.type = ValueType::Set, .optional = true, .elem = elemOf(Schema{})};
+  r.schema["made"] = Schema{.type = ValueType::String, .computed = true};
+  r.schema["secret_wo"] = Schema{.type = ValueType::String, .optional = true, .sensitive = true, .writeOnly = true};
+  r.schema["rules"] = Schema{.type = ValueType::List,
+                             .optional = true,
+                             .elemResource = blockOf({{"k", Schema{.type = ValueType::String, .required = true}},
+                                                      {"weight", Schema{.type = ValueType::Int, .optional = true}}})};
+  p.resourcesMap["t"] = r;
+  Server s(std::move(p));
+  auto res = s.server.upgradeResourceState(
+      "t", 0,
+      R"({"id":"x","name":"n","note":null,"on":null,"tags":null,"made":null,"secret_wo":null,)"
+      R"("rules":[{"k":"a","weight":null}]})");
+  ASSERT_TRUE(res.diags.empty()) << res.diags[0].summary;
+  Value v = s.value(res.state);
+  EXPECT_EQ(v.get("note"), Value::string(""));
+  EXPECT_EQ(v.get("on"), Value::boolean(false));
+  EXPECT_EQ(v.get("tags"), Value::set({}));
+  EXPECT_EQ(v.get("rules").asList()[0].get("weight"), Value::integer(0));
+  EXPECT_TRUE(v.get("made").isNull());
+  EXPECT_TRUE(v.get("secret_wo").isNull());
+}
+
 // A provider whose functions take the session as a string; configure makes one.
 Provider sessionProvider(Meta session) {
   Provider p;
@@ -313,7 +345,7 @@ TEST(ProviderServerValidate, ResourceHookExceptionBecomesAnError) {
 }
 
 // The read that completes an import starts from the ID alone: false and 0 the service holds are
-// kept, not turned into the nulls of the imported state.
+// kept, and what the read does not write is the zero value an apply would leave.
 TEST(ProviderServerRead, ReadAfterImportKeepsFalseAndZero) {
   Server s(rangeProvider());
   auto res = s.server.readResource("t", s.wire(Value::object({{"id", Value::string("x")}})));
@@ -321,7 +353,7 @@ TEST(ProviderServerRead, ReadAfterImportKeepsFalseAndZero) {
   Value state = s.value(res.state);
   EXPECT_EQ(state.get("on"), Value::boolean(false));
   EXPECT_EQ(state.get("low"), Value::integer(0));
-  EXPECT_TRUE(state.get("high").isNull());
+  EXPECT_EQ(state.get("high"), Value::integer(0));
 }
 
 // Exists and read as a refresh uses them: "fetches" counts the GETs a remote object would cost.

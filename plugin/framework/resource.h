@@ -21,7 +21,8 @@ struct StateUpgrader {
 };
 
 // Looks at a computed plan before the host gets it: the prior state (null on create), the planned
-// values (unknowns included) and the session. Errors refuse the plan; warnings reach the host.
+// values (unknowns included; what the configuration leaves out null) and the session. Errors
+// refuse the plan; warnings reach the host.
 using PlanCheckFunc = std::function<Diagnostics(const Value& prior, const Value& planned, const Meta& meta)>;
 
 struct Resource {

@@ -44,41 +44,6 @@ bool isIndex(const std::string& s) { return !s.empty() && s.find_first_not_of("0
 Value zeroFill(const Schema& s, const Value& v) { return normalized(Form::Read, s, v); }
 Value zeroFillObject(const SchemaMap& schema, const Value& v) { return normalizedObject(Form::Read, schema, v); }
 
-Value keepPlannedNulls(const SchemaMap& schema, const Value& planned, const Value& state);
-
-// Elements of a block pair up by index in lists and by what they stand for in sets.
-Value keepPlannedNullsInBlock(const Schema& s, const Value& planned, const Value& state) {
-  const SchemaMap& sub = s.elemResource->schema;
-  Value out = state;
-  auto& items = out.mutableList();
-  const auto& plannedItems = planned.asList();
-  if (s.type == ValueType::List) {
-    for (size_t i = 0; i < items.size() && i < plannedItems.size(); ++i)
-      items[i] = keepPlannedNulls(sub, plannedItems[i], items[i]);
-    return out;
-  }
-  auto pairs = pairElements(s, plannedItems, items);
-  for (size_t i = 0; i < items.size(); ++i)
-    if (pairs[i]) items[i] = keepPlannedNulls(sub, plannedItems[*pairs[i]], items[i]);
-  return out;
-}
-
-Value keepPlannedNulls(const SchemaMap& schema, const Value& planned, const Value& state) {
-  if (state.kind() != Value::Kind::Object || planned.kind() != Value::Kind::Object) return state;
-  Value out = state;
-  for (const auto& [name, s] : schema) {
-    const Value& p = planned.get(name);
-    const Value& v = state.get(name);
-    if (s.isBlock()) {
-      if (p.isListOrSet() && v.isListOrSet()) out.setField(name, keepPlannedNullsInBlock(s, p, v));
-    } else if (s.optional && !s.required && p.isNull() && !v.isNull() && isZeroOrNull(v, s.hostType())) {
-      // Only the configuration can leave an optional attribute null; anything else is the service's.
-      out.setField(name, Value::null());
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 ResourceData::ResourceData(const SchemaMap* schema, Value prior, Value planned)
@@ -208,11 +173,6 @@ void ResourceData::setId(const std::string& id) {
 
 Value ResourceData::state() const {
   if (id().empty()) return Value::null();
-  return keepPlannedNulls(*schema_, planned_, normalizedObject(Form::State, *schema_, current_));
-}
-
-Value ResourceData::readState() const {
-  if (id().empty()) return Value::null();
   return normalizedObject(Form::State, *schema_, current_);
 }
 
@@ -220,7 +180,7 @@ Value ResourceData::stateFromPrior() const {
   Value merged = prior_.isNull() ? Value::object({}) : prior_;
   for (const auto& key : written_) merged.setField(key, current_.get(key));
   if (merged.get("id").asString().empty()) return Value::null();
-  return keepPlannedNulls(*schema_, prior_, normalizedObject(Form::State, *schema_, merged));
+  return normalizedObject(Form::State, *schema_, merged);
 }
 
 }  // namespace plugin

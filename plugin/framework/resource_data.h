@@ -70,13 +70,8 @@ class ResourceData {
   void setConfig(Value config) { config_ = std::move(config); }
 
   // The new state as the function left it, in the shape kept in the state; null when the ID is empty.
-  // Where the plan held null for an optional attribute (the configuration left it out) and the
-  // function wrote the zero value, the state keeps null: the host has already promised null to
-  // everything that refers to the attribute.
+  // Apply, read and import all return it, so the same service object always gives the same state.
   Value state() const;
-  // The new state of a read (a refresh, or the read that completes an import): there is no plan,
-  // so every value is the service's, false, 0 and "" included.
-  Value readState() const;
   // The prior state with only the attributes the function set: what a failed update leaves.
   Value stateFromPrior() const;
   const SchemaMap& schema() const { return *schema_; }

@@ -42,28 +42,36 @@ void writeZeros(ResourceData& d) {
   ASSERT_FALSE(d.set("rules", Value::list({element("r", Value::string(""), Value::string("r1"))})));
 }
 
-TEST(ResourceDataState, NullThePlanPromisedSurvivesZeroWrites) {
+// A create's plan promises the zero value of every optional attribute left out, apply writes it
+// and a refresh reads it again: the same service object gives the same state, so a refresh-only
+// plan right after apply finds nothing changed outside.
+TEST(ResourceDataState, ApplyAndReadWriteTheSameState) {
   auto s = schema();
   Value config = Value::object(
       {{"items", Value::list({element("a", Value::null())})}, {"rules", Value::list({element("r", Value::null())})}});
   Plan plan = planResourceChange(s, Value::null(), config);
+  EXPECT_EQ(plan.planned.get("on"), Value::boolean(false));
+  EXPECT_EQ(plan.planned.get("name"), Value::string(""));
+  EXPECT_EQ(plan.planned.get("items").asList()[0].get("note"), Value::string(""));
   ResourceData d(&s, Value::null(), plan.planned);
   d.setId("x");
   writeZeros(d);
   Value state = d.state();
-  for (const char* attr : {"on", "ttl", "name", "tags"}) EXPECT_TRUE(state.get(attr).isNull()) << attr;
-  EXPECT_TRUE(state.get("items").asList()[0].get("note").isNull());
-  EXPECT_TRUE(state.get("rules").asList()[0].get("note").isNull());
+  EXPECT_EQ(state.get("on"), Value::boolean(false));
+  EXPECT_EQ(state.get("ttl"), Value::integer(0));
+  EXPECT_EQ(state.get("name"), Value::string(""));
+  EXPECT_EQ(state.get("tags"), Value::set({}));
+  EXPECT_EQ(state.get("items").asList()[0].get("note"), Value::string(""));
   EXPECT_EQ(state.get("rules").asList()[0].get("rid").asString(), "r1");
-  // The next plan is quiet.
-  EXPECT_EQ(planResourceChange(s, state, config).planned, state);
-  // A refresh has no plan: it takes the service's zero values, and the plan stays quiet.
   ResourceData r(&s, state, state);
   writeZeros(r);
-  Value refreshed = r.readState();
-  EXPECT_EQ(refreshed.get("on"), Value::boolean(false));
-  EXPECT_EQ(refreshed.get("items").asList()[0].get("note"), Value::string(""));
-  EXPECT_TRUE(sameState(s, planResourceChange(s, refreshed, config).planned, refreshed));
+  EXPECT_EQ(r.state(), state);
+  // The next plan is quiet and returns the state itself.
+  EXPECT_EQ(planResourceChange(s, state, config).planned, state);
+  // A function that writes nothing for an attribute leaves what the plan promised.
+  ResourceData quiet(&s, Value::null(), plan.planned);
+  quiet.setId("x");
+  EXPECT_EQ(quiet.state().get("name"), Value::string(""));
 }
 
 // The read that completes an import starts from a state holding only the ID: false, 0 and ""
@@ -74,7 +82,7 @@ TEST(ResourceDataState, ReadAfterImportKeepsZeroValues) {
   ASSERT_FALSE(conformObject(s, imported, imported));
   ResourceData d(&s, imported, imported);
   writeZeros(d);
-  Value state = d.readState();
+  Value state = d.state();
   EXPECT_EQ(state.get("on"), Value::boolean(false));
   EXPECT_EQ(state.get("ttl"), Value::integer(0));
   EXPECT_EQ(state.get("name"), Value::string(""));
@@ -82,14 +90,16 @@ TEST(ResourceDataState, ReadAfterImportKeepsZeroValues) {
   EXPECT_EQ(state.get("rules").asList()[0].get("note"), Value::string(""));
 }
 
-// Only an optional attribute can be left null by the configuration: a required or computed-only
-// one the plan held null takes the value written.
-TEST(ResourceDataState, PlannedNullKeptOnlyForOptionalAttributes) {
+// Every attribute the function wrote keeps its value; one it left null is zero only where the
+// configuration could leave it out: a computed-only one stays null.
+TEST(ResourceDataState, WrittenZeroValuesStay) {
   SchemaMap m;
   m["req"] = Schema{.type = ValueType::Bool, .required = true};
   m["calc"] = Schema{.type = ValueType::Int, .computed = true};
   m["opt"] = Schema{.type = ValueType::Bool, .optional = true};
   m["optcalc"] = Schema{.type = ValueType::String, .optional = true, .computed = true};
+  m["unset"] = Schema{.type = ValueType::String, .optional = true};
+  m["calcunset"] = Schema{.type = ValueType::String, .computed = true};
   auto s = withImplicitId(m);
   Value planned = Value::object({{"id", Value::string("x")}});
   ASSERT_FALSE(conformObject(s, planned, planned));
@@ -101,8 +111,10 @@ TEST(ResourceDataState, PlannedNullKeptOnlyForOptionalAttributes) {
   Value state = d.state();
   EXPECT_EQ(state.get("req"), Value::boolean(false));
   EXPECT_EQ(state.get("calc"), Value::integer(0));
-  EXPECT_TRUE(state.get("opt").isNull());
-  EXPECT_TRUE(state.get("optcalc").isNull());
+  EXPECT_EQ(state.get("opt"), Value::boolean(false));
+  EXPECT_EQ(state.get("optcalc"), Value::string(""));
+  EXPECT_EQ(state.get("unset"), Value::string(""));
+  EXPECT_TRUE(state.get("calcunset").isNull());
 }
 
 TEST(ResourceDataState, ZeroValuesThePlanHeldStay) {

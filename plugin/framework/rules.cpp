@@ -122,6 +122,15 @@ ValidateFunc emailRule() {
   return patternRule("^[^@\\s]+@[^@\\s]+$", "must be an e-mail address, such as someone@example.com");
 }
 
+ValidateFunc warningRule(ValidateFunc rule) {
+  return [rule = std::move(rule)](const Value& v, const std::string& path) {
+    ValidateResult r = rule(v, path);
+    r.warnings.insert(r.warnings.end(), r.errors.begin(), r.errors.end());
+    r.errors.clear();
+    return r;
+  };
+}
+
 ValidateFunc colorRule() { return patternRule("^[0-9a-fA-F]{6}$", "must be six hexadecimal digits, such as ff00ff"); }
 
 }  // namespace plugin

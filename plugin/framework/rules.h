@@ -18,6 +18,8 @@ ValidateFunc intRangeRule(int64_t minimum, int64_t maximum);
 ValidateFunc intAtLeastRule(int64_t minimum);
 // Runs every rule and joins their errors in order.
 ValidateFunc allOfRule(std::vector<ValidateFunc> rules);
+// A value the service accepts but that is probably a mistake: the rule's errors become warnings.
+ValidateFunc warningRule(ValidateFunc rule);
 // Text rules of single attributes.
 ValidateFunc nonEmptyRule();
 ValidateFunc httpUrlRule();

@@ -40,7 +40,7 @@ plugin::SchemaMap environmentSchema() {
            .required = true,
            .description =
                "The color shown for the environment in the service's UI, as six hexadecimal digits (e.g. \"ff00ff\")",
-           .validateFunc = plugin::colorRule()}},
+           .validateFunc = plugin::warningRule(plugin::colorRule())}},
       {"default_ttl", Schema{.type = ValueType::Int,
                              .optional = true,
                              .description = "How long SDKs may cache flag values, in minutes, from 0 to 60",

@@ -75,6 +75,14 @@ Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough, size
   return Value::list({Value::object(std::move(element))});
 }
 
+void fallthroughIntoResourceData(plugin::ResourceData& d, const std::optional<qvapi::ModelFallthrough>& fallthrough,
+                                 size_t variations) {
+  if (!fallthrough) return;
+  const bool sentWhenLeftOut = !fallthrough->Rollout && fallthrough->Variation == 0;
+  if (d.getOk("flag_fallthrough").second || !sentWhenLeftOut)
+    d.set("flag_fallthrough", fallthroughToResourceData(*fallthrough, variations));
+}
+
 plugin::Diagnostics fallthroughDiagnostics(const Value& fallthrough) {
   if (fallthrough.isUnknown() || fallthrough.isNull() || fallthrough.asList().empty()) return {};
   return servedVariationDiagnostics(fallthrough.asList()[0], "flag_fallthrough.0",

@@ -24,6 +24,10 @@ plugin::Error validateFallThroughResourceData(const plugin::Value& fallthrough);
 // An absent block serves variation 0.
 std::pair<fallthroughModel, plugin::Error> fallthroughFromResourceData(const plugin::ResourceData& d);
 plugin::Value fallthroughToResourceData(const qvapi::ModelFallthrough& fallthrough, size_t variations);
+// The block as a read finds it: left empty while the service serves what an absent block sends
+// (variation 0), so only a fallthrough configured or changed on the service is read into it.
+void fallthroughIntoResourceData(plugin::ResourceData& d, const std::optional<qvapi::ModelFallthrough>& fallthrough,
+                                 size_t variations);
 // What the planned block cannot send, at its path (flag_fallthrough.0.variation); unknowns pass.
 plugin::Diagnostics fallthroughDiagnostics(const plugin::Value& fallthrough);
 

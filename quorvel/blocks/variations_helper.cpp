@@ -119,6 +119,17 @@ std::pair<double, std::string> parseDecimal(const std::string& text) {
   return {negative ? -v : v, ""};
 }
 
+// A whole number of 64 bits keeps every digit; a double holds only 53 bits of them.
+std::optional<qvapi::Any> exactInteger(std::string_view s) {
+  if (s.empty() || s.find_first_not_of("-0123456789") != std::string_view::npos) return std::nullopt;
+  const char* end = s.data() + s.size();
+  int64_t i = 0;
+  if (auto r = std::from_chars(s.data(), end, i); r.ec == std::errc() && r.ptr == end) return qvapi::Any(i);
+  uint64_t u = 0;
+  if (auto r = std::from_chars(s.data(), end, u); r.ec == std::errc() && r.ptr == end) return qvapi::Any(u);
+  return std::nullopt;
+}
+
 qvapi::Variation variationOf(const Value& element, qvapi::Any value) {
   qvapi::Variation v;
   v.Name = element.get("name").asString();
@@ -146,6 +157,12 @@ plugin::Schema variationTypeSchema() {
                 .validateFunc = validateVariationType};
 }
 
+std::optional<bool> variationValuesAreJson(const Value& flag) {
+  const Value& type = flag.get("variation_type");
+  if (type.isUnknown()) return std::nullopt;
+  return type.kind() == Value::Kind::String && (type.asString() == "number" || type.asString() == "json");
+}
+
 plugin::Schema variationsSchema() {
   plugin::SchemaMap element = {
       {"name", Schema{.type = ValueType::String, .optional = true, .description = "The variation's display name"}},
@@ -157,7 +174,8 @@ plugin::Schema variationsSchema() {
                                       "for number flags, a JSON object for json flags. Kept in normalised form "
                                       "(JSON without blanks, members sorted, shortest numbers)",
                        .validateFunc = validateVariationValue,
-                       .stateFunc = normalizeVariationValue}},
+                       .stateFunc = normalizeVariationValue,
+                       .stateFuncWhen = variationValuesAreJson}},
   };
   return Schema{.type = ValueType::List,
                 .optional = true,
@@ -293,6 +311,7 @@ std::pair<qvapi::Variation, plugin::Error> numberVariationFromResourceData(const
   const std::string& text = valueText(element);
   auto [number, problem] = parseDecimal(text);
   if (!problem.empty()) return {{}, qvapi::Sprintf("%q is an invalid number variation value. %v", text, problem)};
+  if (auto exact = exactInteger(text)) return {variationOf(element, std::move(*exact)), std::nullopt};
   return {variationOf(element, number), std::nullopt};
 }
 
@@ -343,6 +362,7 @@ std::string stringifyValue(const qvapi::Variation& variation) {
   const qvapi::Any& v = variation.Value;
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "true" : "false";
+  if (v.is_number_integer()) return v.dump();
   if (v.is_number() && std::isfinite(v.get<double>())) return gotext::shortestPlain(v.get<double>());
   return "";
 }

@@ -2,6 +2,7 @@
 // state, and conversion to wire records (create), from replies (read) and into patches (update).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,11 +28,14 @@ plugin::ValidateResult validateVariationValue(const plugin::Value& value, const 
 // other than true or false, a number or JSON text that does not parse. Unknowns pass.
 plugin::Diagnostics variationValueDiagnostics(const plugin::Value& variationType, const plugin::Value& variations);
 
-// One JSON value re-encoded canonically: no blanks, members sorted by key, numbers as the shortest
-// text of their double. The empty text stays empty; a text that is not JSON yields an error.
+// One JSON value re-encoded canonically: no blanks, members sorted by key, whole numbers of 64 bits
+// with every digit, other numbers as the shortest text of their double. The empty text stays empty; a text that is not
+// JSON yields an error.
 std::pair<std::string, plugin::Error> normalizeJson(std::string_view text);
 // The state conversion of a variation value: its normalised form, or the text itself if not JSON.
 std::string normalizeVariationValue(const plugin::Value& value);
+// Where that conversion holds: number and json flags; a string value is kept byte for byte.
+std::optional<bool> variationValuesAreJson(const plugin::Value& flag);
 
 using VariationList = std::vector<qvapi::Variation>;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/framework/plan.h"
+#include "plugin/framework/resource_data.h"
 #include "plugin/framework/schema.h"
 
 #include "api-client/json_text.h"
@@ -39,7 +41,9 @@ TEST(JsonNormalisation, CanonicalText) {
       {"0.000001", "0.000001"},
       {"0.00000015", "1.5e-7"},
       {"-2.50E+3", "-2500"},
-      {"12345678901234567891", "12345678901234567000"},
+      {"12345678901234567891", "12345678901234567891"},  // 64-bit whole numbers keep every digit
+      {"9007199254740993", "9007199254740993"},
+      {"[-9223372036854775807, 9007199254740993.0]", "[-9223372036854775807,9007199254740992]"},
       {"123456789012345678901234567890", "1.2345678901234568e+29"},
       {"0.1", "0.1"},
       // Found by fuzz_variations: "-0e1" became "-0", which normalised again to "0".
@@ -260,7 +264,8 @@ TEST(VariationReadBack, PlanAndReadAgreeByteForByte) {
       {"boolean", "false"},
   };
   for (const auto& c : cases) {
-    std::string planned = normalizeVariationValue(Value::string(c.configured));
+    const bool normalised = c.type == "number" || c.type == "json";
+    std::string planned = normalised ? normalizeVariationValue(Value::string(c.configured)) : c.configured;
     auto [sent, err] = variationsFromSchemaData(Value::list({element(planned)}), c.type);
     ASSERT_FALSE(err) << c.configured << ": " << *err;
     // The service's reply: the value travels as JSON text and is decoded again.
@@ -272,8 +277,59 @@ TEST(VariationReadBack, PlanAndReadAgreeByteForByte) {
     EXPECT_EQ(type, c.type);
     auto [read, readErr] = variationsToResourceData(reply.Variations, type);
     ASSERT_FALSE(readErr) << *readErr;
-    EXPECT_EQ(normalizeVariationValue(read.asList()[0].get("value")), planned) << c.type << " " << c.configured;
+    const Value& readText = read.asList()[0].get("value");
+    EXPECT_EQ(normalised ? normalizeVariationValue(readText) : readText.asString(), planned)
+        << c.type << " " << c.configured;
   }
+}
+
+// Through the framework's plan and state: a string value stays as written, byte for byte; only
+// number and json values take their normal form, and whole numbers keep every digit past 2^53.
+TEST(VariationReadBack, OnlyNumberAndJsonValuesAreNormalised) {
+  const plugin::SchemaMap schema =
+      plugin::withImplicitId({{"variation_type", variationTypeSchema()}, {"variations", variationsSchema()}});
+  struct Case {
+    std::string type, configured, planned, sent;
+  } cases[] = {
+      {"string", "1.10", "1.10", R"("1.10")"},
+      {"string", "2.0", "2.0", R"("2.0")"},
+      {"string", "1e3", "1e3", R"("1e3")"},
+      {"string", R"({ "b": 1 })", R"({ "b": 1 })", R"("{ \"b\": 1 }")"},
+      {"number", "1.10", "1.1", "1.1"},
+      {"number", "1e3", "1000", "1000"},
+      {"number", "9007199254740993", "9007199254740993", "9007199254740993"},
+      {"number", "-9223372036854775807", "-9223372036854775807", "-9223372036854775807"},
+      {"json", R"({"id": 9007199254740993, "x": 1.50})", R"({"id":9007199254740993,"x":1.5})",
+       R"({"id":9007199254740993,"x":1.5})"},
+  };
+  for (const auto& c : cases) {
+    Value config = Value::object({{"variation_type", Value::string(c.type)},
+                                  {"variations", Value::list({element(c.configured), element(c.configured)})}});
+    ASSERT_FALSE(plugin::conformObject(schema, config, config));
+    Value planned = plugin::planResourceChange(schema, Value::null(), config).planned;
+    EXPECT_EQ(planned.get("variations").asList()[0].get("value"), Value::string(c.planned))
+        << c.type << " " << c.configured;
+    plugin::ResourceData d(&schema, Value::null(), planned);
+    auto [sent, err] = variationsFromResourceData(d);
+    ASSERT_FALSE(err) << *err;
+    EXPECT_EQ(json(sent[0].Value), c.sent) << c.type << " " << c.configured;
+    // What a read of the service's reply writes is what the plan held.
+    qvapi::FeatureFlag reply;
+    ASSERT_FALSE(qvapi::decodeJson("{\"variations\":[{\"value\":" + json(sent[0].Value) + "}]}", reply));
+    auto [read, readErr] = variationsToResourceData(reply.Variations, c.type);
+    ASSERT_FALSE(readErr) << *readErr;
+    d.setId("p/f");
+    ASSERT_FALSE(d.set("variations", read));
+    EXPECT_EQ(d.state().get("variations").asList()[0].get("value"), Value::string(c.planned))
+        << c.type << " " << c.configured;
+  }
+  // Not yet known whether the value is JSON: a text the normal form would change is unknown.
+  Value config = Value::object(
+      {{"variation_type", Value::unknown()}, {"variations", Value::list({element("1.10"), element("on")})}});
+  ASSERT_FALSE(plugin::conformObject(schema, config, config));
+  Value planned = plugin::planResourceChange(schema, Value::null(), config).planned;
+  EXPECT_TRUE(planned.get("variations").asList()[0].get("value").isUnknown());
+  EXPECT_EQ(planned.get("variations").asList()[1].get("value"), Value::string("on"));
 }
 
 plugin::SchemaMap flagVariationSchema() {

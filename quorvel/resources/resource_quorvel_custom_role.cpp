@@ -43,8 +43,8 @@ plugin::Diagnostics validateCustomRoleConfig(const plugin::Value& config) {
   const plugin::Value& statements = config.get("policy_statements");
   const plugin::Value& legacy = config.get("policy");
   if (statements.isKnown() && legacy.isKnown() && statements.asList().empty() && legacy.asList().empty()) {
-    out.push_back(
-        configError("policy_statements", "a custom role needs at least one statement: add a policy_statements block"));
+    out.push_back(configWarning("policy_statements",
+                                "a custom role needs at least one statement: add a policy_statements block"));
   }
   return out;
 }

@@ -99,7 +99,7 @@ TEST_F(CustomRoleLifecycle, ReadWritesThePolicyWhereItCameFrom) {
     } else {
       EXPECT_EQ(d.getList("policy_statements").size(), 1u) << c.name;
       EXPECT_EQ(d.getList("policy_statements")[0].get("not_resources"), Value::strings({"proj/x"})) << c.name;
-      EXPECT_TRUE(d.state().get("policy_statements").asList()[0].get("resources").isNull()) << c.name;
+      EXPECT_TRUE(d.state().get("policy_statements").asList()[0].get("resources").asList().empty()) << c.name;
       EXPECT_EQ(d.get("policy"), d.getOk("policy").first) << c.name;
       EXPECT_EQ(d.getList("policy").size(), c.policy.asList().size()) << c.name;
     }

@@ -261,7 +261,7 @@ TEST_F(DestinationLifecycle, WriteOnlySettingsAreSentOnCreateAndOnANewVersionOnl
   EXPECT_NE(server_.requests().at(0).body.find(R"("apiKey":"mp-key-0123456789")"), std::string::npos);
   EXPECT_TRUE(d.get("config").asMap().empty());
   Value state = d.state();
-  EXPECT_TRUE(state.get("config").isNull());
+  EXPECT_TRUE(state.get("config").asMap().empty());
 
   struct Case {
     const char* name;

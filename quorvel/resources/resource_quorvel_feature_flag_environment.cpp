@@ -255,8 +255,7 @@ plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const 
   d.set("off_variation", static_cast<int64_t>(config.OffVariation));
   d.set("track_events", config.TrackEvents);
   d.set("prerequisites", prerequisitesToResourceData(config.Prerequisites));
-  if (d.getOk("flag_fallthrough").second && config.Fallthrough_)
-    d.set("flag_fallthrough", fallthroughToResourceData(*config.Fallthrough_, variations));
+  fallthroughIntoResourceData(d, config.Fallthrough_, variations);
   return std::nullopt;
 }
 

@@ -52,7 +52,7 @@ plugin::Diagnostics validateSegmentConfig(const plugin::Value& config) {
     if (!ex[i].isKnown() || ex[i].isNull()) continue;
     for (const auto& user : in) {
       if (user != ex[i]) continue;
-      out.push_back(configError(
+      out.push_back(configWarning(
           "excluded." + std::to_string(i),
           qvapi::Sprintf("user %q is in both included and excluded; a user can be in only one", ex[i].asString())));
       break;

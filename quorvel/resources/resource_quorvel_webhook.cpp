@@ -1,5 +1,7 @@
 #include "quorvel/resources/resource_quorvel_webhook.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "api-client/gofmt.h"
@@ -42,7 +44,7 @@ plugin::Resource resourceWebhook() {
                               .description =
                                   "The secret that signs the webhook's payloads, kept in the state; "
                                   "`secret_wo` keeps it out. Leave both out for an unsigned webhook. "
-                                  "Signing is chosen when the webhook is created.",
+                                  "Adding or removing it signs or unsigns the webhook.",
                               .conflictsWith = {"secret_wo"}};
   r.schema["secret_wo"] = Schema{.type = ValueType::String,
                                  .optional = true,
@@ -148,10 +150,13 @@ plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta&
   std::vector<qvapi::PatchOperation> patch = {patchReplace("/url", d.getString("url"))};
   // The host cannot tell a changed write-only secret: it is sent again only with a new version.
   const plugin::Value secretWo = d.getWriteOnly("secret_wo");
+  std::optional<std::string> secret;
   if (secretWo.isNull())
-    patch.push_back(patchReplace("/secret", d.getString("secret")));
+    secret = d.getString("secret");
   else if (d.hasChange("secret_wo_version"))
-    patch.push_back(patchReplace("/secret", secretWo.asString()));
+    secret = secretWo.asString();
+  // The service signs by `sign`, not by the secret: a secret added or removed must turn it with it.
+  if (secret) patch.insert(patch.end(), {patchReplace("/secret", *secret), patchReplace("/sign", !secret->empty())});
   patch.insert(patch.end(), {
                                 patchReplace("/on", d.getBool("enabled")),
                                 patchReplace("/name", d.getString("name")),

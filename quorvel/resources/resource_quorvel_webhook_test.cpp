@@ -61,7 +61,8 @@ TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
     EXPECT_EQ(sent[1].body, R"([{"op":"replace","path":"/url","value":"https://hooks.test/q"},)"
                             R"({"op":"replace","path":"/secret","value":")" +
                                 std::string(withSecret ? kSecret : "") +
-                                R"("},{"op":"replace","path":"/on","value":false},)"
+                                R"("},{"op":"replace","path":"/sign","value":)" + (withSecret ? "true" : "false") +
+                                R"(},{"op":"replace","path":"/on","value":false},)"
                                 R"({"op":"replace","path":"/name","value":"ci"},)"
                                 R"({"op":"replace","path":"/tags","value":["ci"]},)"
                                 R"({"op":"replace","path":"/statements","value":[]}])"
@@ -289,6 +290,48 @@ TEST_F(WebhookLifecycle, WriteOnlySecretIsSentOnCreateAndOnANewVersionOnly) {
       EXPECT_NE(body.find(c.secret), std::string::npos) << c.name;
     }
     EXPECT_EQ(u.getString("secret"), "") << c.name;
+  }
+}
+
+// The service signs by `sign`: an update that adds or removes the secret, plain or write-only,
+// turns it with the secret; one that leaves the write-only secret alone sends neither.
+TEST_F(WebhookLifecycle, UpdateTurnsSignWithTheSecret) {
+  auto with = [&](bool plain, std::optional<int64_t> version) {
+    Value::Fields f = config(plain, false).asMap();
+    if (version) f["secret_wo_version"] = Value::integer(*version);
+    return Value::object(std::move(f));
+  };
+  const Value unsigned_ = with(false, std::nullopt), plain = with(true, std::nullopt);
+  const Value noWo = Value::object({}), wo = Value::object({{"secret_wo", Value::string(kSecret)}});
+  struct Case {
+    const char* name;
+    Value prior, planned, config;
+    std::optional<bool> sign;  // nullopt: neither secret nor sign sent
+  } cases[] = {
+      {"plain secret added", unsigned_, plain, noWo, true},
+      {"plain secret removed", plain, unsigned_, noWo, false},
+      {"write-only secret added", unsigned_, with(false, 1), wo, true},
+      {"write-only secret removed", with(false, 1), unsigned_, noWo, false},
+      {"write-only secret kept", with(false, 1), with(false, 1), wo, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(200, kStored);
+    service->reply(200, kStored);
+    Value prior = c.prior;
+    prior.setField("id", Value::string("5f0c"));
+    auto u = testing::dataFor(schema_, c.planned, prior);
+    u.setId("5f0c");
+    u.setConfig(c.config);
+    ASSERT_FALSE(resourceWebhook().update(u, testing::metaFor(service))) << c.name;
+    const std::string body = service->sent().at(0).body;
+    if (!c.sign) {
+      EXPECT_EQ(body.find("/sign"), std::string::npos) << c.name << ": " << body;
+      EXPECT_EQ(body.find("/secret"), std::string::npos) << c.name << ": " << body;
+      continue;
+    }
+    const std::string sign = std::string(R"({"op":"replace","path":"/sign","value":)") + (*c.sign ? "true" : "false");
+    EXPECT_NE(body.find(sign), std::string::npos) << c.name << ": " << body;
   }
 }
 

@@ -14,4 +14,9 @@ resource "quorvel_feature_flag_environment" "sparse" {
     rollout_weights = [0, 0, 100000]
     bucket_by       = "key"
   }
+
+  # The service serves variation 1 when nothing matches.
+  flag_fallthrough {
+    variation = 1
+  }
 }

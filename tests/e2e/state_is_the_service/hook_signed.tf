@@ -1,0 +1,6 @@
+resource "quorvel_webhook" "h" {
+  url     = "https://example.com/signed"
+  name    = "Signed later"
+  enabled = true
+  secret  = "plain-signing-secret"
+}
