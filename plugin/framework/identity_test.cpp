@@ -31,7 +31,8 @@ TEST(Identity, FollowsFromTheIdParts) {
       {"no ID yet", str(""), nulls},
       {"too few parts", str("shop/prod"), nulls},
       {"too many parts", str("shop/prod/beta/x"), nulls},
-      {"an empty part", str("shop//beta"), ident({{"project_key", str("shop")}, {"env_key", Value()}, {"key", str("beta")}})},
+      {"an empty part", str("shop//beta"),
+       ident({{"project_key", str("shop")}, {"env_key", Value()}, {"key", str("beta")}})},
   };
   for (const auto& c : cases) {
     Value got = identityOf(kSegment, Value::object({{"id", c.id}}));
@@ -55,13 +56,12 @@ TEST(Identity, AStateThatDisagreesShowsAWrongDeclaration) {
 
 TEST(Identity, ImportIdJoinsCheckedValues) {
   SchemaMap schema;
-  schema["key"] = Schema{.type = ValueType::String,
-                         .required = true,
-                         .validateFunc = [](const Value& v, const std::string&) {
-                           ValidateResult r;
-                           if (v.asString().front() == '.') r.errors.push_back("must start with a letter or digit");
-                           return r;
-                         }};
+  schema["key"] =
+      Schema{.type = ValueType::String, .required = true, .validateFunc = [](const Value& v, const std::string&) {
+               ValidateResult r;
+               if (v.asString().front() == '.') r.errors.push_back("must start with a letter or digit");
+               return r;
+             }};
   struct Case {
     const char* what;
     Value given;
@@ -168,8 +168,7 @@ struct Wire {
 };
 
 Value object(const char* id, const char* project, const char* key) {
-  return Value::object(
-      {{"id", id ? str(id) : Value::unknown()}, {"project_key", str(project)}, {"key", str(key)}});
+  return Value::object({{"id", id ? str(id) : Value::unknown()}, {"project_key", str(project)}, {"key", str(key)}});
 }
 Value named(const char* project, const char* key) { return ident({{"project_key", str(project)}, {"key", str(key)}}); }
 
@@ -185,9 +184,11 @@ TEST(IdentityServer, EveryReplyCarriesTheIdentityItsStateGives) {
   EXPECT_EQ(w.identityIn(read.identity), named("shop", "prod"));
 
   // A new object's plan carries none (its ID is not known); its apply does.
-  auto plan = s.planResourceChange("t", w.of(Value()), w.of(object(nullptr, "shop", "qa")), w.of(object(nullptr, "shop", "qa")));
+  auto plan = s.planResourceChange("t", w.of(Value()), w.of(object(nullptr, "shop", "qa")),
+                                   w.of(object(nullptr, "shop", "qa")));
   EXPECT_TRUE(plan.identity.empty());
-  auto created = s.applyResourceChange("t", w.of(Value()), w.of(object(nullptr, "shop", "qa")), w.of(object(nullptr, "shop", "qa")));
+  auto created = s.applyResourceChange("t", w.of(Value()), w.of(object(nullptr, "shop", "qa")),
+                                       w.of(object(nullptr, "shop", "qa")));
   EXPECT_TRUE(created.diags.empty());
   EXPECT_EQ(w.identityIn(created.identity), named("shop", "qa"));
 
@@ -226,7 +227,8 @@ TEST(IdentityServer, ImportByIdentityIsAnImportById) {
   auto bad = s.importResourceState("t", "", w.ofIdentity(named("shop/prod", "x")));
   EXPECT_TRUE(bad.states.empty());
   ASSERT_EQ(bad.diags.size(), 1u);
-  EXPECT_EQ(bad.diags[0].summary, "Invalid identity: attribute \"project_key\" may not contain \"/\", got \"shop/prod\"");
+  EXPECT_EQ(bad.diags[0].summary,
+            "Invalid identity: attribute \"project_key\" may not contain \"/\", got \"shop/prod\"");
   EXPECT_EQ(f.imported.size(), 2u);
 
   auto plain = s.importResourceState("plain", "", w.ofIdentity(named("shop", "prod")));
@@ -243,7 +245,8 @@ TEST(IdentityServer, UpgradeReadsTheStoredVersionOnly) {
   EXPECT_EQ(w.identityIn(same.identity), named("shop", "prod"));
   auto newer = s.upgradeResourceIdentity("t", 1, R"({"project_key":"shop","key":"prod"})");
   ASSERT_EQ(newer.diags.size(), 1u);
-  EXPECT_EQ(newer.diags[0].summary, "Stored identity of t is at version 1, this provider's is 0; it cannot be upgraded");
+  EXPECT_EQ(newer.diags[0].summary,
+            "Stored identity of t is at version 1, this provider's is 0; it cannot be upgraded");
   EXPECT_FALSE(s.upgradeResourceIdentity("plain", 0, "{}").diags.empty());
 }
 
