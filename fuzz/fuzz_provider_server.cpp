@@ -1,11 +1,14 @@
 // Host requests for every resource type, through the provider server as the gRPC layer calls
 // it: validate a configuration, plan a change, upgrade a stored state, with values the host
-// could send as msgpack or JSON. Nothing may crash or throw; the same request twice gives the
-// same bytes and diagnostics; a planned or upgraded state decodes against the type.
+// could send as msgpack or JSON; plan with a prior identity and upgrade a stored identity. Nothing
+// may crash or throw; the same request twice gives the same bytes and diagnostics; a planned or
+// upgraded state (or identity) decodes against the type.
 //
 // Input: the resource type (a byte, modulo the count), the request and value encodings (a byte),
 // then each value as a two-byte little-endian length and its bytes (the last one may run to the
 // end); an upgrade takes the stored version (a byte, 0 meaning -1) and the stored JSON to the end.
+// Request 3 plans as request 1 does with a fourth value, the prior identity, then upgrades the
+// rest of the input as a stored identity of version 0.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,7 @@ namespace {
 struct Target {
   std::string name;
   plugin::Type type;
+  plugin::Type identity;
 };
 
 void check(bool ok) {
@@ -87,14 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const plugin::ProviderServer* server = new plugin::ProviderServer(quorvel::Provider());
   static const std::vector<Target> targets = [] {
     std::vector<Target> out;
-    for (const auto& [name, schema] : server->resourceSchemas()) out.push_back({name, plugin::impliedType(schema)});
+    for (const auto& [name, schema] : server->resourceSchemas())
+      out.push_back(
+          {name, plugin::impliedType(schema), plugin::identityType(server->provider().resourcesMap.at(name).identity)});
     return out;
   }();
   if (size < 2) return 0;
   Reader in{data, size};
   const Target& t = targets[in.byte() % targets.size()];
   const uint8_t mode = in.byte();
-  // Low two bits: the request; the next three: JSON instead of msgpack for each value.
+  // Low two bits: the request; the next four: JSON instead of msgpack for each value.
   const auto json = [mode](int i) { return (mode >> (2 + i) & 1) != 0; };
 
   switch (mode & 3) {
@@ -109,12 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const plugin::DynamicValue prior = in.value(json(0));
       const plugin::DynamicValue proposed = in.value(json(1));
       const plugin::DynamicValue config = in.value(json(2));
-      const auto first = server->planResourceChange(t.name, prior, proposed, config);
-      const auto again = server->planResourceChange(t.name, prior, proposed, config);
+      const plugin::DynamicValue identity = (mode & 3) == 3 ? in.value(json(3)) : plugin::DynamicValue{};
+      const auto first = server->planResourceChange(t.name, prior, proposed, config, identity);
+      const auto again = server->planResourceChange(t.name, prior, proposed, config, identity);
       check(first.planned == again.planned);
+      check(first.identity == again.identity);
       check(describe(first.requiresReplace) == describe(again.requiresReplace));
       check(describe(first.diags) == describe(again.diags));
       checkState(first.planned, first.diags, t.type);
+      if (!first.identity.empty()) checkState(first.identity, first.diags, t.identity);
+      if ((mode & 3) == 3) {
+        const std::string stored = in.rest();
+        const auto upgraded = server->upgradeResourceIdentity(t.name, 0, stored);
+        check(upgraded.identity == server->upgradeResourceIdentity(t.name, 0, stored).identity);
+        checkState(upgraded.identity, upgraded.diags, t.identity);
+      }
       break;
     }
     case 2: {

@@ -57,6 +57,9 @@ ProviderServer::ProviderServer(Provider provider) : provider_(std::move(provider
     ephemeralDataSchemas_[name] = withImplicitId(r.schema);
   }
   declarationErrors_ = writeOnlyDeclarationErrors(provider_);
+  for (auto& e : identityDeclarationErrors(provider_)) declarationErrors_.push_back(std::move(e));
+  for (const auto& [name, r] : provider_.resourcesMap)
+    if (r.identity.declared()) identities_[name] = r.identity;
 }
 
 std::optional<ProviderServer::Target> ProviderServer::resource(const std::string& type, Diagnostics& diags) const {
@@ -268,7 +271,8 @@ ProviderServer::StateResult ProviderServer::upgradeResourceState(const std::stri
   return res;
 }
 
-ProviderServer::StateResult ProviderServer::readResource(const std::string& type, const DynamicValue& current) const {
+ProviderServer::StateResult ProviderServer::readResource(const std::string& type, const DynamicValue& current,
+                                                         const DynamicValue& identity) const {
   StateResult res;
   auto t = resource(type, res.diags);
   Value cur;
@@ -307,13 +311,15 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
     return res;
   // A read that found the object gone cleared the ID (its own log line says so).
   if (d.id().empty() && d.diagnostics().empty()) res.diags.push_back(goneWarning(type, id));
-  res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
+  const Value read = withoutWriteOnly(*t->schema, d.state());
+  res.state = encodeMsgpack(read, t->type);
+  res.identity = identityReply(type, *t, identity, cur, read, res.diags);
   return res;
 }
 
 ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string& type, const DynamicValue& prior,
-                                                              const DynamicValue& proposed,
-                                                              const DynamicValue& config) const {
+                                                              const DynamicValue& proposed, const DynamicValue& config,
+                                                              const DynamicValue& priorIdentity) const {
   PlanResult res;
   auto t = resource(type, res.diags);
   Value p, prop, c;
@@ -332,6 +338,10 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
   const Value configured = withoutWriteOnly(*t->schema, c);
   Plan plan = plugin::planResourceChange(*t->schema, p, configured);
   res.planned = encodeMsgpack(plan.planned, t->type);
+  // A new object's identity is not known yet; OpenTofu keeps the planned one in the plan, which
+  // cannot hold unknown values, so such a plan carries none.
+  if (!plan.planned.get("id").isUnknown())
+    res.identity = identityReply(type, *t, priorIdentity, p, plan.planned, res.diags);
   res.requiresReplace = std::move(plan.requiresReplace);
   if (t->resource->planCheck) planCheck(*t->resource, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
   return res;
@@ -357,8 +367,8 @@ void ProviderServer::planCheck(const Resource& r, const Value& prior, const Valu
 }
 
 ProviderServer::StateResult ProviderServer::applyResourceChange(const std::string& type, const DynamicValue& prior,
-                                                                const DynamicValue& planned,
-                                                                const DynamicValue& config) const {
+                                                                const DynamicValue& planned, const DynamicValue& config,
+                                                                const DynamicValue& plannedIdentity) const {
   StateResult res;
   auto t = resource(type, res.diags);
   Value p, n, c;
@@ -394,23 +404,45 @@ ProviderServer::StateResult ProviderServer::applyResourceChange(const std::strin
     failed = failedCall(
         "update", d, [&] { return r.update(d, *m); }, res.diags);
   }
+  // The planned identity of a create is unknown: only an update's names the object it had.
+  auto appliedIdentity = [&](const Value& out) {
+    return identityReply(type, *t, p.isNull() ? DynamicValue{} : plannedIdentity, p, out, res.diags);
+  };
   if (!failed) {
     res.state = encodeMsgpack(withoutWriteOnly(*t->schema, d.state()), t->type);
+    res.identity = appliedIdentity(d.state());
     return res;
   }
   // A failed create keeps what it left when it set an ID (the object exists). A failed update
   // did not apply the plan: the prior state plus only what the function set.
   res.state = encodeMsgpack(withoutWriteOnly(*t->schema, p.isNull() ? d.state() : d.stateFromPrior()), t->type);
+  res.identity = appliedIdentity(p.isNull() ? d.state() : d.stateFromPrior());
   return res;
 }
 
-ProviderServer::ImportResult ProviderServer::importResourceState(const std::string& type, const std::string& id) const {
+ProviderServer::ImportResult ProviderServer::importResourceState(const std::string& type, const std::string& importId,
+                                                                 const DynamicValue& identity) const {
   ImportResult res;
   auto t = resource(type, res.diags);
   if (!t) return res;
   if (!t->resource->importer) {
     res.diags.push_back(errorDiag("resource " + type + " doesn't support import"));
     return res;
+  }
+  std::string id = importId;
+  const bool byIdentity = id.empty() && (!identity.msgpack.empty() || !identity.json.empty());
+  if (byIdentity && !t->resource->identity.declared()) {
+    res.diags.push_back(errorDiag("resource " + type + " cannot be imported by identity: it has none; use its ID"));
+    return res;
+  }
+  if (byIdentity) {
+    // The identity names the import ID, which then meets the importer's own checks.
+    Value given;
+    if (!decode(identity, identityType(t->resource->identity), "identity", given, res.diags)) return res;
+    auto [named, refused] = importIdOf(t->resource->identity, *t->schema, given);
+    res.diags.insert(res.diags.end(), refused.begin(), refused.end());
+    if (hasError(refused)) return res;
+    id = std::move(named);
   }
   auto m = configuredMeta("ImportResourceState", res.diags);
   if (!m) return res;
@@ -425,6 +457,58 @@ ProviderServer::ImportResult ProviderServer::importResourceState(const std::stri
     return res;
   }
   res.states.push_back(encodeMsgpack(state, t->type));
+  const std::string given =
+      identityReply(type, *t, byIdentity ? identity : DynamicValue{}, Value::null(), state, res.diags);
+  if (!given.empty()) res.identities.push_back(given);
+  if (hasError(res.diags)) {
+    res.states.clear();
+    res.identities.clear();
+  }
+  return res;
+}
+
+std::string ProviderServer::identityReply(const std::string& type, const Target& t, const DynamicValue& held,
+                                          const Value& heldState, const Value& state, Diagnostics& diags) const {
+  const Identity& declared = t.resource->identity;
+  if (!declared.declared() || state.isNull()) return {};
+  const Type idType = identityType(declared);
+  for (const auto& e : identityDisagreements(declared, *t.schema, state))
+    diags.push_back(errorDiag("Provider bug: the identity of " + type + " does not follow its state: " + e));
+  Value before;
+  if ((!held.msgpack.empty() || !held.json.empty()) && !decode(held, idType, "identity", before, diags)) return {};
+  if (!identityComplete(before)) before = identityOf(declared, heldState);
+  Value now = identityOf(declared, state);
+  if (identityComplete(before)) {
+    if (identityComplete(now) && now != before) {
+      Diagnostic e =
+          errorDiag(type + ": the object's identity changed from " + before.debugString() + " to " + now.debugString());
+      e.detail = "Only a replacement may change what names an object; this is a bug in the provider.";
+      diags.push_back(std::move(e));
+    } else if (!now.containsUnknown() && !identityComplete(now)) {
+      now = before;  // the state names no object yet (no ID of that form): the one held stands
+    }
+  }
+  return encodeMsgpack(now, idType);
+}
+
+ProviderServer::IdentityResult ProviderServer::upgradeResourceIdentity(const std::string& type, int64_t version,
+                                                                       const std::string& json) const {
+  IdentityResult res;
+  auto t = resource(type, res.diags);
+  if (!t) return res;
+  const Identity& declared = t->resource->identity;
+  auto fail = [&](const std::string& why) {
+    res.diags.push_back(errorDiag("Stored identity of " + type + " " + why));
+    return res;
+  };
+  if (!declared.declared()) return fail("cannot be read: this provider declares no identity for the type");
+  if (version != declared.version)
+    return fail("is at version " + std::to_string(version) + ", this provider's is " +
+                std::to_string(declared.version) + "; it cannot be upgraded");
+  Value v;
+  if (json.empty()) return fail("is in a format this provider cannot read (no JSON)");
+  if (auto err = decodeJson(json, identityType(declared), v)) return fail("cannot be read: " + *err);
+  res.identity = encodeMsgpack(v, identityType(declared));
   return res;
 }
 

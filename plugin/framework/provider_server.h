@@ -44,26 +44,42 @@ class ProviderServer {
   struct StateResult {
     std::string state;  // msgpack
     Diagnostics diags;
+    std::string identity;  // msgpack; empty when the type has no identity or the object is gone
   };
   StateResult upgradeResourceState(const std::string& type, int64_t version, const std::string& json) const;
-  StateResult readResource(const std::string& type, const DynamicValue& current) const;
+  // `identity`: what the host holds beside the state, if anything (a state from before identities
+  // has none: the reply then carries the one the state gives).
+  StateResult readResource(const std::string& type, const DynamicValue& current,
+                           const DynamicValue& identity = {}) const;
   StateResult applyResourceChange(const std::string& type, const DynamicValue& prior, const DynamicValue& planned,
-                                  const DynamicValue& config) const;
+                                  const DynamicValue& config, const DynamicValue& plannedIdentity = {}) const;
   StateResult readDataSource(const std::string& type, const DynamicValue& config) const;
 
   struct PlanResult {
     std::string planned;  // msgpack
     std::vector<AttributePath> requiresReplace;
     Diagnostics diags;
+    std::string identity;  // msgpack; unknown values for a new object
   };
   PlanResult planResourceChange(const std::string& type, const DynamicValue& prior, const DynamicValue& proposed,
-                                const DynamicValue& config) const;
+                                const DynamicValue& config, const DynamicValue& priorIdentity = {}) const;
 
   struct ImportResult {
-    std::vector<std::string> states;  // msgpack, one per imported object
+    std::vector<std::string> states;      // msgpack, one per imported object
+    std::vector<std::string> identities;  // msgpack, beside each state (empty: the type has none)
     Diagnostics diags;
   };
-  ImportResult importResourceState(const std::string& type, const std::string& id) const;
+  // By the import ID, or, when `id` is empty, by the identity (which names that ID).
+  ImportResult importResourceState(const std::string& type, const std::string& id,
+                                   const DynamicValue& identity = {}) const;
+
+  // Identity schemas by resource type; types without one are absent.
+  const std::map<std::string, Identity>& identities() const { return identities_; }
+  struct IdentityResult {
+    std::string identity;  // msgpack
+    Diagnostics diags;
+  };
+  IdentityResult upgradeResourceIdentity(const std::string& type, int64_t version, const std::string& json) const;
 
   Diagnostics validateEphemeralResourceConfig(const std::string& type, const DynamicValue& config) const;
   struct EphemeralResult {
@@ -96,6 +112,11 @@ class ProviderServer {
   void planCheck(const Resource& r, const Value& prior, const Value& planned, Diagnostics& diags) const;
   // The session for a call that needs the configured provider; an error diagnostic before configure.
   std::optional<Meta> configuredMeta(const char* call, Diagnostics& diags) const;
+  // The identity to answer with for `state`: the one its ID gives, checked against the one the host
+  // holds (`held`, else the identity of `heldState`, the object before the call). Empty for a type
+  // without identity or a null state.
+  std::string identityReply(const std::string& type, const Target& t, const DynamicValue& held, const Value& heldState,
+                            const Value& state, Diagnostics& diags) const;
 
   Provider provider_;
   SchemaMap providerSchema_;
@@ -107,6 +128,7 @@ class ProviderServer {
   std::map<std::string, Type> ephemeralTypes_;
   std::map<std::string, SchemaMap> ephemeralDataSchemas_;
   std::vector<std::string> declarationErrors_;
+  std::map<std::string, Identity> identities_;
   mutable std::shared_mutex metaMutex_;
   Meta meta_;
   bool configured_ = false;

@@ -1,5 +1,5 @@
 // Resource: a resource type or data source as provider code declares it: its attributes, its
-// schema version with upgraders for older stored states, and its lifecycle functions.
+// schema version with upgraders for older stored states, its identity and its lifecycle functions.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 
 #include "plugin/framework/attribute_schema.h"
 #include "plugin/framework/diagnostics.h"
+#include "plugin/framework/identity.h"
 #include "plugin/framework/lifecycle.h"
 
 namespace plugin {
@@ -41,6 +42,8 @@ struct Resource {
   // hold unknown values, which must pass. Diagnostics carry the attribute paths.
   std::function<Diagnostics(const Value& config)> validateResource;
   std::string description;
+  // Managed resources only: what names the object, for identity imports (none declared: no identity).
+  Identity identity;
 };
 
 // An importer that keeps the import ID as the resource ID.

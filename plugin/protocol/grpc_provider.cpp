@@ -15,6 +15,12 @@ namespace plugin {
 namespace {
 
 DynamicValue fromProto(const tfplugin5::DynamicValue& v) { return {v.msgpack(), v.json()}; }
+DynamicValue fromProto(const tfplugin5::ResourceIdentityData& v) { return fromProto(v.identity_data()); }
+
+// The identity data of a reply; callers leave an empty one (no identity, a gone object) out.
+void identityToProto(const std::string& msgpack, tfplugin5::ResourceIdentityData* out) {
+  out->mutable_identity_data()->set_msgpack(msgpack);
+}
 
 void toProto(const AttributePath& path, tfplugin5::AttributePath* out) {
   for (const auto& step : path) {
@@ -156,6 +162,31 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
     return grpc::Status::OK;
   }
 
+  grpc::Status GetResourceIdentitySchemas(grpc::ServerContext*, const tfplugin5::GetResourceIdentitySchemas::Request*,
+                                          tfplugin5::GetResourceIdentitySchemas::Response* resp) override {
+    for (const auto& [name, identity] : server().identities()) {
+      auto& schema = (*resp->mutable_identity_schemas())[name];
+      schema.set_version(identity.version);
+      for (const auto& a : identity.attributes) {
+        auto* attr = schema.add_identity_attributes();
+        attr->set_name(a.name);
+        attr->set_type(Type::String().json());
+        attr->set_required_for_import(!a.optionalForImport);
+        attr->set_optional_for_import(a.optionalForImport);
+        attr->set_description(a.description);
+      }
+    }
+    return grpc::Status::OK;
+  }
+
+  grpc::Status UpgradeResourceIdentity(grpc::ServerContext*, const tfplugin5::UpgradeResourceIdentity::Request* req,
+                                       tfplugin5::UpgradeResourceIdentity::Response* resp) override {
+    auto res = server().upgradeResourceIdentity(req->type_name(), req->version(), req->raw_identity().json());
+    if (!res.identity.empty()) identityToProto(res.identity, resp->mutable_upgraded_identity());
+    toProto(res.diags, resp->mutable_diagnostics());
+    return grpc::Status::OK;
+  }
+
   grpc::Status GetFunctions(grpc::ServerContext*, const tfplugin5::GetFunctions::Request*,
                             tfplugin5::GetFunctions::Response* resp) override {
     functionsToProto(server().provider(), resp->mutable_functions());
@@ -251,8 +282,10 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
 
   grpc::Status ReadResource(grpc::ServerContext*, const tfplugin5::ReadResource::Request* req,
                             tfplugin5::ReadResource::Response* resp) override {
-    auto res = server().readResource(req->type_name(), fromProto(req->current_state()));
+    auto res =
+        server().readResource(req->type_name(), fromProto(req->current_state()), fromProto(req->current_identity()));
     resp->mutable_new_state()->set_msgpack(res.state);
+    if (!res.identity.empty()) identityToProto(res.identity, resp->mutable_new_identity());
     resp->set_private_(req->private_());
     toProto(res.diags, resp->mutable_diagnostics());
     return grpc::Status::OK;
@@ -261,8 +294,10 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
   grpc::Status PlanResourceChange(grpc::ServerContext*, const tfplugin5::PlanResourceChange::Request* req,
                                   tfplugin5::PlanResourceChange::Response* resp) override {
     auto res = server().planResourceChange(req->type_name(), fromProto(req->prior_state()),
-                                           fromProto(req->proposed_new_state()), fromProto(req->config()));
+                                           fromProto(req->proposed_new_state()), fromProto(req->config()),
+                                           fromProto(req->prior_identity()));
     resp->mutable_planned_state()->set_msgpack(res.planned);
+    if (!res.identity.empty()) identityToProto(res.identity, resp->mutable_planned_identity());
     for (const auto& path : res.requiresReplace) toProto(path, resp->add_requires_replace());
     resp->set_planned_private(req->prior_private());
     resp->set_legacy_type_system(true);
@@ -272,9 +307,11 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
 
   grpc::Status ApplyResourceChange(grpc::ServerContext*, const tfplugin5::ApplyResourceChange::Request* req,
                                    tfplugin5::ApplyResourceChange::Response* resp) override {
-    auto res = server().applyResourceChange(req->type_name(), fromProto(req->prior_state()),
-                                            fromProto(req->planned_state()), fromProto(req->config()));
+    auto res =
+        server().applyResourceChange(req->type_name(), fromProto(req->prior_state()), fromProto(req->planned_state()),
+                                     fromProto(req->config()), fromProto(req->planned_identity()));
     resp->mutable_new_state()->set_msgpack(res.state);
+    if (!res.identity.empty()) identityToProto(res.identity, resp->mutable_new_identity());
     resp->set_legacy_type_system(true);
     toProto(res.diags, resp->mutable_diagnostics());
     return grpc::Status::OK;
@@ -282,11 +319,12 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
 
   grpc::Status ImportResourceState(grpc::ServerContext*, const tfplugin5::ImportResourceState::Request* req,
                                    tfplugin5::ImportResourceState::Response* resp) override {
-    auto res = server().importResourceState(req->type_name(), req->id());
-    for (const auto& state : res.states) {
+    auto res = server().importResourceState(req->type_name(), req->id(), fromProto(req->identity()));
+    for (size_t i = 0; i < res.states.size(); ++i) {
       auto* r = resp->add_imported_resources();
       r->set_type_name(req->type_name());
-      r->mutable_state()->set_msgpack(state);
+      r->mutable_state()->set_msgpack(res.states[i]);
+      if (i < res.identities.size()) identityToProto(res.identities[i], r->mutable_identity());
     }
     toProto(res.diags, resp->mutable_diagnostics());
     return grpc::Status::OK;

@@ -197,6 +197,8 @@ struct AsyncServices {
 #define QUORVEL_SERVE(name) \
   calls.add(&provider, &tfplugin5::Provider::AsyncService::Request##name, &p, &tfplugin5::Provider::Service::name)
     QUORVEL_SERVE(GetSchema);
+    QUORVEL_SERVE(GetResourceIdentitySchemas);
+    QUORVEL_SERVE(UpgradeResourceIdentity);
     QUORVEL_SERVE(PrepareProviderConfig);
     QUORVEL_SERVE(ValidateResourceTypeConfig);
     QUORVEL_SERVE(ValidateDataSourceConfig);

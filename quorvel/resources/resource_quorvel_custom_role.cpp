@@ -70,6 +70,7 @@ plugin::Resource resourceCustomRole() {
   r.update = resourceCustomRoleUpdate;
   r.del = resourceCustomRoleDelete;
   r.exists = resourceCustomRoleExists;
+  r.identity = {.attributes = {{"key", "The custom role's key"}}};
   r.importer = resourceCustomRoleImport;
   r.validateResource = validateCustomRoleConfig;
   return r;

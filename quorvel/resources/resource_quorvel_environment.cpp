@@ -37,6 +37,8 @@ plugin::Resource resourceEnvironment() {
   r.update = resourceEnvironmentUpdate;
   r.del = resourceEnvironmentDelete;
   r.exists = resourceEnvironmentExists;
+  r.identity = {.attributes = {{"project_key", "The key of the project the environment belongs to"},
+                               {"key", "The environment's key"}}};
   r.importer = resourceEnvironmentImport;
   return r;
 }

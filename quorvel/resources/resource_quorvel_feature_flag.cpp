@@ -146,6 +146,8 @@ plugin::Resource resourceFeatureFlag() {
   r.update = resourceFeatureFlagUpdate;
   r.del = resourceFeatureFlagDelete;
   r.exists = resourceFeatureFlagExists;
+  r.identity = {
+      .attributes = {{"project_key", "The key of the project the flag belongs to"}, {"key", "The flag's key"}}};
   r.importer = resourceFeatureFlagImport;
   // Values are checked against the type at validation (so `validate` tells), and again at plan,
   // where values only then known are in.

@@ -201,6 +201,9 @@ plugin::Resource resourceFeatureFlagEnvironment() {
   r.read = resourceFeatureFlagEnvironmentRead;
   r.update = resourceFeatureFlagEnvironmentUpdate;
   r.del = resourceFeatureFlagEnvironmentDelete;
+  r.identity = {.attributes = {{"project_key", "The key of the flag's project"},
+                               {"env_key", "The key of the environment"},
+                               {"flag_key", "The flag's key"}}};
   r.importer = resourceFeatureFlagEnvironmentImport;
   r.planCheck = [](const Value&, const Value& planned, const plugin::Meta&) {
     plugin::Diagnostics out = rulesDiagnostics(planned.get("rules"));

@@ -108,6 +108,7 @@ plugin::Resource resourceProject() {
   r.update = resourceProjectUpdate;
   r.del = resourceProjectDelete;
   r.exists = resourceProjectExists;
+  r.identity = {.attributes = {{"key", "The project's key"}}};
   r.importer = resourceProjectImport;
   return r;
 }

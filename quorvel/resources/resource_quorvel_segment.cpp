@@ -98,6 +98,9 @@ plugin::Resource resourceSegment() {
   r.update = resourceSegmentUpdate;
   r.del = resourceSegmentDelete;
   r.exists = resourceSegmentExists;
+  r.identity = {.attributes = {{"project_key", "The key of the segment's project"},
+                               {"env_key", "The key of the segment's environment"},
+                               {"key", "The segment's key"}}};
   r.importer = resourceSegmentImport;
   r.validateResource = validateSegmentConfig;
   return r;

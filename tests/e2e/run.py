@@ -12,6 +12,7 @@ scenario.json:
    "emulator_args": [...],               extra emulator flags, e.g. ["--page-size", "2"]
    "seed": "seed.json",                  emulator state loaded before the first step
    "env": {"NAME": "value"},             extra environment for every step
+   "hosts": ["tofu"],                    the host kinds the scenario is for (default: all); others skip it
    "install": "mirror",                  install the build into a filesystem mirror under a fresh
                                          HOME (`cmake --install`) and use no dev_overrides: steps
                                          must run `init` as users do
@@ -19,14 +20,17 @@ scenario.json:
        "name": "...",
        "tf": ["a.tf", ...],              files that form the configuration (copied; others removed);
                                          an entry with "*" is a glob, e.g. "../../../examples/resources/*/resource.tf"
-       "import_blocks": "glob" | "state", writes imports.tf: an import block for each `terraform import ADDR ID`
-                                         line of the matching import.sh files, or for each resource in the
-                                         host's state file by its ID (after "tf", before "forget_state");
-                                         ${IMPORTS} is their number from then on
+       "import_blocks": "glob" | "state" | "identity", writes imports.tf: an import block for each
+                                         `terraform import ADDR ID` line of the matching import.sh files, or
+                                         for each resource in the host's state file by its ID, or by the
+                                         identity the state holds beside it (after "tf", before
+                                         "forget_state"); ${IMPORTS} is their number from then on
+       "host_state_file": "old.tfstate", copies that file of the scenario as the host's state before the step
        "edit": {"gen.tf": [["old", "new"], ...]},   replaces texts in files of the work dir before the step,
                                          as a user edits generated configuration (each old text must occur)
        "forget_state": true,             deletes the host's state file before the step (objects stay on the service)
        "run": ["apply", "-auto-approve"],
+       "hosts": ["tofu"],                only with these host kinds (default: all)
        "rc": 0,
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
@@ -184,8 +188,9 @@ def check_state(doc, checks, where):
             fail("%s: %s has %d entries, expected %d" % (where, c["path"], len(value), c["length"]))
 
 
-def import_blocks_from_state(state_path):
-    """One import block per managed resource instance in the host's state file, by its ID."""
+def import_blocks_from_state(state_path, by_identity=False):
+    """One import block per managed resource instance in the host's state file, by its ID or by
+    the identity the host keeps beside it."""
     state = json.load(open(state_path)) if os.path.exists(state_path) else {}
     blocks = []
     for r in state.get("resources", []):
@@ -194,14 +199,21 @@ def import_blocks_from_state(state_path):
         for inst in r.get("instances", []):
             key = inst.get("index_key")
             index = "" if key is None else "[%s]" % json.dumps(key)
-            blocks.append('import {\n  to = %s.%s%s\n  id = %s\n}\n'
-                          % (r["type"], r["name"], index, json.dumps(inst["attributes"]["id"])))
+            if by_identity:
+                if not inst.get("identity"):
+                    fail("%s.%s%s has no identity in the host's state" % (r["type"], r["name"], index))
+                names = ", ".join("%s = %s" % (k, json.dumps(v)) for k, v in sorted(inst["identity"].items()))
+                target = "identity = { %s }" % names
+            else:
+                target = "id = %s" % json.dumps(inst["attributes"]["id"])
+            blocks.append('import {\n  to = %s.%s%s\n  %s\n}\n' % (r["type"], r["name"], index, target))
     return blocks
 
 
 def write_import_blocks(path, scripts, state_path):
-    blocks = import_blocks_from_state(state_path) if scripts == "state" else []
-    for script in ([] if scripts == "state" else scripts):
+    from_state = scripts in ("state", "identity")
+    blocks = import_blocks_from_state(state_path, scripts == "identity") if from_state else []
+    for script in ([] if from_state else scripts):
         for line in open(script):
             words = line.split()
             if words[:2] == ["terraform", "import"] and len(words) == 4:
@@ -305,6 +317,10 @@ def run_interrupted(cmd, work, env, emulator, spec, where):
 
 def run_scenario(args, scenario_dir):
     spec = json.load(open(os.path.join(scenario_dir, "scenario.json")))
+    if args.host_kind not in spec.get("hosts", [args.host_kind]):
+        print("=" * 70 + "\nSKIPPED: %s is for %s only\n" % (scenario_dir, ", ".join(spec["hosts"])) + "=" * 70,
+              file=sys.stderr)
+        sys.exit(77)
     provider = spec.get("provider", "quorvel")
     work = tempfile.mkdtemp(prefix="e2e-" + os.path.basename(scenario_dir.rstrip("/")) + "-")
     emulator = None
@@ -337,6 +353,9 @@ def run_scenario(args, scenario_dir):
         saved_states = {}
         for i, step in enumerate(spec["steps"]):
             where = "%s step %d (%s)" % (os.path.basename(scenario_dir), i + 1, step.get("name", ""))
+            if args.host_kind not in step.get("hosts", [args.host_kind]):
+                print("--- %s: not for %s" % (where, args.host_kind))
+                continue
             if "tf" in step:
                 for name in os.listdir(work):
                     if name.endswith(".tf"):
@@ -353,7 +372,7 @@ def run_scenario(args, scenario_dir):
                         f.write(subst(text, values))
             if "import_blocks" in step:
                 source = step["import_blocks"]
-                scripts = "state" if source == "state" else sorted(glob.glob(os.path.join(scenario_dir, source)))
+                scripts = source if source in ("state", "identity") else sorted(glob.glob(os.path.join(scenario_dir, source)))
                 values["IMPORTS"] = str(write_import_blocks(os.path.join(work, "imports.tf"), scripts,
                                                             os.path.join(work, "terraform.tfstate")))
             for name, edits in step.get("edit", {}).items():
@@ -365,6 +384,10 @@ def run_scenario(args, scenario_dir):
                     text = text.replace(old, new)
                 with open(path, "w") as f:
                     f.write(text)
+            if step.get("host_state_file"):
+                text = open(os.path.join(scenario_dir, step["host_state_file"])).read()
+                with open(os.path.join(work, "terraform.tfstate"), "w") as f:
+                    f.write(subst(text, values))
             if step.get("forget_state"):
                 for name in ("terraform.tfstate", "terraform.tfstate.backup"):
                     if os.path.exists(os.path.join(work, name)):

@@ -453,6 +453,51 @@ std::string MsgpackTexts(const std::vector<std::pair<std::string, std::string>>&
   return out;
 }
 
+// Every RPC of the .proto must be served: one left out would hang the host rather than answer
+// (the test plug-in implements none of these, so they answer UNIMPLEMENTED, which hosts take as
+// "no identities"). The identity RPCs answer before Configure, as the host asks them.
+TEST_F(ProtocolTest, AnswersIdentitySchemasAndUpgradesStoredIdentities) {
+  auto plugin = Start(HostEnv());
+  Handshake handshake = ReadHandshake(*plugin);
+  auto stub = tfplugin5::Provider::NewStub(Connect(handshake));
+  const bool provider = PluginUnderTest() != QUORVEL_PROTOCOL_TEST_PLUGIN;
+  const grpc::StatusCode expected = provider ? grpc::StatusCode::OK : grpc::StatusCode::UNIMPLEMENTED;
+  {
+    tfplugin5::GetResourceIdentitySchemas::Response response;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    ASSERT_EQ(stub->GetResourceIdentitySchemas(&context, {}, &response).error_code(), expected);
+    EXPECT_EQ(response.diagnostics_size(), 0);
+    EXPECT_EQ(response.identity_schemas().size(), provider ? 9u : 0u);
+    if (provider) {
+      ASSERT_EQ(response.identity_schemas().count("quorvel_destination"), 1u);
+      const auto& schema = response.identity_schemas().at("quorvel_destination");
+      EXPECT_EQ(schema.version(), 0);
+      std::vector<std::string> names;
+      for (const auto& a : schema.identity_attributes()) {
+        names.push_back(a.name());
+        EXPECT_EQ(a.type(), R"("string")");
+        EXPECT_TRUE(a.required_for_import() && !a.optional_for_import());
+        EXPECT_FALSE(a.description().empty());
+      }
+      EXPECT_EQ(names, (std::vector<std::string>{"project_key", "env_key", "id"}));
+    }
+  }
+  {
+    tfplugin5::UpgradeResourceIdentity::Request request;
+    request.set_type_name("quorvel_project");
+    request.set_version(0);
+    request.mutable_raw_identity()->set_json(R"({"key":"shop"})");
+    tfplugin5::UpgradeResourceIdentity::Response response;
+    grpc::ClientContext context;
+    SetDeadline(context);
+    ASSERT_EQ(stub->UpgradeResourceIdentity(&context, request, &response).error_code(), expected);
+    EXPECT_EQ(response.diagnostics_size(), 0);
+    EXPECT_EQ(response.has_upgraded_identity(), provider);
+  }
+  ShutdownAndExpectCleanExit(*plugin, handshake);
+}
+
 // The provider's own functions, ephemeral resource and write-only attributes over the wire: they
 // exist only in the provider binary, not in the minimal test plug-in.
 TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {

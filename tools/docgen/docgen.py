@@ -10,7 +10,9 @@ markers is generated:
   - after the title: the type's description, its example and the schema (for a function: its
     description, example, signature and arguments);
   - at the end of an importable resource's page: the Import section, from the example's import.sh
-    (its "# ID: ..." line states the ID form).
+    (its "# ID: ..." line states the ID form), and, for a type with an identity, the same import
+    by identity: the ID's parts named by the identity's attributes (their order from the facts,
+    their descriptions from the host's identity schema).
 Every page also gets the registry's frontmatter (page_title, subcategory, description; the index
 has no subcategory), pages under docs/ephemeral-resources/ and docs/functions/ included; and the
 fields of read-only nested lists (object types to the host) are listed with the descriptions
@@ -243,8 +245,26 @@ def head_section(name, schema, facts, example):
     return "\n".join(out) + "\n" + render(schema, facts)
 
 
-def import_section(name, script):
-    """The Import section from import.sh: '# ID: <form>' and the 'terraform import ADDR ID' line."""
+def identity_block(name, address, import_id, order, identity_schema):
+    """The import block by identity that names what import_id names, and its attributes."""
+    parts = import_id.split("/")
+    attrs = (identity_schema or {}).get("attributes", {})
+    if len(parts) != len(order) or sorted(order) != sorted(attrs):
+        raise ValueError("%s: the import ID %s does not split into the identity's attributes %s"
+                         % (name, import_id, ", ".join(order)))
+    width = max(len(a) for a in order)
+    out = ["Or by its identity, which names the object part by part instead of by a composed ID",
+           "(OpenTofu 1.12 or later; Terraform from 1.12):", "",
+           "```terraform", "import {", "  to = %s" % address, "  identity = {"]
+    out += ['    %s = "%s"' % (a.ljust(width), p) for a, p in zip(order, parts)]
+    out += ["  }", "}", "```", "", "Identity attributes (all required for an import by identity):", ""]
+    out += ["- `%s` (%s) %s" % (a, type_name(attrs[a]["type"]), sentence(attrs[a].get("description"))) for a in order]
+    return out
+
+
+def import_section(name, script, identity_order=None, identity_schema=None):
+    """The Import section from import.sh: '# ID: <form>' and the 'terraform import ADDR ID' line;
+    with an identity, the same import by identity."""
     form = None
     command = None
     for raw in script.splitlines():
@@ -255,14 +275,17 @@ def import_section(name, script):
     if not form or not command:
         raise ValueError("import.sh of %s needs a '# ID: ...' line and a 'terraform import' line" % name)
     address, import_id = command.split()[2:4]
-    return "\n".join([
+    out = [
         "## Import", "",
         "The import ID is %s." % form, "",
         "```sh", command, "```", "",
         "Or with an `import` block (then `terraform plan -generate-config-out=generated.tf` writes the",
         "configuration):", "",
         "```terraform", "import {", "  to = %s" % address, '  id = "%s"' % import_id, "}", "```",
-    ]) + "\n"
+    ]
+    if identity_order:
+        out += [""] + identity_block(name, address, import_id, identity_order, identity_schema)
+    return "\n".join(out) + "\n"
 
 
 PROVIDER = "terraform-provider-quorvel"
@@ -330,14 +353,15 @@ def at_end(text, block):
     return text.rstrip("\n") + "\n\n" + block + "\n"
 
 
-def generated_page(old, name, kind, schema, facts, example, script):
+def generated_page(old, name, kind, schema, facts, example, script, identity=None):
+    """`identity`: (attribute order, the host's identity schema) for a type that has one."""
     label = KINDS[kind][2]
     title = "# %s (%s)" % (name, label)
     text = split_frontmatter(old)[1] if old is not None else title + "\n"
     head = function_section(name, schema, example) if kind == "functions" else head_section(name, schema, facts, example)
     text = replace_region(text, BEGIN, END, head, after_title)
     if script is not None:
-        text = replace_region(text, IMPORT_BEGIN, IMPORT_END, import_section(name, script), at_end)
+        text = replace_region(text, IMPORT_BEGIN, IMPORT_END, import_section(name, script, *(identity or ())), at_end)
         tail = text.split(IMPORT_END, 1)[1]
         if "\n## " in tail:
             raise ValueError("%s: the Import section must be the page's last section" % name)
@@ -455,7 +479,10 @@ def main():
                 continue
             old = read(path)
             try:
-                new = generated_page(old, name, kind, schema, facts, example, script)
+                identity = None
+                if type_facts.get("identity"):
+                    identity = (type_facts["identity"], provider.get("resource_identity_schemas", {}).get(name))
+                new = generated_page(old, name, kind, schema, facts, example, script, identity)
             except ValueError as e:
                 print("docgen: %s" % e, file=sys.stderr)
                 stale += 1

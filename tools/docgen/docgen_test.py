@@ -94,6 +94,18 @@ class Pages(unittest.TestCase):
         with self.assertRaises(ValueError):
             docgen.import_section("t", "terraform import t.x a/b\n")
 
+    def test_import_by_identity_names_the_id_parts(self):
+        script = "# ID: `<a>/<b>`\nterraform import t.x one/two\n"
+        schema = {"attributes": {"b": {"type": "string", "description": "The b"},
+                                 "a": {"type": "string", "description": "The a"}}}
+        section = docgen.import_section("t", script, ["a", "b"], schema)
+        self.assertIn('  identity = {\n    a = "one"\n    b = "two"\n  }', section)
+        self.assertIn("- `a` (String) The a.\n- `b` (String) The b.", section)
+        with self.assertRaises(ValueError):  # the ID does not split into the identity
+            docgen.import_section("t", "# ID: x\nterraform import t.x one\n", ["a", "b"], schema)
+        with self.assertRaises(ValueError):  # the host's identity schema names other attributes
+            docgen.import_section("t", script, ["a", "c"], schema)
+
 
 class FunctionPages(unittest.TestCase):
     FUNCTION = {"summary": "Splits things", "description": "Splits a thing.", "return_type": ["list", "number"],

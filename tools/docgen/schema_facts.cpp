@@ -35,6 +35,11 @@ nlohmann::json types(const std::map<std::string, plugin::Resource>& registry) {
     nlohmann::json attrs = nlohmann::json::object();
     walk(r.schema, "", attrs);
     out[name] = {{"importable", static_cast<bool>(r.importer)}, {"attributes", attrs}};
+    // The identity's attributes in the order of the import ID's parts (the host's schema is a map).
+    if (r.identity.declared()) {
+      out[name]["identity"] = nlohmann::json::array();
+      for (const auto& a : r.identity.attributes) out[name]["identity"].push_back(a.name);
+    }
   }
   return out;
 }

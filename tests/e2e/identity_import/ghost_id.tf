@@ -1,0 +1,4 @@
+import {
+  to = quorvel_project.ghost
+  id = "no-such-project"
+}
