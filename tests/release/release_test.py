@@ -350,8 +350,9 @@ class EmptyRoot(Host):
         subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                         "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=" + self.NAME_IN_HOSTS,
                         "-addext", "subjectAltName=DNS:" + self.NAME_IN_HOSTS], check=True, capture_output=True)
-        os.makedirs(os.path.join(root, "etc", "ssl", "certs"))
-        shutil.copyfile(cert, os.path.join(root, "etc", "ssl", "certs", "ca-certificates.crt"))
+        # Where RHEL and Amazon Linux keep the bundle, not where the libcurl built here looks.
+        os.makedirs(os.path.join(root, "etc", "pki", "tls", "certs"))
+        shutil.copyfile(cert, os.path.join(root, "etc", "pki", "tls", "certs", "ca-bundle.crt"))
         with open(os.path.join(root, "etc", "hosts"), "w") as f:
             f.write("127.0.0.1 localhost\n127.0.0.1 %s\n" % self.NAME_IN_HOSTS)
         with open(os.path.join(root, "etc", "resolv.conf"), "w") as f:
@@ -363,7 +364,7 @@ class EmptyRoot(Host):
         os.makedirs(root + sockets)
         before = sorted(os.path.relpath(os.path.join(d, n), root) for d, _, ns in os.walk(root) for n in ns)
         self.assertEqual(before, sorted([entry.filename, "etc/hosts", "etc/resolv.conf",
-                                         "etc/ssl/certs/ca-certificates.crt"]))
+                                         "etc/pki/tls/certs/ca-bundle.crt"]))
         overrides = os.path.join(self.tmp, "overrides")
         os.makedirs(overrides)
         launcher = os.path.join(overrides, NAME)
