@@ -281,6 +281,16 @@ class NetworkMirror(Host):
         self.assertIn("Installed quorvel/quorvel v%s (verified checksum)" % ARGS.version, out)
         self.assertEqual(self.lock(), first_lock)
         self.assertIn("Success!", self.host("validate", "-no-color"))
+        # README.md's fix for a lock file of one platform: the hashes of every platform, from the mirror.
+        url = "https://localhost:%d/" % server.server_address[1]
+        readme = open(os.path.join(ROOT, "README.md")).read()
+        self.assertIn("%s providers lock -net-mirror=https://mirror.example.com/ -platform=linux_amd64"
+                      % ("terraform" if ARGS.host_kind == "terraform" else "tofu"), readme)
+        out = self.host("providers", "lock", "-net-mirror=" + url, "-platform=linux_amd64", "quorvel/quorvel")
+        self.assertIn("Success!", out)
+        self.assertIn("Obtained quorvel/quorvel checksums for linux_amd64", out)
+        if ARGS.host_kind == "tofu":  # Terraform computes the h1: hash of each platform's zip instead
+            self.assertIn('"%s"' % zh, self.lock())
 
 
 class ReadmeMirror(Host):
