@@ -15,7 +15,8 @@ h1: hash it computes, with a warning).
 readme-mirror: README.md's filesystem-mirror snippet as written, with only its folder replaced.
 empty-root: the released binary (from its zip) started by the host inside a root that holds nothing
 but the binary, /etc/hosts, /etc/resolv.conf and a CA bundle (chroot in a private mount namespace;
-needs root): it applies and destroys a project over HTTPS at a host name only that /etc/hosts knows.
+needs root): it applies and destroys a project over HTTPS at a host name only that /etc/hosts knows,
+and plans once through an HTTPS proxy named the same way.
 Exit code 77: skipped (no host, or a build that links shared libraries, as a dev build may).
 """
 import argparse
@@ -338,6 +339,54 @@ class Forwarder(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class ConnectProxy(threading.Thread):
+    """An HTTPS proxy (CONNECT) that sends every tunnel to one local port and records the targets."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        import socket
+        self.port, self.targets = port, []
+        self.sock = socket.create_server(("127.0.0.1", 0))
+
+    def run(self):
+        while True:
+            try:
+                client, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.tunnel, args=(client,), daemon=True).start()
+
+    def tunnel(self, client):
+        import socket
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = client.recv(4096)
+            if not chunk:
+                return client.close()
+            head += chunk
+        self.targets.append(head.split(b"\r\n", 1)[0].decode())
+        upstream = socket.create_connection(("127.0.0.1", self.port))
+        client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+
+        def pipe(a, b):
+            try:
+                while True:
+                    data = a.recv(65536)
+                    if not data:
+                        break
+                    b.sendall(data)
+            except OSError:
+                pass
+            for s in (a, b):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        threading.Thread(target=pipe, args=(upstream, client), daemon=True).start()
+        pipe(client, upstream)
+
+
 class EmptyRoot(Host):
     NAME_IN_HOSTS = "quorvel-emulator.test"
 
@@ -364,7 +413,7 @@ class EmptyRoot(Host):
         os.makedirs(os.path.join(root, "etc", "pki", "tls", "certs"))
         shutil.copyfile(cert, os.path.join(root, "etc", "pki", "tls", "certs", "ca-bundle.crt"))
         with open(os.path.join(root, "etc", "hosts"), "w") as f:
-            f.write("127.0.0.1 localhost\n127.0.0.1 %s\n" % self.NAME_IN_HOSTS)
+            f.write("127.0.0.1 localhost\n127.0.0.1 %s\n127.0.0.1 proxy.test\n" % self.NAME_IN_HOSTS)
         with open(os.path.join(root, "etc", "resolv.conf"), "w") as f:
             f.write("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n")
         # The host dials the socket the plug-in names in its handshake, so the plug-in's socket
@@ -415,6 +464,16 @@ class EmptyRoot(Host):
         self.assertIn("%s:%d" % (self.NAME_IN_HOSTS, server.server_address[1]), Forwarder.hosts)
         out = self.host("plan", "-detailed-exitcode", "-no-color")
         self.assertIn("No changes.", out)
+        # Through a proxy named by a host name that, too, only the root's /etc/hosts knows.
+        proxy = ConnectProxy(server.server_address[1])
+        proxy.start()
+        self.addCleanup(proxy.sock.close)
+        self.env.update({"HTTPS_PROXY": "http://proxy.test:%d" % proxy.sock.getsockname()[1]})
+        self.env.pop("NO_PROXY", None)
+        self.env.pop("no_proxy", None)
+        out = self.host("plan", "-detailed-exitcode", "-no-color")
+        self.assertIn("No changes.", out)
+        self.assertIn("CONNECT %s:%d HTTP/1.1" % (self.NAME_IN_HOSTS, server.server_address[1]), proxy.targets)
         out = self.host("destroy", "-auto-approve", "-no-color")
         self.assertIn("Destroy complete! Resources: 1 destroyed", out)
         after = sorted(os.path.relpath(os.path.join(d, n), root) for d, _, ns in os.walk(root) for n in ns)
