@@ -114,6 +114,8 @@ class Package(unittest.TestCase):
         for reg in ("registry.opentofu.org", "registry.terraform.io"):
             want += ["mirror/%s/quorvel/quorvel/%s" % (reg, n) for n in (self.v + ".json", "index.json", zipname)]
         self.assertEqual(files, sorted(want))
+        if os.geteuid() == 0:
+            self.assertIn("release: linux_amd64: started in an empty root", self.run1.stdout)
         self.assertEqual(open(self.f("%s_%%(v)s_manifest.json" % NAME)).read(),
                          '{"version": 1, "metadata": {"protocol_versions": ["5.0"]}}\n')
 
