@@ -1,6 +1,7 @@
 #include "api-client/http_client.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -280,6 +281,21 @@ double jitter() {  // uniform in [0.5, 1)
   return 0.5 + std::uniform_real_distribution<double>(0, 0.5)(gen);
 }
 
+// The CA bundle: SSL_CERT_FILE when set, else the first of the places Linux distributions keep
+// theirs. libcurl knows only the path it was built with (Debian's), and a released static binary
+// runs on RHEL, Amazon Linux, SUSE and Alpine too. Empty: libcurl's own default.
+const std::string& caBundle() {
+  static const std::string path = [] {
+    if (const char* f = std::getenv("SSL_CERT_FILE"); f && *f) return std::string(f);
+    for (const char* p :
+         {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem",
+          "/etc/pki/tls/cacert.pem", "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", "/etc/ssl/cert.pem"})
+      if (access(p, R_OK) == 0) return std::string(p);
+    return std::string();
+  }();
+  return path;
+}
+
 std::string formatPause(std::chrono::milliseconds d) {
   return formatFloatV(static_cast<double>(d.count()) / 1000.0, 64) + "s";
 }
@@ -379,6 +395,7 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.Connect.count()));
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  if (!caBundle().empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caBundle().c_str());
   // libcurl reads only the lower-case http_proxy for plain HTTP; honour the upper-case one too.
   if (req.URL.rfind("http://", 0) == 0 && !std::getenv("http_proxy"))
     if (const char* p = std::getenv("HTTP_PROXY"); p && *p) curl_easy_setopt(h, CURLOPT_PROXY, p);

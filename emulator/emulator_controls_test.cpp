@@ -321,6 +321,31 @@ TEST(Binary, PrintsItsAddressFirstServesAndStopsCleanlyOnSigterm) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   unlink(seedPath);
 }
+
+TEST(Binary, HelpPrintsTheOptionsAndExitsZero) {
+  const struct {
+    const char* args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"--help", 0, "--seed FILE          load this JSON state at start"},
+      {"-h", 0, "usage: quorvel-emulator --listen HOST:PORT --token TOKEN"},
+      {"--token tok --help", 0, "--help               print this text"},
+      {"--listen", 2, "quorvel-emulator: missing value for --listen"},
+      {"--bogus x", 2, "quorvel-emulator: unknown option --bogus"},
+  };
+  for (const auto& c : cases) {
+    std::string command = std::string(QUORVEL_EMULATOR_BINARY) + " " + c.args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << c.args << ": status " << status;
+    EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ":\n" << out;
+  }
+}
 #endif
 
 }  // namespace

@@ -74,7 +74,7 @@ cmake -S "$src" -B "$cache/build" -G Ninja "${cross[@]}" -DCMAKE_BUILD_TYPE=Rele
   -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DENABLE_WEBSOCKETS=OFF -DENABLE_ARES=ON -DCARES_LIBRARY="$cares" \
   -DCURL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt -DCURL_CA_PATH=/etc/ssl/certs >"$cache/configure.log" 2>&1 ||
   { tail -n 30 "$cache/configure.log" >&2; exit 1; }
-ninja -C "$cache/build" install >"$cache/build.log" 2>&1 || { tail -n 30 "$cache/build.log" >&2; exit 1; }
+ninja -C "$cache/build" -j "${JOBS:-$(nproc)}" install >"$cache/build.log" 2>&1 || { tail -n 30 "$cache/build.log" >&2; exit 1; }
 [[ -f $prefix/lib/libcurl.a ]] || { log "the build installed no lib/libcurl.a"; exit 1; }
 rm -rf "$cache/build" "$cache/apt" "$src" "$cache"/curl_*
 echo "$version" >"$prefix/DEBIAN_VERSION"  # the build record and the release's check read it

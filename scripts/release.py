@@ -7,7 +7,8 @@
 For each binary: it must be fully static, with no dynamic section at all (a release links libcurl,
 gRPC, OpenSSL, the C++ runtime and the C library in, so it starts whatever the C library of the
 machine: an older glibc or musl); it must answer the host's handshake and log its build
-record (run under qemu-user for a foreign platform, skipped with a message without one); the
+record (run under qemu-user for a foreign platform, skipped with a message without one), and
+the stripped binary must answer it again in an empty root (chroot, when run as root); the
 OpenSSL and libcurl it embeds must be the versions Debian currently ships. Then it writes into DIR:
   terraform-provider-quorvel_V_<os>_<arch>.zip     the stripped binary terraform-provider-quorvel_vV
   terraform-provider-quorvel_V_<os>_<arch>.debug   its debug information (the binary's debuglink)
@@ -96,13 +97,16 @@ def check_static(binary, tools):
                            "(configure with -DQUORVEL_RELEASE=ON)" % binary)
 
 
-def start_record(binary, launcher, timeout=20):
-    """Starts the binary as the host does; returns (handshake line, build record line)."""
-    sockets = tempfile.mkdtemp(prefix="release-handshake-")
+def start_record(binary, launcher, timeout=20, root=None):
+    """Starts the binary as the host does; returns (handshake line, build record line). With
+    `root`, inside that folder as its root (chroot; binary and launcher are paths in it)."""
+    sockets = tempfile.mkdtemp(prefix="release-handshake-", dir=os.path.join(root, "tmp") if root else None)
+    inside = "/tmp/" + os.path.basename(sockets) if root else sockets
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), COOKIE[0]: COOKIE[1],
-           "PLUGIN_PROTOCOL_VERSIONS": "5", "PLUGIN_UNIX_SOCKET_DIR": sockets, "TMPDIR": sockets}
+           "PLUGIN_PROTOCOL_VERSIONS": "5", "PLUGIN_UNIX_SOCKET_DIR": inside, "TMPDIR": inside}
     errf = tempfile.TemporaryFile(mode="w+")
-    proc = subprocess.Popen(launcher + [binary], stdout=subprocess.PIPE, stderr=errf, env=env, text=True)
+    proc = subprocess.Popen((["chroot", root] if root else []) + launcher + [binary], stdout=subprocess.PIPE,
+                            stderr=errf, env=env, text=True)
     try:
         ready, _, _ = select.select([proc.stdout], [], [], timeout)
         line = proc.stdout.readline() if ready else ""
@@ -126,6 +130,26 @@ def start_record(binary, launcher, timeout=20):
     if len(records) != 1:
         raise ReleaseError("%s logged %d build record lines, not one:\n%s" % (binary, len(records), err))
     return line.strip(), records[0]
+
+
+def check_empty_root(platform, binary, launcher):
+    """The stripped binary answers the handshake in a root that holds nothing but it (and a static
+    qemu-user for a foreign platform): no loader, no C library, no /etc, no /proc. Needs root."""
+    if os.geteuid() != 0 or not shutil.which("chroot"):
+        log("not root: the empty-root start is left to tests/release (install_empty_root)")
+        return
+    root = tempfile.mkdtemp(prefix="release-root-")
+    try:
+        os.mkdir(os.path.join(root, "tmp"))
+        shutil.copy(binary, os.path.join(root, "plugin"))
+        inner = []
+        if launcher:
+            shutil.copy(shutil.which(launcher[0]), os.path.join(root, "launcher"))
+            inner = ["/launcher"]
+        handshake, _ = start_record("/plugin", inner, root=root)
+        log("%s: started in an empty root: handshake %s" % (platform, handshake.rsplit("|", 1)[0] + "|..."))
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
 
 
 def parse_record(line):
@@ -281,6 +305,8 @@ def main(argv=None):
                 log("%s: %s" % (platform, record_line[record_line.index("[DEBUG]"):]))
                 check_debian(record, args.debian_check)
             stripped, debug = strip(binary, platform, args.version, args.out, tools)
+            if launcher is not None:
+                check_empty_root(platform, stripped, launcher)
             zpath = os.path.join(args.out, "%s_%s_%s.zip" % (NAME, args.version, platform))
             write_zip(zpath, os.path.basename(stripped), stripped, epoch)
             shutil.rmtree(os.path.dirname(stripped))

@@ -15,7 +15,8 @@ h1: hash it computes, with a warning).
 readme-mirror: README.md's filesystem-mirror snippet as written, with only its folder replaced.
 empty-root: the released binary (from its zip) started by the host inside a root that holds nothing
 but the binary, /etc/hosts, /etc/resolv.conf and a CA bundle (chroot in a private mount namespace;
-needs root): it applies and destroys a project over HTTPS at a host name only that /etc/hosts knows.
+needs root): it applies and destroys a project over HTTPS at a host name only that /etc/hosts knows,
+and plans once through an HTTPS proxy named the same way.
 Exit code 77: skipped (no host, or a build that links shared libraries, as a dev build may).
 """
 import argparse
@@ -113,6 +114,8 @@ class Package(unittest.TestCase):
         for reg in ("registry.opentofu.org", "registry.terraform.io"):
             want += ["mirror/%s/quorvel/quorvel/%s" % (reg, n) for n in (self.v + ".json", "index.json", zipname)]
         self.assertEqual(files, sorted(want))
+        if os.geteuid() == 0:
+            self.assertIn("release: linux_amd64: started in an empty root", self.run1.stdout)
         self.assertEqual(open(self.f("%s_%%(v)s_manifest.json" % NAME)).read(),
                          '{"version": 1, "metadata": {"protocol_versions": ["5.0"]}}\n')
 
@@ -281,6 +284,16 @@ class NetworkMirror(Host):
         self.assertIn("Installed quorvel/quorvel v%s (verified checksum)" % ARGS.version, out)
         self.assertEqual(self.lock(), first_lock)
         self.assertIn("Success!", self.host("validate", "-no-color"))
+        # README.md's fix for a lock file of one platform: the hashes of every platform, from the mirror.
+        url = "https://localhost:%d/" % server.server_address[1]
+        readme = open(os.path.join(ROOT, "README.md")).read()
+        self.assertIn("%s providers lock -net-mirror=https://mirror.example.com/ -platform=linux_amd64"
+                      % ("terraform" if ARGS.host_kind == "terraform" else "tofu"), readme)
+        out = self.host("providers", "lock", "-net-mirror=" + url, "-platform=linux_amd64", "quorvel/quorvel")
+        self.assertIn("Success!", out)
+        self.assertIn("Obtained quorvel/quorvel checksums for linux_amd64", out)
+        if ARGS.host_kind == "tofu":  # Terraform computes the h1: hash of each platform's zip instead
+            self.assertIn('"%s"' % zh, self.lock())
 
 
 class ReadmeMirror(Host):
@@ -328,6 +341,54 @@ class Forwarder(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class ConnectProxy(threading.Thread):
+    """An HTTPS proxy (CONNECT) that sends every tunnel to one local port and records the targets."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        import socket
+        self.port, self.targets = port, []
+        self.sock = socket.create_server(("127.0.0.1", 0))
+
+    def run(self):
+        while True:
+            try:
+                client, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.tunnel, args=(client,), daemon=True).start()
+
+    def tunnel(self, client):
+        import socket
+        head = b""
+        while b"\r\n\r\n" not in head:
+            chunk = client.recv(4096)
+            if not chunk:
+                return client.close()
+            head += chunk
+        self.targets.append(head.split(b"\r\n", 1)[0].decode())
+        upstream = socket.create_connection(("127.0.0.1", self.port))
+        client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+
+        def pipe(a, b):
+            try:
+                while True:
+                    data = a.recv(65536)
+                    if not data:
+                        break
+                    b.sendall(data)
+            except OSError:
+                pass
+            for s in (a, b):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        threading.Thread(target=pipe, args=(upstream, client), daemon=True).start()
+        pipe(client, upstream)
+
+
 class EmptyRoot(Host):
     NAME_IN_HOSTS = "quorvel-emulator.test"
 
@@ -350,10 +411,11 @@ class EmptyRoot(Host):
         subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
                         "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=" + self.NAME_IN_HOSTS,
                         "-addext", "subjectAltName=DNS:" + self.NAME_IN_HOSTS], check=True, capture_output=True)
-        os.makedirs(os.path.join(root, "etc", "ssl", "certs"))
-        shutil.copyfile(cert, os.path.join(root, "etc", "ssl", "certs", "ca-certificates.crt"))
+        # Where RHEL and Amazon Linux keep the bundle, not where the libcurl built here looks.
+        os.makedirs(os.path.join(root, "etc", "pki", "tls", "certs"))
+        shutil.copyfile(cert, os.path.join(root, "etc", "pki", "tls", "certs", "ca-bundle.crt"))
         with open(os.path.join(root, "etc", "hosts"), "w") as f:
-            f.write("127.0.0.1 localhost\n127.0.0.1 %s\n" % self.NAME_IN_HOSTS)
+            f.write("127.0.0.1 localhost\n127.0.0.1 %s\n127.0.0.1 proxy.test\n" % self.NAME_IN_HOSTS)
         with open(os.path.join(root, "etc", "resolv.conf"), "w") as f:
             f.write("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n")
         # The host dials the socket the plug-in names in its handshake, so the plug-in's socket
@@ -363,7 +425,7 @@ class EmptyRoot(Host):
         os.makedirs(root + sockets)
         before = sorted(os.path.relpath(os.path.join(d, n), root) for d, _, ns in os.walk(root) for n in ns)
         self.assertEqual(before, sorted([entry.filename, "etc/hosts", "etc/resolv.conf",
-                                         "etc/ssl/certs/ca-certificates.crt"]))
+                                         "etc/pki/tls/certs/ca-bundle.crt"]))
         overrides = os.path.join(self.tmp, "overrides")
         os.makedirs(overrides)
         launcher = os.path.join(overrides, NAME)
@@ -404,6 +466,16 @@ class EmptyRoot(Host):
         self.assertIn("%s:%d" % (self.NAME_IN_HOSTS, server.server_address[1]), Forwarder.hosts)
         out = self.host("plan", "-detailed-exitcode", "-no-color")
         self.assertIn("No changes.", out)
+        # Through a proxy named by a host name that, too, only the root's /etc/hosts knows.
+        proxy = ConnectProxy(server.server_address[1])
+        proxy.start()
+        self.addCleanup(proxy.sock.close)
+        self.env.update({"HTTPS_PROXY": "http://proxy.test:%d" % proxy.sock.getsockname()[1]})
+        self.env.pop("NO_PROXY", None)
+        self.env.pop("no_proxy", None)
+        out = self.host("plan", "-detailed-exitcode", "-no-color")
+        self.assertIn("No changes.", out)
+        self.assertIn("CONNECT %s:%d HTTP/1.1" % (self.NAME_IN_HOSTS, server.server_address[1]), proxy.targets)
         out = self.host("destroy", "-auto-approve", "-no-color")
         self.assertIn("Destroy complete! Resources: 1 destroyed", out)
         after = sorted(os.path.relpath(os.path.join(d, n), root) for d, _, ns in os.walk(root) for n in ns)
