@@ -13,8 +13,8 @@ namespace emulator {
 
 struct LimitVerdict {
   bool allowed = true;
-  int64_t remaining = 0;  // requests left in this window after this one
-  int64_t resetMs = 0;    // when the window turns, in Unix epoch milliseconds
+  int64_t remaining = 0;   // requests left in this window after this one
+  int64_t resetMs = 0;     // when the window turns, in Unix epoch milliseconds
   int64_t retryAfter = 0;  // whole seconds to wait, for a refused request (at least 1)
 };
 

@@ -24,6 +24,13 @@ plugin::Provider Provider() {
                      .optional = true,
                      .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
                      .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
+  p.schema["requests_per_second"] =
+      plugin::Schema{.type = plugin::ValueType::Float,
+                     .optional = true,
+                     .description =
+                         "The most requests per second this provider sends, for pipelines that split the account's "
+                         "rate limit between them. Unset: no cap beyond the limit the service reports",
+                     .validateFunc = validateRequestsPerSecond};
   // Resources, data sources and ephemeral resources register themselves in their own files.
   plugin::addRegisteredTypes(p);
   p.functions = providerFunctions();
