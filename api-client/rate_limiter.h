@@ -38,8 +38,8 @@ class RateLimiter {
   std::function<std::chrono::system_clock::time_point()> wallNow_;
   std::mutex mutex_;
   Clock::time_point pausedUntil_{};
-  Clock::time_point nextCapped_{};  // the next free turn under the cap
-  Clock::time_point nextPaced_{};   // the next free turn under the budget
+  Clock::time_point nextCapped_{};            // the next free turn under the cap
+  Clock::time_point nextPaced_{};             // the next free turn under the budget
   std::optional<Clock::time_point> resetAt_;  // while a budget is known
   long long remaining_ = 0;                   // the budget left until resetAt_, less our own turns since
 };

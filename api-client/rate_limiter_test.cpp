@@ -23,14 +23,16 @@ struct FakeTime {
   Clock::time_point now = Clock::time_point(100s);
   std::chrono::system_clock::time_point wall = std::chrono::system_clock::time_point(1700000000s);
   RateLimiter limiter(double rps = 0) {
-    return RateLimiter(rps, [this] { return now; }, [this] { return wall; });
+    return RateLimiter(
+        rps, [this] { return now; }, [this] { return wall; });
   }
   void advance(std::chrono::milliseconds d) {
     now += d;
     wall += d;
   }
   std::string epochMillis(std::chrono::milliseconds ahead) const {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>((wall + ahead).time_since_epoch()).count());
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::milliseconds>((wall + ahead).time_since_epoch()).count());
   }
 };
 
@@ -50,7 +52,9 @@ TEST(RateLimiter, A429PausesEveryLaterRequestUntilTheTimeItGave) {
   };
   const std::vector<Case> cases = {
       {"reset in epoch milliseconds", {{"X-Ratelimit-Reset", t.epochMillis(1500ms)}}, 1500ms},
-      {"the reset is precise, Retry-After whole seconds", {{"Retry-After", "2"}, {"X-Ratelimit-Reset", t.epochMillis(300ms)}}, 300ms},
+      {"the reset is precise, Retry-After whole seconds",
+       {{"Retry-After", "2"}, {"X-Ratelimit-Reset", t.epochMillis(300ms)}},
+       300ms},
       {"Retry-After alone", {{"Retry-After", "2"}}, 2000ms},
       {"reset in epoch seconds", {{"X-Ratelimit-Reset", std::to_string(1700000003)}}, 3000ms},
       {"nothing usable", {{"Retry-After", "soon"}, {"X-Ratelimit-Reset", "-1"}}, 0ms},
@@ -123,9 +127,13 @@ TEST(RateLimiter, A429OnOneThreadHoldsBackTheRequestsOfOthers) {
   EXPECT_EQ(first->StatusCode, 200);
   EXPECT_GE(std::chrono::system_clock::now(), resetAt - 20ms);
 
-  server.enqueue({429, "", "", {{"X-Ratelimit-Reset", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                         (std::chrono::system_clock::now() + 400ms).time_since_epoch())
-                                                         .count())}}});
+  server.enqueue(
+      {429,
+       "",
+       "",
+       {{"X-Ratelimit-Reset", std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 (std::chrono::system_clock::now() + 400ms).time_since_epoch())
+                                                 .count())}}});
   // The retry line is written once the client has seen the 429.
   std::atomic<bool> retrying{false};
   setLogSink([&](const std::string& line) {

@@ -44,6 +44,7 @@ std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d
     return {plugin::Meta{}, "either an " + plugin::quote("access_token") + " or " + plugin::quote("oauth_token") +
                                 " must be specified."};
   if (built.second) return {plugin::Meta{}, built.second};
+  built.first->omitProjectEnvironments = d.getBool("omit_project_environments");
   return {plugin::Meta{std::shared_ptr<const Client>(built.first)}, std::nullopt};
 }
 

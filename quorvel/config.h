@@ -21,6 +21,8 @@ struct Client {
   std::shared_ptr<qvapi::APIClient> qv;
   qvapi::Context ctx;  // cancelled by cancel(): requests in flight and retry waits end
   std::function<void()> cancel;
+  // `omit_project_environments`: a project without an `environments` block keeps no list in the state.
+  bool omitProjectEnvironments = false;
 };
 
 // The service address as requests use it: trailing slashes trimmed; an error naming `api_host`

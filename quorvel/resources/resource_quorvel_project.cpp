@@ -175,7 +175,10 @@ plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& m
   // empty, so configuration generated from the import holds no deprecated block; the next
   // refresh fills it.
   const bool importing = d.getString("name").empty() && d.getList("environments").empty();
-  return projectRead(d, meta, !importing);
+  // With omit_project_environments, a list the plan or state holds empty (no block configured)
+  // stays empty. A list kept in the state before stays: the host holds the plan to it.
+  const bool omitted = clientOf(meta).omitProjectEnvironments && d.getList("environments").empty();
+  return projectRead(d, meta, !importing && !omitted);
 }
 
 plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, bool showEnvironments) {
