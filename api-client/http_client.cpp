@@ -365,8 +365,8 @@ std::chrono::milliseconds defaultStallTimeout() {
   return std::chrono::seconds(60);
 }
 
-HTTPClient::HTTPClient(RetryPolicy policy, Timeouts timeouts)
-    : policy_(std::move(policy)), timeouts_(timeouts), pool_(std::make_unique<Pool>()) {
+HTTPClient::HTTPClient(RetryPolicy policy, Timeouts timeouts, double requestsPerSecond)
+    : policy_(std::move(policy)), timeouts_(timeouts), pool_(std::make_unique<Pool>()), limiter_(requestsPerSecond) {
   globalInit();
 }
 HTTPClient::~HTTPClient() = default;
@@ -579,9 +579,17 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
   using std::chrono::milliseconds;
   AboutToWait();
   milliseconds waited{0};
+  bool limiterPaused = false;
   for (int retry = 0;; ++retry) {
+    // A retry after a 429 has just waited out the pause the reply gave: that is its turn.
+    const bool paused = limiterPaused;
+    limiterPaused = false;
+    if (!paused && !awaitTurn(req))
+      return {nullptr, error::New(req.Method + " " + redactURL(req.URL) +
+                                  ": context canceled while waiting for the account's rate limit")};
     bool transient = false;
     auto [resp, err] = follow(req, transient);
+    if (resp) limiter_.observe(*resp);
     bool idempotent = req.Method == "GET";
     std::string subject = req.Method + " " + redactURL(req.URL);
     std::string why;  // "<method> <url>: <what happened>"
@@ -593,6 +601,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
                                                           resp->StatusCode == 503 || resp->StatusCode == 504))) {
       why = subject + ": " + resp->Status;
       asked = parseRetryAfter(resp->Header.Get("Retry-After"));
+      limiterPaused = resp->StatusCode == 429 && limiter_.pauseLeft().count() > 0;
+      if (limiterPaused) asked = limiter_.pauseLeft();
     } else {
       return {resp, err};
     }
@@ -613,6 +623,21 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
     }
     waited += pause;
   }
+}
+
+bool HTTPClient::awaitTurn(const Request& req) {
+  const std::chrono::milliseconds wait = limiter_.reserve();
+  if (wait.count() <= 0) return true;
+  if (wait >= std::chrono::milliseconds(100))
+    logPrintf("[DEBUG] %s %s: waiting %s for the account's rate limit", req.Method.c_str(), redactURL(req.URL).c_str(),
+              formatPause(wait).c_str());
+  if (policy_.Sleep) {
+    policy_.Sleep(wait);
+    return true;
+  }
+  if (req.Ctx) return req.Ctx->SleepFor(wait);
+  std::this_thread::sleep_for(wait);
+  return true;
 }
 
 std::optional<std::chrono::milliseconds> parseRetryAfter(const std::string& value) {

@@ -1,7 +1,8 @@
 // HTTPClient: the libcurl transport (TLS verified, proxies from the environment, pooled
 // connections, safe for concurrent use). It retries 429 for every method, and transport failures,
 // stalls and 500/502/503/504 for GET only, within a bounded total wait; a POST, PATCH or PUT is
-// never sent twice (a DELETE may be: it is idempotent).
+// never sent twice (a DELETE may be: it is idempotent). A 429 pauses every request of the client
+// until the time it gives, and requests pace themselves by the reply's rate-limit budget.
 // Redirects (at most 10): never from https to http; 301/302/303 turn a write into a GET without
 // body; 307/308 keep method and body, and a write follows them only within its origin;
 // credentials never go to another origin. Cancelling the request's context ends any retry wait
@@ -20,6 +21,7 @@
 
 #include "api-client/context.h"
 #include "api-client/error.h"
+#include "api-client/rate_limiter.h"
 
 namespace qvapi {
 
@@ -86,7 +88,8 @@ struct Timeouts {
 
 class HTTPClient {
  public:
-  explicit HTTPClient(RetryPolicy policy = {}, Timeouts timeouts = {});
+  // `requestsPerSecond` > 0 caps the requests this client sends (see RateLimiter).
+  explicit HTTPClient(RetryPolicy policy = {}, Timeouts timeouts = {}, double requestsPerSecond = 0);
   virtual ~HTTPClient();
   HTTPClient(const HTTPClient&) = delete;
   HTTPClient& operator=(const HTTPClient&) = delete;
@@ -98,9 +101,12 @@ class HTTPClient {
   struct Pool;
   std::pair<std::shared_ptr<Response>, error> once(const Request& req, bool& transient);
   std::pair<std::shared_ptr<Response>, error> follow(const Request& req, bool& transient);
+  // Waits for the request's turn under the account's budget; false when the context ended it.
+  bool awaitTurn(const Request& req);
   RetryPolicy policy_;
   Timeouts timeouts_;
   std::unique_ptr<Pool> pool_;
+  RateLimiter limiter_;
 };
 
 // The next hop after a redirect reply with a Location, by the rules above, or the error that

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace emulator::testing {
 namespace {
 
@@ -227,6 +230,62 @@ TEST(FailedWrites, LeaveTheWholeStateAsItWas) {
   auto r = post(c, "/projects", {{"name", "Q"}, {"key", "q"}, {"environments", {env}}});
   ASSERT_EQ(r->status, 201) << r->body;
   EXPECT_EQ(body(r)["environments"].size(), 1u);
+}
+
+TEST(AccountLimit, CountsEachTokensRequestsPerWallClockSecond) {
+  AccountLimit limit(3);
+  const auto at = [](int64_t ms) { return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms)); };
+  struct Case {
+    const char* token;
+    int64_t ms;
+    bool allowed;
+    int64_t remaining, resetMs, retryAfter;
+  };
+  const std::vector<Case> cases = {
+      {"a", 5100, true, 2, 6000, 0}, {"a", 5200, true, 1, 6000, 0},  {"b", 5300, true, 2, 6000, 0},
+      {"a", 5300, true, 0, 6000, 0}, {"a", 5999, false, 0, 6000, 1}, {"a", 6000, true, 2, 7000, 0},
+      {"b", 6500, true, 2, 7000, 0}, {"a", 9000, true, 2, 10000, 0},
+  };
+  for (const auto& c : cases) {
+    const LimitVerdict v = limit.take(c.token, at(c.ms));
+    EXPECT_EQ(v.allowed, c.allowed) << c.token << " at " << c.ms;
+    EXPECT_EQ(v.remaining, c.remaining) << c.token << " at " << c.ms;
+    EXPECT_EQ(v.resetMs, c.resetMs) << c.token << " at " << c.ms;
+    EXPECT_EQ(v.retryAfter, c.retryAfter) << c.token << " at " << c.ms;
+  }
+}
+
+TEST(AccountLimit, RefusedRequestsGet429WithTheBudgetHeadersAndChangeNothing) {
+  Options options;
+  options.token = kToken;
+  options.rateLimit = 2;
+  Emulator emu(options);
+  const int port = emu.start();
+  httplib::Client c("127.0.0.1", port);
+  c.set_default_headers({{"Authorization", kToken}, {"QV-API-Version", "20160426"}});
+  // Stay inside one window: start just after a second turns.
+  const auto ms = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  while (ms() % 1000 > 100) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  auto first = c.Get("/api/v2/projects");
+  auto second = c.Post("/api/v2/projects", R"({"key":"p","name":"P"})", "application/json");
+  auto third = c.Post("/api/v2/projects", R"({"key":"q","name":"Q"})", "application/json");
+  ASSERT_TRUE(first && second && third);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(first->get_header_value("X-Ratelimit-Remaining"), "1");
+  EXPECT_EQ(second->status, 201);
+  EXPECT_EQ(second->get_header_value("X-Ratelimit-Remaining"), "0");
+  EXPECT_EQ(third->status, 429);
+  EXPECT_EQ(third->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(third->get_header_value("X-Ratelimit-Remaining"), "0");
+  const int64_t reset = std::stoll(third->get_header_value("X-Ratelimit-Reset"));
+  EXPECT_EQ(reset % 1000, 0);
+  EXPECT_GT(reset, ms() - 1000);
+  EXPECT_EQ(Json::parse(third->body)["code"], "rate_limited");
+  EXPECT_EQ(c.Get("/__emulator/state")->status, 200) << "the test controls are not limited";
+  EXPECT_EQ(emu.store().data()["projects"].size(), 1u) << "the refused create made nothing";
 }
 
 }  // namespace

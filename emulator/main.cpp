@@ -16,7 +16,7 @@ namespace {
 int usage(const std::string& why) {
   std::cerr << "quorvel-emulator: " << why << "\n"
             << "usage: quorvel-emulator --listen HOST:PORT --token TOKEN [--oauth-token TOKEN]"
-               " [--page-size N] [--seed FILE] [--connections N]\n";
+               " [--page-size N] [--seed FILE] [--connections N] [--rate-limit N]\n";
   return 2;
 }
 
@@ -85,6 +85,15 @@ int main(int argc, char** argv) {
         options.threads = static_cast<size_t>(n);
       } catch (const std::exception&) {
         return usage("--connections wants a number");
+      }
+    } else if (arg == "--rate-limit") {
+      // API requests per second per token, answered 429 beyond it; 0: no limit.
+      try {
+        long n = std::stol(value);
+        if (n < 0 || n > 1000000) return usage("--rate-limit wants 0 to 1000000");
+        options.rateLimit = static_cast<size_t>(n);
+      } catch (const std::exception&) {
+        return usage("--rate-limit wants a number");
       }
     } else if (arg == "--seed") {
       seed = value;

@@ -32,6 +32,8 @@ std::string statusCode(int status) {
       return "uri_too_long";
     case 415:
       return "unsupported_media_type";
+    case 429:
+      return "rate_limited";
     default:
       return status >= 500 ? "internal_error" : "invalid_request";
   }
@@ -93,7 +95,7 @@ void dropConnection(const httplib::Request& req) {
 
 }  // namespace
 
-Emulator::Emulator(Options options) : options_(std::move(options)) {
+Emulator::Emulator(Options options) : options_(std::move(options)), limit_(options_.rateLimit) {
   addProjectRoutes(router_);
   addEnvironmentRoutes(router_);
   addFlagRoutes(router_);
@@ -224,6 +226,18 @@ void Emulator::handle(const httplib::Request& req, httplib::Response& res, const
 void Emulator::handleApi(const httplib::Request& req, httplib::Response& res, const std::string& path,
                          const std::string& query, const std::string& body) {
   if (!authorized(req)) return sendError(res, 401, "unauthorized", "missing or invalid access token");
+  if (options_.rateLimit > 0) {
+    // One budget per token: every workspace of the account draws on it.
+    const LimitVerdict v = limit_.take(req.get_header_value("Authorization"));
+    res.set_header("X-Ratelimit-Remaining", std::to_string(v.remaining));
+    res.set_header("X-Ratelimit-Reset", std::to_string(v.resetMs));
+    if (!v.allowed) {
+      res.set_header("Retry-After", std::to_string(v.retryAfter));
+      return sendError(
+          res, 429, "rate_limited",
+          "the account's limit of " + std::to_string(options_.rateLimit) + " requests per second is used up");
+    }
+  }
   if (!req.has_header("QV-API-Version"))
     return sendError(res, 400, "invalid_request", "the QV-API-Version header is required");
   const std::string prefix = "/api/v2";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "emulator/faults.h"
+#include "emulator/rate_limit.h"
 #include "emulator/request_log.h"
 #include "emulator/router.h"
 #include "emulator/store.h"
@@ -28,6 +29,7 @@ struct Options {
   size_t pageSize = 20;
   size_t maxBodyBytes = 1 << 20;  // larger bodies get 413, with a length or chunked
   size_t threads = 1024;          // connections served at once (a worker each, started as needed)
+  size_t rateLimit = 0;           // API requests per second per token; 0: no limit
 };
 
 class Emulator {
@@ -67,6 +69,7 @@ class Emulator {
   RequestLog log_;
   FaultTable faults_;
   Router router_;
+  AccountLimit limit_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<size_t> connections_{0};

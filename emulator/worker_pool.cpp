@@ -12,8 +12,10 @@ void WorkerPool::enqueue(std::function<void()> fn) {
   std::lock_guard<std::mutex> lock(mutex_);
   jobs_.push_back(std::move(fn));
   // Waiting jobs beyond the idle workers each get a new worker while the bound allows.
-  if (jobs_.size() > idle_ && threads_.size() < maxWorkers_) threads_.emplace_back([this] { work(); });
-  else wake_.notify_one();
+  if (jobs_.size() > idle_ && threads_.size() < maxWorkers_)
+    threads_.emplace_back([this] { work(); });
+  else
+    wake_.notify_one();
 }
 
 void WorkerPool::shutdown() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "api-client/logger.h"
 #include "plugin/framework/diagnostics.h"
@@ -33,26 +34,30 @@ std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d
   if (hostErr) return {plugin::Meta{}, hostErr};
   std::string accessToken = d.getString("access_token");
   std::string oauthToken = d.getString("oauth_token");
+  const double requestsPerSecond = d.getFloat("requests_per_second");
   std::pair<std::shared_ptr<Client>, plugin::Error> built;
   if (!oauthToken.empty())
-    built = newClient(oauthToken, apiHost, true);
+    built = newClient(oauthToken, apiHost, true, requestsPerSecond);
   else if (!accessToken.empty())
-    built = newClient(accessToken, apiHost, false);
+    built = newClient(accessToken, apiHost, false, requestsPerSecond);
   else
     return {plugin::Meta{}, "either an " + plugin::quote("access_token") + " or " + plugin::quote("oauth_token") +
                                 " must be specified (or the environment variable QUORVEL_ACCESS_TOKEN or "
                                 "QUORVEL_OAUTH_TOKEN)."};
   if (built.second) return {plugin::Meta{}, built.second};
+  built.first->omitProjectEnvironments = d.getBool("omit_project_environments");
   return {plugin::Meta{std::shared_ptr<const Client>(built.first)}, std::nullopt};
 }
 
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
-                                                            bool oauth) {
+                                                            bool oauth, double requestsPerSecond) {
   if (token.empty()) return {nullptr, "token cannot be empty"};
   auto cfg = std::make_shared<qvapi::Configuration>();
   cfg->BasePath = (apiHost.empty() ? std::string(kPublicHost) : apiHost) + "/api/v2";
   cfg->AddDefaultHeader("QV-API-Version", "20160426");
   cfg->UserAgent = std::string("quorvel-terraform-provider/") + kVersion;
+  // One transport per session: its requests share the pause after a 429 and the pacing.
+  cfg->HTTPClient = std::make_shared<qvapi::HTTPClient>(qvapi::RetryPolicy{}, qvapi::Timeouts{}, requestsPerSecond);
 
   // Cancellable, so that the host's Stop ends what is in flight instead of waiting it out.
   auto [base, cancel] = qvapi::Context::Background().WithCancel();
@@ -66,6 +71,15 @@ std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& t
   client->ctx = std::move(ctx);
   client->cancel = std::move(cancel);
   return {client, std::nullopt};
+}
+
+plugin::ValidateResult validateRequestsPerSecond(const plugin::Value& value, const std::string& path) {
+  if (value.isNull() || !value.isKnown()) return {};
+  const double rps = value.asDouble();
+  if (rps > 0 && rps <= 10000) return {};
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%g", rps);
+  return {{}, {"expected " + path + " to be above 0 and at most 10000 requests per second, got " + shown}};
 }
 
 void providerStop(const plugin::Meta& meta) {

@@ -21,6 +21,8 @@ struct Client {
   std::shared_ptr<qvapi::APIClient> qv;
   qvapi::Context ctx;  // cancelled by cancel(): requests in flight and retry waits end
   std::function<void()> cancel;
+  // `omit_project_environments`: a project without an `environments` block keeps no list in the state.
+  bool omitProjectEnvironments = false;
 };
 
 // The service address as requests use it: trailing slashes trimmed; an error naming `api_host`
@@ -29,7 +31,9 @@ std::pair<std::string, plugin::Error> checkApiHost(std::string host);
 // The configure hook: checks `api_host`, picks the OAuth token over the access token and builds the session.
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d);
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
-                                                            bool oauth);
+                                                            bool oauth, double requestsPerSecond = 0);
+// `requests_per_second`: a number above 0, at most 10000.
+plugin::ValidateResult validateRequestsPerSecond(const plugin::Value& value, const std::string& path);
 // The host's Stop: cancels the session's context (nothing to do before configure).
 void providerStop(const plugin::Meta& meta);
 // The session a lifecycle function was handed.

@@ -41,6 +41,34 @@ TEST(ApiHost, TrimsTrailingSlashesAndRefusesAnythingButSchemeHostAndPort) {
   }
 }
 
+TEST(Session, RequestsPerSecondIsAboveZeroAndAtMostTenThousand) {
+  struct Case {
+    plugin::Value value;
+    const char* error;  // null: accepted
+  };
+  const std::vector<Case> cases = {
+      {plugin::Value(), nullptr},
+      {plugin::Value::floating(0.5), nullptr},
+      {plugin::Value::integer(10000), nullptr},
+      {plugin::Value::integer(0),
+       "expected requests_per_second to be above 0 and at most 10000 requests per second, got 0"},
+      {plugin::Value::floating(-2.5),
+       "expected requests_per_second to be above 0 and at most 10000 requests per second, got -2.5"},
+      {plugin::Value::floating(10000.5),
+       "expected requests_per_second to be above 0 and at most 10000 requests per second, got 10000.5"},
+  };
+  for (const auto& tc : cases) {
+    auto result = validateRequestsPerSecond(tc.value, "requests_per_second");
+    EXPECT_TRUE(result.warnings.empty());
+    if (!tc.error) {
+      EXPECT_TRUE(result.errors.empty()) << result.errors.front();
+    } else {
+      ASSERT_EQ(result.errors.size(), 1u);
+      EXPECT_EQ(result.errors.front(), tc.error);
+    }
+  }
+}
+
 TEST(Session, StopCancelsTheSessionContext) {
   providerStop(plugin::Meta{});  // before configure: nothing to cancel
   for (bool oauth : {false, true}) {

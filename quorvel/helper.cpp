@@ -1,5 +1,6 @@
 #include "quorvel/helper.h"
 
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -74,6 +75,20 @@ std::string withImportHint(const std::string& message, SeenAfterConflict seen,
 }
 
 qvapi::PatchOperation patchRemove(const std::string& path) { return {"remove", path, nullptr}; }
+
+std::vector<qvapi::PatchOperation> dropUnchanged(std::vector<qvapi::PatchOperation> planned,
+                                                 const std::vector<qvapi::PatchOperation>& prior) {
+  std::map<std::string_view, const qvapi::Any*> before;
+  for (const auto& op : prior)
+    if (op.Op == "replace") before.emplace(op.Path, &op.Value);
+  std::vector<qvapi::PatchOperation> out;
+  out.reserve(planned.size());
+  for (auto& op : planned) {
+    auto it = op.Op == "replace" ? before.find(op.Path) : before.end();
+    if (it == before.end() || *it->second != op.Value) out.push_back(std::move(op));
+  }
+  return out;
+}
 
 int randomRetryPauseMillis() {
   RetryRandom& r = retryRandom();

@@ -104,6 +104,21 @@ qvapi::PatchOperation patchReplace(const std::string& path, const T& value) {
 }
 qvapi::PatchOperation patchRemove(const std::string& path);  // "value" is written as null
 
+// Update rule of every resource: `planned` less each "replace" that `prior` (the same list
+// built from the stored state) holds with the same path and value; adds and removes stay, and
+// the order is kept, so the order rules of the list still hold.
+std::vector<qvapi::PatchOperation> dropUnchanged(std::vector<qvapi::PatchOperation> planned,
+                                                 const std::vector<qvapi::PatchOperation>& prior);
+// The same for a list built by `build` from resource data: built from `d` and from a view of
+// its stored state. Without a stored state (a create's follow-up patch) every operation stays.
+template <class Build>
+std::vector<qvapi::PatchOperation> changedOperations(const plugin::ResourceData& d, Build&& build) {
+  std::vector<qvapi::PatchOperation> planned = build(d);
+  if (d.priorState().isNull()) return planned;
+  const plugin::ResourceData prior(&d.schema(), d.priorState(), d.priorState());
+  return dropUnchanged(std::move(planned), build(prior));
+}
+
 // An update call: one patch request, its decoded reply, the response (absent when no reply
 // arrived) and the error.
 struct UpdateResult {

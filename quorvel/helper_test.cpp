@@ -323,6 +323,24 @@ TEST(Helper, PatchOperationsOnTheWire) {
   for (const auto& c : cases) EXPECT_EQ(wire(c.op), c.want);
 }
 
+TEST(Helper, DropUnchangedKeepsChangedReplacesAddsAndRemovesInOrder) {
+  const std::vector<qvapi::PatchOperation> prior = {
+      patchReplace("/name", "a"), patchReplace("/tags", std::vector<std::string>{"x"}),
+      patchReplace("/variations/0/value", 1), patchReplace("/variations/1/value", 2)};
+  const std::vector<qvapi::PatchOperation> planned = {
+      patchRemove("/variations/1"),  // a removal stays, even where a replace of its path was stored
+      patchReplace("/name", "a"),
+      patchReplace("/tags", std::vector<std::string>{"x", "y"}),
+      patchReplace("/variations/0/value", 1.5),  // same path, other value
+      patchReplace("/description", ""),          // nothing stored to compare with
+      patchAdd("/variations/2", 3)};
+  std::vector<std::string> kept;
+  for (const auto& op : dropUnchanged(planned, prior)) kept.push_back(op.Op + " " + op.Path);
+  EXPECT_EQ(kept, (std::vector<std::string>{"remove /variations/1", "replace /tags", "replace /variations/0/value",
+                                            "replace /description", "add /variations/2"}));
+  EXPECT_TRUE(dropUnchanged(prior, prior).empty());
+}
+
 TEST(Helper, StringSliceToInterfaceSlice) {
   EXPECT_TRUE(stringSliceToInterfaceSlice({}).empty());
   auto out = stringSliceToInterfaceSlice({"b", "a"});

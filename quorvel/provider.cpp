@@ -33,6 +33,20 @@ plugin::Provider Provider() {
                      .description = std::string("The service's address, scheme and host (and port), without a path; "
                                                 "default: the environment variable `QUORVEL_API_HOST`, else ") +
                                     kPublicHost + "."};
+  p.schema["requests_per_second"] =
+      plugin::Schema{.type = plugin::ValueType::Float,
+                     .optional = true,
+                     .description =
+                         "The most requests per second this provider sends, for pipelines that split the account's "
+                         "rate limit between them. Unset: no cap beyond the limit the service reports",
+                     .validateFunc = validateRequestsPerSecond};
+  p.schema["omit_project_environments"] =
+      plugin::Schema{.type = plugin::ValueType::Bool,
+                     .optional = true,
+                     .description =
+                         "Keep the deprecated `environments` list of a quorvel_project out of the state when the "
+                         "project has no `environments` block: smaller states and faster plans for many projects, but "
+                         "no environment keys through the project. Default false"};
   // Resources, data sources and ephemeral resources register themselves in their own files.
   plugin::addRegisteredTypes(p);
   p.functions = providerFunctions();

@@ -75,6 +75,8 @@ class ResourceData {
   // The prior state with only the attributes the function set: what a failed update leaves.
   Value stateFromPrior() const;
   const SchemaMap& schema() const { return *schema_; }
+  // The stored state the call started from (null on create).
+  const Value& priorState() const { return prior_; }
 
  private:
   const Schema* schemaAt(const std::string& key) const;

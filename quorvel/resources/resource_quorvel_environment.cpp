@@ -84,16 +84,19 @@ plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::M
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/name", d.getString("name")),
-      patchReplace("/color", d.getString("color")),
-      patchReplace("/defaultTtl", d.getInt("default_ttl")),
-      patchReplace("/secureMode", d.getBool("secure_mode")),
-      patchReplace("/defaultTrackEvents", d.getBool("default_track_events")),
-      patchReplace("/tags", stringsFromResourceData(d, "tags")),
-      patchReplace("/requireComments", d.getBool("require_comments")),
-      patchReplace("/confirmChanges", d.getBool("confirm_changes")),
-  };
+  auto patch = changedOperations(d, [](const plugin::ResourceData& d) {
+    return std::vector<qvapi::PatchOperation>{
+        patchReplace("/name", d.getString("name")),
+        patchReplace("/color", d.getString("color")),
+        patchReplace("/defaultTtl", d.getInt("default_ttl")),
+        patchReplace("/secureMode", d.getBool("secure_mode")),
+        patchReplace("/defaultTrackEvents", d.getBool("default_track_events")),
+        patchReplace("/tags", stringsFromResourceData(d, "tags")),
+        patchReplace("/requireComments", d.getBool("require_comments")),
+        patchReplace("/confirmChanges", d.getBool("confirm_changes")),
+    };
+  });
+  if (patch.empty()) return resourceEnvironmentRead(d, meta);  // nothing the service holds changed
   auto result = repeatUntilNoConflict(
       [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, key, patch); }, c.ctx);
   if (result.err) {

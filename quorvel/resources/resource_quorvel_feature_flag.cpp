@@ -252,21 +252,29 @@ plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::M
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/name", d.getString("name")),
-      patchReplace("/description", d.getString("description")),
-      patchReplace("/tags", stringsFromResourceData(d, "tags")),
-      patchReplace("/includeInSnippet", d.getBool("include_in_snippet")),
-      patchReplace("/temporary", d.getBool("temporary")),
-      patchReplace("/customProperties", customPropertiesFromResourceData(d)),
-  };
-  auto [variationOps, variationErr] = variationPatchesFromResourceData(d);
+  plugin::Error variationErr;
+  bool planned = true;  // the first build is the plan's; the stored state's values were valid
+  auto patch = changedOperations(d, [&](const plugin::ResourceData& d) {
+    std::vector<qvapi::PatchOperation> patch = {
+        patchReplace("/name", d.getString("name")),
+        patchReplace("/description", d.getString("description")),
+        patchReplace("/tags", stringsFromResourceData(d, "tags")),
+        patchReplace("/includeInSnippet", d.getBool("include_in_snippet")),
+        patchReplace("/temporary", d.getBool("temporary")),
+        patchReplace("/customProperties", customPropertiesFromResourceData(d)),
+    };
+    auto [variationOps, err] = variationPatchesFromResourceData(d);
+    if (planned) variationErr = err;
+    planned = false;
+    patch.insert(patch.end(), variationOps.begin(), variationOps.end());
+    if (auto [maintainer, set] = d.getOk("maintainer_id"); set) {
+      patch.push_back(patchReplace("/maintainerId", maintainer.asString()));
+    }
+    return patch;
+  });
   if (variationErr) return qvapi::Sprintf("failed to build variation patches. %v", *variationErr);
-  patch.insert(patch.end(), variationOps.begin(), variationOps.end());
-  if (auto [maintainer, set] = d.getOk("maintainer_id"); set) {
-    patch.push_back(patchReplace("/maintainerId", maintainer.asString()));
-  }
   if (auto archived = archivedPatch(d)) patch.push_back(*archived);
+  if (patch.empty()) return resourceFeatureFlagRead(d, meta);  // nothing the service holds changed
 
   qvapi::PatchComment comment;
   comment.Comment = "Terraform";

@@ -83,27 +83,67 @@ class FlagLifecycle : public ::testing::Test {
 const char* kFlagReply =
     R"({"key":"f","name":"Flag","variations":[{"value":"a"},{"value":"b"}],"maintainerId":"0123456789abcdef01234567"})";
 
-TEST_F(FlagLifecycle, UpdateRestatesEveryFieldAndEveryKeptVariation) {
-  plugin::ResourceData d(&schema_, stored(), stored({{"temporary", Value::boolean(true)}}));
+TEST_F(FlagLifecycle, UpdateSendsOnlyThePathsWhoseValuesChangeInTheListsOrder) {
+  auto variations = [](std::vector<std::pair<std::string, std::string>> vs) {
+    Value::List out;
+    for (auto& [value, name] : vs)
+      out.push_back(Value::object({{"value", Value::string(value)}, {"name", Value::string(name)}}));
+    return Value::list(out);
+  };
+  struct Case {
+    const char* name;
+    Value::Fields planned;
+    std::string patch;
+  };
+  const std::vector<Case> cases = {
+      {"one switch", {{"temporary", Value::boolean(true)}}, R"({"op":"replace","path":"/temporary","value":true})"},
+      {"description and one variation's name",
+       {{"description", Value::string("new")}, {"variations", variations({{"a", ""}, {"b", "Bee"}})}},
+       R"({"op":"replace","path":"/description","value":"new"},)"
+       R"({"op":"replace","path":"/variations/1/name","value":"Bee"})"},
+      {"shrink: the removal still comes before the replacement",
+       {{"variations", variations({{"z", ""}})}},
+       R"({"op":"remove","path":"/variations/1","value":null},)"
+       R"({"op":"replace","path":"/variations/0/value","value":"z"})"},
+      {"grow: kept variations unchanged, the new one added",
+       {{"variations", variations({{"a", ""}, {"b", ""}, {"c", ""}})}},
+       R"({"op":"add","path":"/variations/2","value":{"value":"c"}})"},
+  };
+  for (const auto& c : cases) {
+    service_->seen.clear();
+    plugin::ResourceData d(&schema_, stored(), stored(c.planned));
+    service_->reply(200, kFlagReply);
+    service_->reply(200, kFlagReply);
+    EXPECT_FALSE(resourceFeatureFlag().update(d, meta_)) << c.name;
+    ASSERT_EQ(service_->seen.size(), 2u) << c.name;
+    EXPECT_EQ(service_->seen[0], R"(PATCH /api/v2/flags/p/f {"comment":"Terraform","patch":[)" + c.patch + "]}\n")
+        << c.name;
+    EXPECT_EQ(service_->seen[1], "GET /api/v2/flags/p/f") << c.name;
+    EXPECT_EQ(d.getString("maintainer_id"), "0123456789abcdef01234567") << c.name;
+  }
+  // Nothing the service holds changed: no patch, only the read.
+  service_->seen.clear();
+  plugin::ResourceData same(&schema_, stored(), stored());
+  service_->reply(200, kFlagReply);
+  EXPECT_FALSE(resourceFeatureFlag().update(same, meta_));
+  EXPECT_EQ(service_->seen, std::vector<std::string>{"GET /api/v2/flags/p/f"});
+}
+
+TEST_F(FlagLifecycle, CreatesFollowUpPatchRestatesEveryFieldWithoutAStoredStateToCompare) {
+  plugin::ResourceData d(&schema_, Value(), stored({{"id", Value::unknown()}}));
+  service_->reply(200, R"({"key":"p","name":"P"})");
+  service_->reply(201, kFlagReply);
   service_->reply(200, kFlagReply);
   service_->reply(200, kFlagReply);
-  EXPECT_FALSE(resourceFeatureFlag().update(d, meta_));
-  ASSERT_EQ(service_->seen.size(), 2u);
+  EXPECT_FALSE(resourceFeatureFlag().create(d, meta_));
+  ASSERT_GE(service_->seen.size(), 3u);
   EXPECT_EQ(
-      service_->seen[0],
+      service_->seen[2],
       R"(PATCH /api/v2/flags/p/f {"comment":"Terraform","patch":[)"
       R"({"op":"replace","path":"/name","value":"Flag"},{"op":"replace","path":"/description","value":""},)"
       R"({"op":"replace","path":"/tags","value":[]},{"op":"replace","path":"/includeInSnippet","value":false},)"
-      R"({"op":"replace","path":"/temporary","value":true},{"op":"replace","path":"/customProperties","value":{}},)"
-      R"({"op":"replace","path":"/variations/0/value","value":"a"},)"
-      R"({"op":"replace","path":"/variations/0/name","value":""},)"
-      R"({"op":"replace","path":"/variations/0/description","value":""},)"
-      R"({"op":"replace","path":"/variations/1/value","value":"b"},)"
-      R"({"op":"replace","path":"/variations/1/name","value":""},)"
-      R"({"op":"replace","path":"/variations/1/description","value":""}]})"
+      R"({"op":"replace","path":"/temporary","value":false},{"op":"replace","path":"/customProperties","value":{}}]})"
       "\n");
-  EXPECT_EQ(service_->seen[1], "GET /api/v2/flags/p/f");
-  EXPECT_EQ(d.getString("maintainer_id"), "0123456789abcdef01234567");
 }
 
 TEST_F(FlagLifecycle, ReadFailures) {

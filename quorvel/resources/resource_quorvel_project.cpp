@@ -32,9 +32,8 @@ constexpr const char* kEnvironmentsDeprecation =
 // Sends the managed fields of every listed environment; stops at the first failure. Environments
 // are only patched, never created or deleted: the list names existing ones.
 plugin::Error patchNestedEnvironments(plugin::ResourceData& d, const Client& c, const std::string& projectKey) {
-  for (const auto& env : d.getList("environments")) {
-    const std::string envKey = env.get("key").asString();
-    std::vector<qvapi::PatchOperation> patch = {
+  auto build = [](const plugin::Value& env) {
+    return std::vector<qvapi::PatchOperation>{
         patchReplace("/name", env.get("name").asString()),
         patchReplace("/color", env.get("color").asString()),
         patchReplace("/defaultTtl", env.get("default_ttl").asInt()),
@@ -44,6 +43,16 @@ plugin::Error patchNestedEnvironments(plugin::ResourceData& d, const Client& c, 
         patchReplace("/requireComments", env.get("require_comments").asBool()),
         patchReplace("/confirmChanges", env.get("confirm_changes").asBool()),
     };
+  };
+  // Each listed environment sends only what differs from its stored element (all on create).
+  const plugin::Value prior = d.getChange("environments").first;
+  const plugin::Value::List stored = prior.isNull() ? plugin::Value::List{} : prior.asList();
+  for (const auto& env : d.getList("environments")) {
+    const std::string envKey = env.get("key").asString();
+    auto patch = build(env);
+    for (const auto& was : stored)
+      if (was.get("key").asString() == envKey) patch = dropUnchanged(std::move(patch), build(was));
+    if (patch.empty()) continue;
     auto result = repeatUntilNoConflict(
         [&] { return c.qv->EnvironmentsApi.PatchEnvironment(c.ctx, projectKey, envKey, patch); }, c.ctx);
     if (result.err) {
@@ -144,13 +153,17 @@ plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta&
 plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/name", d.getString("name")),
-      patchReplace("/tags", stringsFromResourceData(d, "tags")),
-  };
-  auto result = repeatUntilNoConflict([&] { return c.qv->ProjectsApi.PatchProject(c.ctx, key, patch); }, c.ctx);
-  if (result.err) {
-    return qvapi::Sprintf("failed to update project with key %q: %s", key, handleQvapiErr(result.err));
+  auto patch = changedOperations(d, [](const plugin::ResourceData& d) {
+    return std::vector<qvapi::PatchOperation>{
+        patchReplace("/name", d.getString("name")),
+        patchReplace("/tags", stringsFromResourceData(d, "tags")),
+    };
+  });
+  if (!patch.empty()) {  // empty when only the nested list (or nothing the service holds) changed
+    auto result = repeatUntilNoConflict([&] { return c.qv->ProjectsApi.PatchProject(c.ctx, key, patch); }, c.ctx);
+    if (result.err) {
+      return qvapi::Sprintf("failed to update project with key %q: %s", key, handleQvapiErr(result.err));
+    }
   }
   // Only a list that changed is sent. A list left out of the configuration plans as it was last
   // read, and re-sending that would revert changes made through quorvel_environment meanwhile.
@@ -165,7 +178,10 @@ plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& m
   // empty, so configuration generated from the import holds no deprecated block; the next
   // refresh fills it.
   const bool importing = d.getString("name").empty() && d.getList("environments").empty();
-  return projectRead(d, meta, !importing);
+  // With omit_project_environments, a list the plan or state holds empty (no block configured)
+  // stays empty. A list kept in the state before stays: the host holds the plan to it.
+  const bool omitted = clientOf(meta).omitProjectEnvironments && d.getList("environments").empty();
+  return projectRead(d, meta, !importing && !omitted);
 }
 
 plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, bool showEnvironments) {

@@ -149,14 +149,17 @@ plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta&
   const std::string key = d.getString("key");
   const std::string projectKey = d.getString("project_key");
   const std::string envKey = d.getString("env_key");
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/name", d.getString("name")),
-      patchReplace("/description", d.getString("description")),
-      patchReplace("/tags", stringsFromResourceData(d, "tags")),
-      patchReplace("/included", d.get("included").asStrings()),
-      patchReplace("/excluded", d.get("excluded").asStrings()),
-      patchReplace("/rules", segmentRulesFromResourceData(d, "rules")),
-  };
+  auto patch = changedOperations(d, [](const plugin::ResourceData& d) {
+    return std::vector<qvapi::PatchOperation>{
+        patchReplace("/name", d.getString("name")),
+        patchReplace("/description", d.getString("description")),
+        patchReplace("/tags", stringsFromResourceData(d, "tags")),
+        patchReplace("/included", d.get("included").asStrings()),
+        patchReplace("/excluded", d.get("excluded").asStrings()),
+        patchReplace("/rules", segmentRulesFromResourceData(d, "rules")),
+    };
+  });
+  if (patch.empty()) return resourceSegmentRead(d, meta);  // nothing the service holds changed
   auto result = repeatUntilNoConflict(
       [&] { return c.qv->UserSegmentsApi.PatchUserSegment(c.ctx, projectKey, envKey, key, patch); }, c.ctx);
   if (result.err) {

@@ -1,0 +1,5 @@
+terraform {
+  required_providers {
+    quorvel = { source = "quorvel/quorvel" }
+  }
+}

@@ -1,0 +1,4 @@
+provider "quorvel" {
+  access_token = "${TOKEN}"
+  api_host     = "${URL}"
+}

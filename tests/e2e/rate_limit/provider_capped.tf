@@ -1,0 +1,5 @@
+provider "quorvel" {
+  access_token        = "${TOKEN}"
+  api_host            = "${URL}"
+  requests_per_second = 3
+}
