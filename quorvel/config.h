@@ -9,6 +9,7 @@
 
 #include "api-client/client.h"
 #include "plugin/framework/resource_data.h"
+#include "quorvel/plan_notes.h"
 
 namespace quorvel {
 
@@ -21,6 +22,7 @@ struct Client {
   std::shared_ptr<qvapi::APIClient> qv;
   qvapi::Context ctx;  // cancelled by cancel(): requests in flight and retry waits end
   std::function<void()> cancel;
+  std::shared_ptr<PlanNotes> planNotes = std::make_shared<PlanNotes>();  // written at plan, by the plans
 };
 
 // The service address as requests use it: trailing slashes trimmed; an error naming `api_host`
