@@ -131,7 +131,8 @@ TEST(VariationReferences, PlannedIndexesTheFlagLacks) {
         {"user_targets", Value::list({Value::object({}), Value::object({}), Value::object({}), Value::object({})})}},
        {"user_targets", "rules.1.variation"}},
       {"unknowns pass",
-       {{"off_variation", Value::unknown()}, {"rules", Value::unknown()},
+       {{"off_variation", Value::unknown()},
+        {"rules", Value::unknown()},
         {"flag_fallthrough", served(Value::unknown(), Value::unknown())}},
        {}},
   };
