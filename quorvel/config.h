@@ -9,6 +9,7 @@
 
 #include "api-client/client.h"
 #include "plugin/framework/resource_data.h"
+#include "quorvel/plan_notes.h"
 
 namespace quorvel {
 
@@ -23,6 +24,7 @@ struct Client {
   std::function<void()> cancel;
   // `omit_project_environments`: a project without an `environments` block keeps no list in the state.
   bool omitProjectEnvironments = false;
+  std::shared_ptr<PlanNotes> planNotes = std::make_shared<PlanNotes>();  // written at plan, by the plans
 };
 
 // The service address as requests use it: trailing slashes trimmed; an error naming `api_host`

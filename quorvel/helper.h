@@ -160,25 +160,21 @@ struct CreateOutcome {
 
 // Create rule of every keyed type: a 409 says an object with the key is there, or was a moment
 // ago (a replace or a renamed address deletes the old one in parallel with this create). `get`
-// looks at it: gone (404) sends the create again after the retry pause, at most 5 times; found
-// at two looks a pause apart, the 409 stands (seen: there); a failed look ends with the 409.
+// looks at it after each 409: gone (404) sends the create again; found, it may be going, so it is
+// looked at again; each after the retry pause, 5 pauses in all. Found at the last look, the 409
+// stands (seen: there); a failed look ends with the 409 at once (seen: unread).
 template <class Post, class Get>
 auto createUnlessThere(Post&& post, Get&& get, const qvapi::Context& ctx) -> CreateOutcome<decltype(post().value)> {
   CreateOutcome<decltype(post().value)> out{post()};
-  for (int retries = 0; out.result.resp && out.result.resp->StatusCode == 409 && retries < 5; ++retries) {
-    out.seen = SeenAfterConflict::there;
-    for (int look = 0; look < 2 && out.seen == SeenAfterConflict::there; ++look) {
-      if (look > 0) randomRetrySleep(ctx);
-      auto got = get();
-      if (isStatusNotFound(got.resp))
-        out.seen = SeenAfterConflict::gone;
-      else if (got.err)
-        out.seen = SeenAfterConflict::unread;
-    }
-    if (out.seen != SeenAfterConflict::gone) return out;
-    qvapi::logPrintf("[DEBUG] received a 409 conflict for an object that is gone. creating it again");
+  for (int pauses = 0; out.result.resp && out.result.resp->StatusCode == 409; ++pauses) {
+    auto got = get();
+    const bool gone = isStatusNotFound(got.resp);
+    out.seen = gone ? SeenAfterConflict::gone : got.err ? SeenAfterConflict::unread : SeenAfterConflict::there;
+    if (out.seen == SeenAfterConflict::unread || pauses == 5) return out;
+    qvapi::logPrintf(gone ? "[DEBUG] received a 409 conflict for an object that is gone. creating it again"
+                          : "[DEBUG] received a 409 conflict for an object that is there. looking again");
     randomRetrySleep(ctx);
-    out.result = post();
+    if (gone) out.result = post();
   }
   return out;
 }

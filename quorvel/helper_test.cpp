@@ -134,7 +134,7 @@ TEST_F(ConflictRetry, WorksOnTheClientsOwnResults) {
 }
 
 // A create's 409 is looked at: gone (a parallel delete of the old object) creates again; found at
-// two looks stands, and only then is there an object to import.
+// every look until the pauses run out stands, and only then is there an object to import.
 TEST_F(ConflictRetry, CreateLooksAtTheObjectItsConflictNames) {
   struct Case {
     const char* name;
@@ -145,16 +145,20 @@ TEST_F(ConflictRetry, CreateLooksAtTheObjectItsConflictNames) {
   } cases[] = {
       {"created at once", {200}, {"POST"}, 200, SeenAfterConflict::unread},
       {"gone at the first look: created again", {409, 404, 200}, {"POST", "GET", "POST"}, 200, SeenAfterConflict::gone},
-      {"going: gone at the second look",
-       {409, 200, 404, 200},
-       {"POST", "GET", "GET", "POST"},
+      {"going: gone at the third look",
+       {409, 200, 200, 404, 200},
+       {"POST", "GET", "GET", "GET", "POST"},
        200,
        SeenAfterConflict::gone},
-      {"there at two looks: the 409 stands", {409, 200, 200}, {"POST", "GET", "GET"}, 409, SeenAfterConflict::there},
+      {"there at six looks: the 409 stands",
+       {409, 200},
+       {"POST", "GET", "GET", "GET", "GET", "GET", "GET"},
+       409,
+       SeenAfterConflict::there},
       {"a failed look: the 409 stands, unread", {409, 400}, {"POST", "GET"}, 409, SeenAfterConflict::unread},
       {"gone but still refused: bounded",
-       {409, 404, 409, 404, 409, 404, 409, 404, 409, 404, 409},
-       {"POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST"},
+       {409, 404, 409, 404, 409, 404, 409, 404, 409, 404, 409, 404},
+       {"POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET"},
        409,
        SeenAfterConflict::gone},
   };

@@ -331,6 +331,7 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
     return res;
   if (prop.isNull()) {
     res.planned = encodeMsgpack(Value::null(), t->type);
+    if (!p.isNull() && t->resource->destroyCheck) planCheck(t->resource->destroyCheck, p, Value::null(), res.diags);
     return res;
   }
   // Write-only values are nulled before planning, so computed attributes and the no-op check
@@ -343,11 +344,13 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
   if (!plan.planned.get("id").isUnknown())
     res.identity = identityReply(type, *t, priorIdentity, p, plan.planned, res.diags);
   res.requiresReplace = std::move(plan.requiresReplace);
-  if (t->resource->planCheck) planCheck(*t->resource, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
+  if (t->resource->planCheck)
+    planCheck(t->resource->planCheck, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
   return res;
 }
 
-void ProviderServer::planCheck(const Resource& r, const Value& prior, const Value& planned, Diagnostics& diags) const {
+void ProviderServer::planCheck(const PlanCheckFunc& check, const Value& prior, const Value& planned,
+                               Diagnostics& diags) const {
   Meta m;
   {
     // The host configures before it plans; without a session there is nothing to check against.
@@ -357,7 +360,7 @@ void ProviderServer::planCheck(const Resource& r, const Value& prior, const Valu
   }
   Diagnostics found;
   if (auto err = guarded("plan check", [&]() -> Error {
-        found = r.planCheck(prior, planned, m);
+        found = check(prior, planned, m);
         return std::nullopt;
       })) {
     diags.push_back(errorDiag(*err));

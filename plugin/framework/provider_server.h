@@ -109,7 +109,7 @@ class ProviderServer {
   std::optional<Target> dataSource(const std::string& type, Diagnostics& diags) const;
   Meta meta() const;
   // The resource's own look at a plan; its diagnostics join the plan's.
-  void planCheck(const Resource& r, const Value& prior, const Value& planned, Diagnostics& diags) const;
+  void planCheck(const PlanCheckFunc& check, const Value& prior, const Value& planned, Diagnostics& diags) const;
   // The session for a call that needs the configured provider; an error diagnostic before configure.
   std::optional<Meta> configuredMeta(const char* call, Diagnostics& diags) const;
   // The identity to answer with for `state`: the one its ID gives, checked against the one the host

@@ -36,8 +36,9 @@ struct Resource {
   UpdateFunc update;
   DeleteFunc del;
   ExistsFunc exists;
-  ImportFunc importer;      // empty: the resource cannot be imported
-  PlanCheckFunc planCheck;  // run on every plan that keeps the object (not on destroy)
+  ImportFunc importer;         // empty: the resource cannot be imported
+  PlanCheckFunc planCheck;     // run on every plan that keeps the object (not on destroy)
+  PlanCheckFunc destroyCheck;  // run on a plan that destroys the object (planned is null)
   // Rules across attributes, run at validation after the attribute rules; the configuration may
   // hold unknown values, which must pass. Diagnostics carry the attribute paths.
   std::function<Diagnostics(const Value& config)> validateResource;

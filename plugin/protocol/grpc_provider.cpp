@@ -154,6 +154,8 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
     resp->mutable_provider_meta()->mutable_block();
     // The host may reuse a schema it has cached instead of asking each new plug-in process.
     resp->mutable_server_capabilities()->set_get_provider_schema_optional(true);
+    // Destroys are planned here too, so a resource can warn what a destroy takes with it.
+    resp->mutable_server_capabilities()->set_plan_destroy(true);
     for (const auto& e : server().declarationErrors()) {
       auto* d = resp->add_diagnostics();
       d->set_severity(tfplugin5::Diagnostic::ERROR);

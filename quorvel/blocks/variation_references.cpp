@@ -29,6 +29,47 @@ const char* kSafeOrder =
 
 }  // namespace
 
+plugin::Diagnostics variationIndexDiagnostics(const plugin::Value& planned, size_t count, const std::string& flagId) {
+  using plugin::PathStep;
+  plugin::Diagnostics out;
+  const std::string has =
+      qvapi::Sprintf("flag %q has %d variation%s (indexes 0 to %d)", flagId, static_cast<int64_t>(count),
+                     count == 1 ? "" : "s", static_cast<int64_t>(count) - 1);
+  auto index = [&](const plugin::Value& v, const std::string& path, plugin::AttributePath steps) {
+    if (!v.isKnown() || v.isNull() || (v.asInt() >= 0 && static_cast<size_t>(v.asInt()) < count)) return;
+    out.push_back(plugin::errorDiag(
+        qvapi::Sprintf("%s: %d names no variation, as %s; the service would refuse it", path, v.asInt(), has),
+        std::move(steps)));
+  };
+  // Weight i and target i go to variation i: a list longer than the variations names one the flag lacks.
+  auto longest = [&](const plugin::Value& list, const std::string& path, plugin::AttributePath steps,
+                     const char* what) {
+    if (!list.isKnown() || list.isNull() || list.asList().size() <= count) return;
+    out.push_back(plugin::errorDiag(qvapi::Sprintf("%s: %d %ss, but %s; %s i goes to variation i", path,
+                                                   static_cast<int64_t>(list.asList().size()), what, has, what),
+                                    std::move(steps)));
+  };
+  index(planned.get("off_variation"), "off_variation", {PathStep::attr("off_variation")});
+  longest(planned.get("user_targets"), "user_targets", {PathStep::attr("user_targets")}, "target");
+  auto served = [&](const plugin::Value& list, const std::string& name) {
+    if (!list.isKnown() || list.isNull()) return;
+    const auto& elements = list.asList();
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (!elements[i].isKnown() || elements[i].isNull()) continue;
+      const std::string at = qvapi::Sprintf("%s.%d", name, static_cast<int64_t>(i));
+      const plugin::AttributePath steps{PathStep::attr(name), PathStep::at(static_cast<int64_t>(i))};
+      plugin::AttributePath variation = steps, weights = steps;
+      variation.push_back(PathStep::attr("variation"));
+      weights.push_back(PathStep::attr("rollout_weights"));
+      index(elements[i].get("variation"), at + ".variation", variation);
+      longest(elements[i].get("rollout_weights"), at + ".rollout_weights", weights, "weight");
+    }
+  };
+  served(planned.get("flag_fallthrough"), "flag_fallthrough");
+  served(planned.get("rules"), "rules");
+  return out;
+}
+
 std::vector<VariationReference> variationReferences(const qvapi::FeatureFlag& flag) {
   std::vector<VariationReference> out;
   for (const auto& [env, config] : flag.Environments) {

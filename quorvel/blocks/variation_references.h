@@ -8,6 +8,7 @@
 
 #include "api-client/records.h"
 #include "plugin/framework/diagnostics.h"
+#include "plugin/framework/value.h"
 
 namespace quorvel {
 
@@ -20,6 +21,11 @@ struct VariationReference {
 
 // Every index the flag's environments name, environment by environment in key order.
 std::vector<VariationReference> variationReferences(const qvapi::FeatureFlag& flag);
+
+// What a planned quorvel_feature_flag_environment names by index that a flag of `count`
+// variations does not have (the service refuses it): off_variation, each fallthrough and rule
+// variation, rollout weights past the last variation, user targets past the last. Unknowns pass.
+plugin::Diagnostics variationIndexDiagnostics(const plugin::Value& planned, size_t count, const std::string& flagId);
 
 // `prior` and `planned` are the variations' values in state form, by index.
 plugin::Diagnostics variationChangeDiagnostics(const std::string& flagId, const std::vector<std::string>& prior,

@@ -103,5 +103,52 @@ TEST(VariationReferences, ChangesThatMoveOrRemoveNamedIndexes) {
   EXPECT_TRUE(variationChangeDiagnostics("p/f", {"a", "b", "c"}, {"c", "b"}, {}).empty());
 }
 
+// Planned targeting against a flag of 3 variations: what names no variation is refused at its
+// path; unknowns and what fits pass.
+TEST(VariationReferences, PlannedIndexesTheFlagLacks) {
+  using plugin::Value;
+  auto served = [](Value variation, Value weights) {
+    return Value::list({Value::object({{"variation", variation}, {"rollout_weights", weights}})});
+  };
+  auto ints = [](std::vector<int64_t> v) {
+    Value::List l;
+    for (auto i : v) l.push_back(Value::integer(i));
+    return Value::list(l);
+  };
+  struct Case {
+    const char* name;
+    Value::Fields planned;
+    std::vector<std::string> wantPaths;
+  } cases[] = {
+      {"all fit", {{"off_variation", Value::integer(2)}, {"rules", served(Value::integer(1), Value::null())}}, {}},
+      {"off_variation past the end", {{"off_variation", Value::integer(7)}}, {"off_variation"}},
+      {"a negative index", {{"off_variation", Value::integer(-1)}}, {"off_variation"}},
+      {"four weights in the fallthrough",
+       {{"flag_fallthrough", served(Value::null(), ints({25000, 25000, 25000, 25000}))}},
+       {"flag_fallthrough.0.rollout_weights"}},
+      {"a rule variation and four targets",
+       {{"rules", Value::list({Value::object({}), served(Value::integer(3), Value::null()).asList()[0]})},
+        {"user_targets", Value::list({Value::object({}), Value::object({}), Value::object({}), Value::object({})})}},
+       {"user_targets", "rules.1.variation"}},
+      {"unknowns pass",
+       {{"off_variation", Value::unknown()},
+        {"rules", Value::unknown()},
+        {"flag_fallthrough", served(Value::unknown(), Value::unknown())}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    auto diags = variationIndexDiagnostics(Value::object(c.planned), 3, "shop/tri");
+    std::vector<std::string> paths;
+    for (const auto& d : diags) {
+      EXPECT_EQ(d.severity, plugin::Diagnostic::Severity::Error) << c.name;
+      EXPECT_NE(d.summary.find("flag \"shop/tri\" has 3 variations (indexes 0 to 2)"), std::string::npos)
+          << c.name << ": " << d.summary;
+      paths.push_back(d.summary.substr(0, d.summary.find(':')));
+      EXPECT_TRUE(d.attribute) << c.name;
+    }
+    EXPECT_EQ(paths, c.wantPaths) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -18,6 +18,12 @@ static plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const pl
 static plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
 static std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
 static plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
+static plugin::Diagnostics environmentDestroyCheck(const plugin::Value& prior, const plugin::Value& planned,
+                                                   const plugin::Meta& meta);
+static plugin::Diagnostics environmentReplaceCheck(const plugin::Value& prior, const plugin::Value& planned,
+                                                   const plugin::Meta& meta);
+static plugin::Diagnostics environmentDeletesWarning(const std::string& projectKey, const std::string& key,
+                                                     const std::string& what, const plugin::Meta& meta);
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -36,6 +42,8 @@ plugin::Resource resourceEnvironment() {
   r.read = resourceEnvironmentRead;
   r.update = resourceEnvironmentUpdate;
   r.del = resourceEnvironmentDelete;
+  r.destroyCheck = environmentDestroyCheck;
+  r.planCheck = environmentReplaceCheck;
   r.exists = resourceEnvironmentExists;
   r.identity = {.attributes = {{"project_key", "The key of the project the environment belongs to"},
                                {"key", "The environment's key"}}};
@@ -139,6 +147,7 @@ plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::M
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
+  plugin::Diagnostics deletes = environmentDeletesWarning(projectKey, key, "Deleting", meta);
   auto [resp, err] = c.qv->EnvironmentsApi.DeleteEnvironment(c.ctx, projectKey, key);
   if (deleteGone(d, resp, "environment " + plugin::quote(key) + " in project " + plugin::quote(projectKey)))
     return std::nullopt;
@@ -146,6 +155,7 @@ plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::M
     return qvapi::Sprintf("failed to delete environment with key %q from project %q: %s", key, projectKey,
                           handleQvapiErr(err));
   }
+  for (const auto& w : deletes) d.addWarning(w.summary, w.detail);
   return std::nullopt;
 }
 
@@ -170,6 +180,65 @@ plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::M
   d.set("project_key", id.substr(0, slash));
   d.set("key", id.substr(slash + 1));
   return std::nullopt;
+}
+
+// The service deletes an environment's segments and destinations with it, and every flag's
+// targeting there; resources that manage them keep claiming them until a refresh. Named from the
+// service, so the plan says what goes.
+plugin::Diagnostics environmentDeletesWarning(const std::string& projectKey, const std::string& key,
+                                              const std::string& what, const plugin::Meta& meta) {
+  const Client& c = clientOf(meta);
+  std::vector<std::string> segments, flags;
+  auto [segs, segResp, segErr] = c.qv->UserSegmentsApi.GetUserSegments(c.ctx, projectKey, key);
+  if (segErr) return {};  // gone already, or unreadable: nothing to tell that is sure
+  for (const auto& s : segs.Items) segments.push_back(plugin::quote(s.Key));
+  qvapi::GetFeatureFlagsOpts opts;
+  opts.Env = key;
+  auto [list, flagResp, flagErr] = c.qv->FeatureFlagsApi.GetFeatureFlags(c.ctx, projectKey, &opts);
+  if (flagErr) return {};
+  for (const auto& f : list.Items) {
+    auto it = f.Environments.find(key);
+    if (it == f.Environments.end()) continue;
+    const auto& t = it->second;
+    if (t.On || !t.Rules.empty() || !t.Targets.empty() || !t.Prerequisites.empty())
+      flags.push_back(plugin::quote(f.Key));
+  }
+  if (segments.empty() && flags.empty()) return {};
+  auto join = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v) out += (out.empty() ? "" : ", ") + s;
+    return out;
+  };
+  std::string detail = "The service deletes with environment " + plugin::quote(key) + " of project " +
+                       plugin::quote(projectKey) + " everything in it:";
+  if (!segments.empty()) detail += "\n  segments: " + join(segments);
+  if (!flags.empty()) detail += "\n  the targeting of flags: " + join(flags);
+  detail +=
+      "\n  and its data-export destinations.\nResources that manage them (quorvel_segment, "
+      "quorvel_feature_flag_environment, quorvel_destination) keep claiming them until the next refresh, which "
+      "creates them again. To have them follow in the same apply, add to each\n  lifecycle { replace_triggered_by "
+      "= [quorvel_environment.<name>] }";
+  plugin::Diagnostic w = plugin::warningDiag(what + " environment " + plugin::quote(projectKey + "/" + key) +
+                                             " deletes what is in it on the service");
+  w.detail = std::move(detail);
+  return {w};
+}
+
+plugin::Diagnostics environmentDestroyCheck(const plugin::Value& prior, const plugin::Value&,
+                                            const plugin::Meta& meta) {
+  return environmentDeletesWarning(prior.get("project_key").asString(), prior.get("key").asString(), "Destroying",
+                                   meta);
+}
+
+// A replace the plan shows by new keys: the old environment goes. (A replace the host forces,
+// -replace or a taint, plans the create half with no prior state, and the hosts drop that call's
+// warnings: the delete tells it at apply.)
+plugin::Diagnostics environmentReplaceCheck(const plugin::Value& prior, const plugin::Value& planned,
+                                            const plugin::Meta& meta) {
+  if (prior.isNull() ||
+      (prior.get("project_key") == planned.get("project_key") && prior.get("key") == planned.get("key")))
+    return {};
+  return environmentDeletesWarning(prior.get("project_key").asString(), prior.get("key").asString(), "Replacing", meta);
 }
 
 namespace {

@@ -75,6 +75,15 @@ plugin::Diagnostics variationChangeCheck(const Value& prior, const Value& planne
 }
 
 plugin::Diagnostics featureFlagPlanCheck(const Value& prior, const Value& planned, const plugin::Meta& meta) {
+  // For the plans of this flag's targeting: the variations it will have after the apply.
+  const Value projectKey = planned.get("project_key"), key = planned.get("key"), variations = planned.get("variations");
+  if (projectKey.isKnown() && key.isKnown() && !projectKey.isNull() && !key.isNull()) {
+    clientOf(meta).planNotes->noteVariations(
+        flagId(projectKey.asString(), key.asString()),
+        variations.isKnown() && !variations.isNull() && !variations.asList().empty()
+            ? std::optional<size_t>(variations.asList().size())
+            : std::nullopt);
+  }
   plugin::Diagnostics out = variationValueDiagnostics(planned.get("variation_type"), planned.get("variations"));
   if (plugin::hasError(out)) return out;
   plugin::Diagnostics change = variationChangeCheck(prior, planned, meta);

@@ -11,6 +11,7 @@
 #include "quorvel/blocks/prerequisite_helper.h"
 #include "quorvel/blocks/rule_helper.h"
 #include "quorvel/blocks/target_helper.h"
+#include "quorvel/blocks/variation_references.h"
 #include "quorvel/config.h"
 #include "quorvel/helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
@@ -33,6 +34,34 @@ using plugin::ValueType;
 namespace {
 
 constexpr const char* kComment = "Terraform";
+
+// The indexes the plan names, against the variations the flag will have: as this plan's flag
+// noted them, else as the service holds them. A flag not known yet (created by this apply, or its
+// variations unknown until then) is checked by the service at apply.
+plugin::Diagnostics variationIndexCheck(const Value& prior, const Value& planned, const plugin::Meta& meta) {
+  const Value id = planned.get("flag_id");
+  if (!id.isKnown() || id.isNull()) return {};
+  // Indexes the service took before and keeps cost no request (the flag's own plan checks a
+  // change of its variations against them).
+  if (!prior.isNull() && prior.get("flag_id") == id) {
+    bool same = true;
+    for (const char* a : {"off_variation", "user_targets", "flag_fallthrough", "rules"})
+      same = same && prior.get(a) == planned.get(a);
+    if (same) return {};
+  }
+  auto [project, flag, idErr] = flagIdToKeys(id.asString());
+  if (idErr) return {};
+  const Client& c = clientOf(meta);
+  std::optional<size_t> count;
+  if (auto noted = c.planNotes->variations(id.asString())) {
+    count = *noted;
+  } else {
+    auto [got, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, project, flag);
+    if (!err) count = got.Variations.size();
+  }
+  if (!count) return {};
+  return variationIndexDiagnostics(planned, *count, id.asString());
+}
 
 struct Keys {
   std::string project;
@@ -205,10 +234,12 @@ plugin::Resource resourceFeatureFlagEnvironment() {
                                {"env_key", "The key of the environment"},
                                {"flag_key", "The flag's key"}}};
   r.importer = resourceFeatureFlagEnvironmentImport;
-  r.planCheck = [](const Value&, const Value& planned, const plugin::Meta&) {
+  r.planCheck = [](const Value& prior, const Value& planned, const plugin::Meta& meta) {
     plugin::Diagnostics out = rulesDiagnostics(planned.get("rules"));
     plugin::Diagnostics fallthrough = fallthroughDiagnostics(planned.get("flag_fallthrough"));
     out.insert(out.end(), fallthrough.begin(), fallthrough.end());
+    plugin::Diagnostics indexes = variationIndexCheck(prior, planned, meta);
+    out.insert(out.end(), indexes.begin(), indexes.end());
     return out;
   };
   return r;
