@@ -198,9 +198,16 @@ error undecodableReply(const Response& resp, const error& why);
 error notTheObjectAskedFor(const Response& resp, std::string_view decoded, const char* names, const std::string& asked);
 // How an error reply's body (status 300 or above) is shown: its first kMaxErrorBodyExcerpt bytes
 // ("..." when cut), trimmed, control characters but line breaks replaced; in a JSON body every
-// string value is masked but the service's own "code" and "message".
+// string value is masked but the service's own "code" and "message"; every credential the
+// request sent is blanked first, whatever field echoes it.
 inline constexpr size_t kMaxErrorBodyExcerpt = 300;
-std::string errorBodyExcerpt(std::string_view body);
+std::string errorBodyExcerpt(std::string_view body, const std::vector<std::string>& credentials = {});
+// The credentials a request carries: the Authorization value (and the token after its scheme
+// word), and the string values of its JSON body under a "secret" or "config" member or in a
+// patch of those paths.
+std::vector<std::string> sentCredentials(const Request& req);
+// text with every credential (as sent, and as JSON writes it in a string) replaced by "****".
+std::string blankCredentials(std::string text, const std::vector<std::string>& credentials);
 // True for a reply below 300 that carries no content by definition (204, 205).
 bool noContent(const Response& resp);
 

@@ -352,6 +352,7 @@ Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathPa
   auto [req, err] = c.prepareRequest(ctx, path, method, body, headers, query, {}, "", "");
   if (err) return {nullptr, err};
   auto [resp, sendErr] = c.callAPI(req);
+  if (resp) resp->Credentials = sentCredentials(req);
   return {resp, sendErr};
 }
 
@@ -360,10 +361,10 @@ error statusError(const Endpoint& ep, const Response& resp) {
     if (m.status != resp.StatusCode) continue;
     std::any model;
     if (error e = m.decode(resp.Body, resp.Header.Get("Content-Type"), model))
-      return error(std::make_shared<GenericSwaggerError>(resp.Body, e.Error()));
-    return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status, std::move(model)));
+      return error(std::make_shared<GenericSwaggerError>(resp.Body, e.Error(), std::any(), resp.Credentials));
+    return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status, std::move(model), resp.Credentials));
   }
-  return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status));
+  return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status, std::any(), resp.Credentials));
 }
 
 bool contentTypeNames(std::string_view contentType, std::string_view mediaType) {
@@ -371,6 +372,73 @@ bool contentTypeNames(std::string_view contentType, std::string_view mediaType) 
 }
 
 bool noContent(const Response& resp) { return resp.StatusCode == 204 || resp.StatusCode == 205; }
+
+namespace {
+
+bool credentialMember(std::string_view name) { return name == "secret" || name == "config"; }
+
+// Every string value at or below v.
+void stringsIn(const Any& v, std::vector<std::string>& out) {
+  if (v.is_string()) out.push_back(v.get<std::string>());
+  if (v.is_structured())
+    for (const auto& e : v) stringsIn(e, out);
+}
+
+void credentialsIn(const Any& v, std::vector<std::string>& out) {
+  if (v.is_array()) {
+    for (const auto& e : v) credentialsIn(e, out);
+    return;
+  }
+  if (!v.is_object()) return;
+  // A patch operation: {"op", "path": "/secret" or "/config/...", "value"}.
+  if (auto path = v.find("path"); path != v.end() && path->is_string() && v.contains("value")) {
+    const std::string_view p = path->get_ref<const std::string&>();
+    const size_t end = p.find('/', 1);
+    if (p.size() > 1 && p[0] == '/' && credentialMember(p.substr(1, end == p.npos ? p.npos : end - 1)))
+      stringsIn(v.at("value"), out);
+  }
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (credentialMember(it.key()))
+      stringsIn(it.value(), out);
+    else
+      credentialsIn(it.value(), out);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> sentCredentials(const Request& req) {
+  std::vector<std::string> out;
+  for (const std::string& auth : req.Header.Values("Authorization")) {
+    out.push_back(auth);
+    if (size_t sp = auth.find(' '); sp != std::string::npos) out.push_back(auth.substr(sp + 1));
+  }
+  // The body is ours, written within the depth bound; anything else is no JSON we sent.
+  if (req.Body && !jsonNestedDeeper(*req.Body, kMaxJsonDepth)) {
+    Any body = Any::parse(*req.Body, nullptr, false);
+    if (!body.is_discarded()) credentialsIn(body, out);
+  }
+  return out;
+}
+
+std::string blankCredentials(std::string text, const std::vector<std::string>& credentials) {
+  // Shorter values would blank ordinary words; no real credential is that short.
+  constexpr size_t kShortest = 4;
+  auto blank = [&](const std::string& what) {
+    if (what.size() < kShortest) return;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 4))
+      text.replace(at, what.size(), "****");
+  };
+  for (const std::string& c : credentials) {
+    blank(c);
+    std::string quoted;  // as a JSON string carries it, without the quotes
+    appendJsonString(quoted, c);
+    blank(quoted.substr(1, quoted.size() - 2));
+    std::string dumped = Any(c).dump(-1, ' ', false, Any::error_handler_t::replace);
+    blank(dumped.substr(1, dumped.size() - 2));
+  }
+  return text;
+}
 
 namespace {
 
@@ -414,11 +482,14 @@ std::pair<std::string, bool> cutAt(std::string text, size_t max) {
   return {std::move(text), true};
 }
 
-std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
+std::string bodyExcerpt(std::string_view body, std::string_view contentType,
+                        const std::vector<std::string>& credentials) {
   constexpr size_t kMax = 100;
   size_t b = body.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return "(empty body)";
-  body = body.substr(b, body.find_last_not_of(" \t\r\n") - b + 1);
+  const std::string blanked =
+      blankCredentials(std::string(body.substr(b, body.find_last_not_of(" \t\r\n") - b + 1)), credentials);
+  body = blanked;
   std::string text = contentTypeNames(contentType, "json") || body[0] == '{' || body[0] == '[' ? maskJsonStrings(body)
                                                                                                : std::string(body);
   auto [excerpt, cut] = cutAt(std::move(text), kMax);
@@ -429,7 +500,7 @@ std::string bodyExcerpt(std::string_view body, std::string_view contentType) {
 
 error undecodableReply(const Response& resp, const error& why) {
   return error::New(resp.Status + " reply does not decode (" + why.Error() +
-                    "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type")));
+                    "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type"), resp.Credentials));
 }
 
 error notTheObjectAskedFor(const Response& resp, std::string_view decoded, const char* names,
@@ -444,13 +515,15 @@ error notTheObjectAskedFor(const Response& resp, std::string_view decoded, const
   std::string why = named ? Sprintf("it names %s %q, not %q", names, *named, asked)
                           : Sprintf("it names no %s; %q was asked for", names, asked);
   return error::New(resp.Status + " reply is not the object asked for (" + why +
-                    "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type")));
+                    "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type"), resp.Credentials));
 }
 
-std::string errorBodyExcerpt(std::string_view body) {
+std::string errorBodyExcerpt(std::string_view body, const std::vector<std::string>& credentials) {
   size_t b = body.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return "";
-  body = body.substr(b, body.find_last_not_of(" \t\r\n") - b + 1);
+  const std::string blanked =
+      blankCredentials(std::string(body.substr(b, body.find_last_not_of(" \t\r\n") - b + 1)), credentials);
+  body = blanked;
   std::string text = body[0] == '{' || body[0] == '[' ? maskJsonStrings(body, {"code", "message"}) : std::string(body);
   // Control characters of a hostile reply must not reach a terminal; line breaks may.
   for (char& ch : text)

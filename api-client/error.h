@@ -5,6 +5,7 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qvapi {
 
@@ -34,11 +35,17 @@ class error {
 
 class GenericSwaggerError : public ErrorBase {
  public:
-  GenericSwaggerError(std::string body, std::string error, std::any model = {})
-      : body_(std::move(body)), error_(std::move(error)), model_(std::move(model)) {}
+  GenericSwaggerError(std::string body, std::string error, std::any model = {},
+                      std::vector<std::string> credentials = {})
+      : body_(std::move(body)),
+        error_(std::move(error)),
+        model_(std::move(model)),
+        credentials_(std::move(credentials)) {}
   std::string Error() const override { return error_; }
   const std::string& Body() const { return body_; }
   const std::any& Model() const { return model_; }  // empty when no model was decoded
+  // What the request sent that an excerpt of the body must blank (Response::Credentials).
+  const std::vector<std::string>& Credentials() const { return credentials_; }
   template <class T>
   const T* ModelAs() const {
     return std::any_cast<T>(&model_);
@@ -48,6 +55,7 @@ class GenericSwaggerError : public ErrorBase {
   std::string body_;
   std::string error_;
   std::any model_;
+  std::vector<std::string> credentials_;
 };
 
 }  // namespace qvapi

@@ -16,7 +16,7 @@ void renderText(std::string& out, std::string_view s, char verb) {
   if (verb == 's' || verb == 'v')
     out.append(s);
   else if (verb == 'q')
-    out += goQuote(s);
+    out += gotext::quoteShort(s);  // messages: a huge value is cut, its length said
   else
     renderBadVerb(out, verb, std::string(s));
 }

@@ -61,6 +61,9 @@ struct Response {
   Headers Header;
   std::string Body;   // read whole (as far as it came, when the error says the read broke off)
   error DecodeError;  // set when a reply below 300 did not decode into the operation's result
+  // Credentials the request carried (its token, secrets in its body): no text quoted from the
+  // reply may show them. Set by the call template.
+  std::vector<std::string> Credentials;
 };
 
 // The largest reply body read (after decoding any content encoding); a larger one ends the

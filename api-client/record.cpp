@@ -6,8 +6,6 @@
 namespace qvapi {
 namespace {
 
-constexpr int kMaxJsonDepth = 512;
-
 std::string_view trimXml(std::string_view s) {
   while (!s.empty() && std::string_view(" \t\r\n").find(s.front()) != std::string_view::npos) s.remove_prefix(1);
   while (!s.empty() && std::string_view(" \t\r\n").find(s.back()) != std::string_view::npos) s.remove_suffix(1);
@@ -111,15 +109,14 @@ std::string parseErrorText(std::string msg) {
 }
 }  // namespace
 
-namespace {
-// The deepest bracket nesting outside strings. It bounds what the parser's stack can reach, and
-// it is exact up to the first syntax error, so a body that stays within the limit here cannot
-// reach it in the parser either.
-int bracketDepth(std::string_view body) {
-  int depth = 0, deepest = 0;
+// The deepest bracket nesting outside strings. It bounds what a parser's stack can reach, and
+// it is exact up to the first syntax error, so a text that stays within the limit here cannot
+// reach it in a parser either. Counting stops past limit.
+bool jsonNestedDeeper(std::string_view text, int limit) {
+  int depth = 0;
   bool inString = false;
-  for (size_t i = 0; i < body.size(); ++i) {
-    char c = body[i];
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (inString) {
       if (c == '\\')
         ++i;
@@ -128,14 +125,13 @@ int bracketDepth(std::string_view body) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
+      if (++depth > limit) return true;
     } else if (c == ']' || c == '}') {
       --depth;
     }
   }
-  return deepest;
+  return false;
 }
-}  // namespace
 
 error parseJsonDocument(std::string_view body, JsonIn& out) {
   auto limitDepth = [](int depth, JsonIn::parse_event_t, JsonIn&) {
@@ -147,7 +143,7 @@ error parseJsonDocument(std::string_view body, JsonIn& out) {
   if (repaired) body = *repaired;
   try {
     // The callback parser costs a call per token; only a body that may be too deep needs it.
-    if (bracketDepth(body) <= kMaxJsonDepth)
+    if (!jsonNestedDeeper(body, kMaxJsonDepth))
       out = JsonIn::parse(body.begin(), body.end());
     else
       out = JsonIn::parse(body.begin(), body.end(), limitDepth);

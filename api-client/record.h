@@ -415,6 +415,16 @@ struct Codec<R> {
 
 // ---- documents ----
 
+// The deepest nesting of arrays and objects in any JSON text the plug-in reads, whatever its
+// source: replies, and texts from the configuration or the state (variation values). Every walk
+// over a tree recurses; this keeps each far within a thread's stack, sanitizers included.
+inline constexpr int kMaxJsonDepth = 512;
+// The deepest a value that travels inside a document may nest (a variation value), so that the
+// reply carrying it back, whose records add a few levels, stays within kMaxJsonDepth.
+inline constexpr int kMaxJsonValueDepth = kMaxJsonDepth - 16;
+// Whether text nests arrays and objects (outside strings) deeper than limit.
+bool jsonNestedDeeper(std::string_view text, int limit);
+
 error parseJsonDocument(std::string_view body, JsonIn& out);
 // Reads body into tape: by the fast reader, or, when it does not vouch for the document, by
 // parseJsonDocument into dom, which then holds the tape's strings.

@@ -92,4 +92,12 @@ std::string quote(std::string_view s) {
   return out + "\"";
 }
 
+std::string quoteShort(std::string_view s) {
+  if (s.size() <= kMaxQuotedBytes) return quote(s);
+  size_t cut = kMaxQuotedBytes;
+  // Step back over continuation bytes, so the cut splits no rune into \x escapes.
+  for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return quote(s.substr(0, cut)) + "... (" + std::to_string(s.size()) + " bytes)";
+}
+
 }  // namespace gotext

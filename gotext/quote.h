@@ -9,4 +9,10 @@ namespace gotext {
 
 std::string quote(std::string_view s);
 
+// The longest text messages quote whole; a longer one would bury the message (a 3 MB name).
+inline constexpr size_t kMaxQuotedBytes = 200;
+// quote for messages: a text past kMaxQuotedBytes as its quoted start (cut before a rune),
+// followed by "... (N bytes)".
+std::string quoteShort(std::string_view s);
+
 }  // namespace gotext

@@ -40,3 +40,20 @@ TEST(GoQuote, PrintableTableEdges) {
 }
 
 }  // namespace
+
+// Messages quote a huge value by its start and say how long it was; the cut splits no rune.
+TEST(GoQuote, ShortFormCutsLongTexts) {
+  const std::string euro = "\xe2\x82\xac";
+  std::string runes;
+  while (runes.size() < 300) runes += euro;
+  struct Case {
+    const char* name;
+    std::string in, want;
+  } cases[] = {
+      {"short", "abc", "\"abc\""},
+      {"at the bound", std::string(200, 'a'), "\"" + std::string(200, 'a') + "\""},
+      {"past the bound", std::string(3 << 20, 'n'), "\"" + std::string(200, 'n') + "\"... (3145728 bytes)"},
+      {"cut before a rune", runes, gotext::quote(runes.substr(0, 198)) + "... (300 bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gotext::quoteShort(c.in), c.want) << c.name;
+}

@@ -8,6 +8,44 @@
 #include "plugin/framework/diagnostics.h"
 
 namespace quorvel {
+namespace {
+
+bool hostNameChar(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; }
+
+// A host name or IPv4 address (letters, digits, '-', '.', '_'), or an IPv6 address in brackets,
+// then an optional port from 1 to 65535. Anything else (a '%' escape, a blank) would only fail
+// at the first request.
+plugin::Error checkHostAndPort(const std::string& authority) {
+  std::string_view host = authority, port;
+  if (authority[0] == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos || close == 1 || authority.find_first_not_of("0123456789abcdefABCDEF:.", 1) != close)
+      return "must name a host: an IPv6 address in brackets holds only hexadecimal digits, ':' and '.'; got " +
+             plugin::quote(authority);
+    host = std::string_view(authority).substr(0, close + 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') return "must name a host and an optional port; got " + plugin::quote(authority);
+      port = std::string_view(authority).substr(close + 2);
+    }
+  } else if (const size_t colon = authority.find(':'); colon != std::string::npos) {
+    host = std::string_view(authority).substr(0, colon);
+    port = std::string_view(authority).substr(colon + 1);
+    if (port.empty()) return "must name a port after the ':'; got " + plugin::quote(authority);
+  }
+  if (host.empty() || (host[0] != '[' && !std::all_of(host.begin(), host.end(), hostNameChar)))
+    return "must name a host of letters, digits, '-', '.' and '_' (no escapes or blanks); got " +
+           plugin::quote(std::string(host));
+  if (!port.empty()) {
+    const bool digits =
+        port.size() <= 5 && std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); });
+    const int number = digits ? std::stoi(std::string(port)) : 0;
+    if (number < 1 || number > 65535)
+      return "must name a port from 1 to 65535; got the port " + plugin::quote(std::string(port));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::pair<std::string, plugin::Error> checkApiHost(std::string host) {
   while (!host.empty() && host.back() == '/') host.pop_back();
@@ -26,6 +64,7 @@ std::pair<std::string, plugin::Error> checkApiHost(std::string host) {
   if (authority.find_first_of("/?#") != std::string::npos)
     return {"", plugin::quote("api_host") + " must name only the scheme, host and port, without a path, query or " +
                     "fragment; got " + plugin::quote(host)};
+  if (plugin::Error e = checkHostAndPort(authority)) return {"", plugin::quote("api_host") + " " + *e};
   return {host, std::nullopt};
 }
 

@@ -25,6 +25,18 @@ TEST(ApiHost, TrimsTrailingSlashesAndRefusesAnythingButSchemeHostAndPort) {
       {"https://h#top", nullptr, "without a path, query or fragment"},
       {"https://user:secret@h", nullptr, "must not hold credentials"},
       {"https://h/a@b", nullptr, "without a path"},
+      {"http://127.0.0.1:65535", "http://127.0.0.1:65535", nullptr},
+      {"http://[fe80::1]", "http://[fe80::1]", nullptr},
+      {"http://my_host.internal:1", "http://my_host.internal:1", nullptr},
+      {"http://127.0.0.1:99999", nullptr, "must name a port from 1 to 65535; got the port \"99999\""},
+      {"http://127.0.0.1:0", nullptr, "must name a port from 1 to 65535"},
+      {"http://h:8o80", nullptr, "must name a port from 1 to 65535"},
+      {"http://h:", nullptr, "must name a port after the ':'"},
+      {"http://exa%2Dmple.com", nullptr, "must name a host of letters, digits"},
+      {"http://exa mple.com", nullptr, "(no escapes or blanks); got \"exa mple.com\""},
+      {"http://[::1", nullptr, "an IPv6 address in brackets"},
+      {"http://[fe80::1%25eth0]:80", nullptr, "an IPv6 address in brackets"},
+      {"http://[::1]x", nullptr, "must name a host and an optional port"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.in);

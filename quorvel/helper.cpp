@@ -31,7 +31,7 @@ qvapi::error handleQvapiErr(const qvapi::error& err) {
   if (!err) return {};
   const auto* swagger = err.As<qvapi::GenericSwaggerError>();
   if (!swagger) return err;
-  return qvapi::error::New(swagger->Error() + ": " + qvapi::errorBodyExcerpt(swagger->Body()));
+  return qvapi::error::New(swagger->Error() + ": " + qvapi::errorBodyExcerpt(swagger->Body(), swagger->Credentials()));
 }
 
 bool isStatusNotFound(const qvapi::Response* resp) { return resp && resp->StatusCode == 404; }

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "api-client/client.h"
+#include "api-client/recording_server.h"
+#include "quorvel/config.h"
 
 namespace quorvel {
 namespace {
@@ -288,6 +290,64 @@ TEST(Helper, RendersErrors) {
        "400 Bad Request: " + std::string(qvapi::kMaxErrorBodyExcerpt - 1, 'a') + "..."},
   };
   for (const auto& c : cases) EXPECT_EQ(rendered(c.body), c.want) << c.name;
+}
+
+// A reply that echoes what the request sent (the token, a webhook's secret, a destination's write
+// key) in any field, or as an HTML page, shows none of it in the message.
+TEST(Helper, ErrorTextsBlankTheCredentialsSent) {
+  qvtest::RecordingServer service;
+  const std::string token = "api-0123456789abcdef", secret = "whsec-s3cr3t/&<value>", writeKey = "wk-9f8e7d6c5b";
+  for (bool oauth : {false, true}) {
+    SCOPED_TRACE(oauth ? "oauth" : "access token");
+    auto [client, err] = newClient(token, service.baseURL(), oauth);
+    ASSERT_FALSE(err);
+    const std::string echo = token + " " + secret + " " + writeKey + " " + qvapi::Any(secret).dump();
+    const std::string json = qvapi::Any{{"code", echo}, {"message", "bad key: " + echo}}.dump();
+    struct Case {
+      const char* name;
+      qvtest::CannedReply reply;
+      std::vector<std::string> sent;  // the credentials the request carried
+      std::function<qvapi::error()> call;
+    } cases[] = {
+        {"400 echoing the token",
+         {400, json},
+         {token},
+         [&] { return client->qv->ProjectsApi.GetProject(client->ctx, "p").err; }},
+        {"400 echoing a webhook's secret",
+         {400, json},
+         {token, "whsec-s3cr3t"},
+         [&] {
+           qvapi::WebhookBody body;
+           body.Url = "https://hooks.test/x";
+           body.Secret = secret;
+           return client->qv->WebhooksApi.PostWebhook(client->ctx, body).err;
+         }},
+        {"400 echoing a patched write key",
+         {400, json},
+         {token, "whsec-s3cr3t", writeKey},
+         [&] {
+           std::vector<qvapi::PatchOperation> patch = {patchReplace("/config", qvapi::Any{{"writeKey", writeKey}}),
+                                                       patchReplace("/secret", secret)};
+           return client->qv->DataExportDestinationsApi.PatchDestination(client->ctx, "p", "e", "d", patch).err;
+         }},
+        {"an HTML 200",
+         {200, "<html><body>token " + echo + "</body></html>", "text/html"},
+         {token, "whsec-s3cr3t"},
+         [&] {
+           qvapi::WebhookBody body;
+           body.Url = "https://hooks.test/x";
+           body.Secret = secret;
+           return client->qv->WebhooksApi.PostWebhook(client->ctx, body).err;
+         }},
+    };
+    for (const auto& c : cases) {
+      service.enqueue(c.reply);
+      const std::string text = handleQvapiErr(c.call()).Error();
+      EXPECT_NE(text.find("****"), std::string::npos) << c.name << ": " << text;
+      for (const std::string& credential : c.sent)
+        EXPECT_EQ(text.find(credential), std::string::npos) << c.name << ": " << text;
+    }
+  }
 }
 
 TEST(Helper, NotFoundNeedsAResponse) {

@@ -4,6 +4,6 @@
 
 namespace plugin {
 
-std::string quote(const std::string& s) { return gotext::quote(s); }
+std::string quote(const std::string& s) { return gotext::quoteShort(s); }
 
 }  // namespace plugin

@@ -42,7 +42,7 @@ inline bool hasError(const Diagnostics& d) {
   return false;
 }
 
-// Go's %q of a text (one implementation: gotext::quote).
+// Go's %q of a text for messages (one implementation: gotext::quoteShort, which cuts a huge one).
 std::string quote(const std::string& s);
 
 }  // namespace plugin

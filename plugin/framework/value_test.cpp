@@ -133,6 +133,39 @@ TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {
   EXPECT_EQ(out.asDouble(), 18446744073709551615.0);
 }
 
+// Host values nested far deeper than any schema: each decode ends in an error, never in a
+// stack overflow (msgpack's own reader and the walks over the value are bounded).
+TEST(Codecs, DeepValuesAreRefused) {
+  Type deepType = Type::String();
+  for (int i = 0; i < 70; ++i) deepType = Type::List(deepType);
+  const std::string deepMsgpack = std::string(70, '\x91') + "\xa1x";
+  struct Case {
+    const char* name;
+    Type type;
+    std::string msgpack, json;
+  } cases[] = {
+      {"a million arrays for a string", Type::String(), std::string(1 << 20, '\x91'),
+       std::string(1 << 20, '[') + std::string(1 << 20, ']')},
+      {"a million maps for an object", Type::Object({{"a", Type::String()}}),
+       [] {
+         std::string m;
+         for (int i = 0; i < (1 << 18); ++i) m += "\x81\xa1\x61";
+         return m + "\xc0";
+       }(),
+       [] {
+         std::string j;
+         for (int i = 0; i < (1 << 18); ++i) j += "{\"a\":";
+         return j + "null" + std::string(1 << 18, '}');
+       }()},
+      {"a list type 70 deep", deepType, deepMsgpack, std::string(70, '[') + "\"x\"" + std::string(70, ']')},
+  };
+  for (const auto& c : cases) {
+    Value out;
+    EXPECT_TRUE(decodeMsgpack(c.msgpack, c.type, out).has_value()) << c.name;
+    EXPECT_TRUE(decodeJson(c.json, c.type, out).has_value()) << c.name;
+  }
+}
+
 TEST(SetHash, IsCrc32AndListsByDecimalText) {
   EXPECT_EQ(hashString("a"), 3904355907);  // CRC-32 of "a"
   Schema tags;

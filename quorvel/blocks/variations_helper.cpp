@@ -7,6 +7,7 @@
 
 #include "api-client/gofmt.h"
 #include "api-client/json_text.h"
+#include "api-client/record.h"
 #include "gotext/shortest.h"
 #include "plugin/framework/diagnostics.h"
 #include "plugin/framework/resource.h"
@@ -85,6 +86,8 @@ std::string readerError(const std::exception& e) {
 
 // Parses one JSON value with every number read as a double.
 std::pair<qvapi::Any, plugin::Error> parseJson(std::string_view text) {
+  if (qvapi::jsonNestedDeeper(text, qvapi::kMaxJsonValueDepth))
+    return {nullptr, qvapi::Sprintf("it nests arrays and objects more than %d levels deep", qvapi::kMaxJsonValueDepth)};
   try {
     return {qvapi::toGenericTree(qvapi::JsonIn::parse(text)), std::nullopt};
   } catch (const std::exception& e) {
@@ -236,7 +239,7 @@ std::pair<std::string, plugin::Error> normalizeJson(std::string_view text) {
 
 std::string normalizeVariationValue(const Value& value) {
   const std::string& text = value.asString();
-  if (text.empty()) return text;
+  if (text.empty() || qvapi::jsonNestedDeeper(text, qvapi::kMaxJsonValueDepth)) return text;
   // Most values are no JSON (every string variation's): the parser is asked not to throw, as
   // unwinding once per variation on every plan cost more than the rest of the plan.
   auto parsed = qvapi::JsonIn::parse(text, nullptr, /*allow_exceptions=*/false);
