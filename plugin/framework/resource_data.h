@@ -31,6 +31,7 @@ class ResourceData {
 
   std::string getString(const std::string& key) const { return get(key).asString(); }
   int64_t getInt(const std::string& key) const { return get(key).asInt(); }
+  double getFloat(const std::string& key) const { return get(key).asDouble(); }
   bool getBool(const std::string& key) const { return get(key).asBool(); }
   Value::List getList(const std::string& key) const { return get(key).asList(); }
 
