@@ -11,9 +11,10 @@ namespace quorvel {
 namespace {
 
 void addRollout(std::vector<VariationReference>& out, const std::string& env, const std::string& prefix,
-                const qvapi::Rollout& rollout) {
+                const qvapi::Rollout& rollout, bool on) {
   for (const auto& wv : rollout.Variations) {
-    out.push_back({env, qvapi::Sprintf("%s.rollout_weights.%d", prefix, wv.Variation), wv.Variation, wv.Weight > 0});
+    out.push_back(
+        {env, qvapi::Sprintf("%s.rollout_weights.%d", prefix, wv.Variation), wv.Variation, on && wv.Weight > 0});
   }
 }
 
@@ -73,23 +74,26 @@ plugin::Diagnostics variationIndexDiagnostics(const plugin::Value& planned, size
 std::vector<VariationReference> variationReferences(const qvapi::FeatureFlag& flag) {
   std::vector<VariationReference> out;
   for (const auto& [env, config] : flag.Environments) {
-    out.push_back({env, "off_variation", config.OffVariation, true});
+    // Targeting off serves the off variation alone; on, the off variation serves only when a
+    // prerequisite fails.
+    const bool on = config.On;
+    out.push_back({env, "off_variation", config.OffVariation, !on || !config.Prerequisites.empty()});
     if (config.Fallthrough_) {
       if (config.Fallthrough_->Rollout)
-        addRollout(out, env, "flag_fallthrough.0", *config.Fallthrough_->Rollout);
+        addRollout(out, env, "flag_fallthrough.0", *config.Fallthrough_->Rollout, on);
       else
-        out.push_back({env, "flag_fallthrough.0.variation", config.Fallthrough_->Variation, true});
+        out.push_back({env, "flag_fallthrough.0.variation", config.Fallthrough_->Variation, on});
     }
     for (size_t i = 0; i < config.Rules.size(); ++i) {
       const qvapi::Rule& r = config.Rules[i];
       const std::string prefix = qvapi::Sprintf("rules.%d", i);
       if (r.Rollout)
-        addRollout(out, env, prefix, *r.Rollout);
+        addRollout(out, env, prefix, *r.Rollout, on);
       else
-        out.push_back({env, prefix + ".variation", r.Variation, true});
+        out.push_back({env, prefix + ".variation", r.Variation, on});
     }
     for (const auto& t : config.Targets) {
-      out.push_back({env, qvapi::Sprintf("user_targets.%d", t.Variation), t.Variation, !t.Values.empty()});
+      out.push_back({env, qvapi::Sprintf("user_targets.%d", t.Variation), t.Variation, on && !t.Values.empty()});
     }
   }
   return out;
@@ -139,15 +143,22 @@ plugin::Diagnostics variationChangeDiagnostics(const std::string& flagId, const 
     const auto priorNow = indexOf(planned, prior[i]);
     const auto plannedBefore = indexOf(prior, planned[i]);
     if (!priorNow && !plannedBefore) continue;
-    const std::string where = priorNow ? qvapi::Sprintf("now variation %d", *priorNow) : "no longer a variation";
-    movedLines += qvapi::Sprintf("\n  environment %q: %s is %d, which would serve %q instead of %q (%s)", r.environment,
-                                 r.attribute, r.index, planned[i], prior[i], where);
+    // Only what holds whatever else the plan changes: what the service names and serves now, and
+    // what that index means after this change (the plan may also change the index named).
+    const std::string where = priorNow ? qvapi::Sprintf("%q is variation %d then", prior[i], *priorNow)
+                                       : qvapi::Sprintf("%q is gone", prior[i]);
+    movedLines += qvapi::Sprintf(
+        "\n  environment %q: %s is %d on the service, serving %q now; after this change index %d "
+        "is %q (%s)",
+        r.environment, r.attribute, r.index, prior[i], r.index, planned[i], where);
   }
   if (!movedLines.empty()) {
     plugin::Diagnostic d = plugin::warningDiag(
         qvapi::Sprintf("Variations of flag %q move to other indexes while environments serve them", flagId), path);
-    d.detail = "After this change these environments serve another value than before:" + movedLines +
-               "\n\nAdd new values at the end of the list to keep every index. " + kSafeOrder;
+    d.detail =
+        "These environments serve a variation by an index that will hold another value; unless this plan "
+        "also changes the index they name, they serve that other value after it:" +
+        movedLines + "\n\nAdd new values at the end of the list to keep every index. " + kSafeOrder;
     out.push_back(std::move(d));
   }
   return out;

@@ -7,13 +7,15 @@
 namespace quorvel {
 namespace {
 
-// Two environments: production names index 1 by a rule and 2 as off variation and by a target;
-// staging serves a rollout over 0 and 1 (2 at weight 0) and has an empty target at 2.
+// Three environments: production (on) names index 1 by a rule and 2 as off variation and by a
+// target; staging (on) serves a rollout over 0 and 1 (2 at weight 0) and has an empty target at 2;
+// dev's targeting is off: it serves its off variation 1 alone, not its fallthrough 2.
 const char* kFlag = R"({"key": "f", "environments": {
-  "staging": {"offVariation": 0, "fallthrough": {"rollout": {"variations": [
+  "dev": {"on": false, "offVariation": 1, "fallthrough": {"variation": 2}},
+  "staging": {"on": true, "offVariation": 0, "fallthrough": {"rollout": {"variations": [
       {"variation": 0, "weight": 50000}, {"variation": 1, "weight": 50000}, {"variation": 2, "weight": 0}]}},
     "targets": [{"variation": 2, "values": []}]},
-  "production": {"offVariation": 2, "fallthrough": {"variation": 0},
+  "production": {"on": true, "offVariation": 2, "fallthrough": {"variation": 0},
     "rules": [{"variation": 1, "clauses": []}, {"rollout": {"variations": [{"variation": 0, "weight": 100000}]}}],
     "targets": [{"variation": 2, "values": ["bob"]}]}}})";
 
@@ -27,12 +29,14 @@ std::vector<std::string> texts(const std::vector<VariationReference>& refs) {
 TEST(VariationReferences, EveryIndexAnEnvironmentNames) {
   auto refs = variationReferences(testing::fromWire<qvapi::FeatureFlag>(kFlag));
   EXPECT_EQ(texts(refs), (std::vector<std::string>{
-                             "production off_variation 2",
+                             "dev off_variation 1",
+                             "dev flag_fallthrough.0.variation 2 idle",
+                             "production off_variation 2 idle",
                              "production flag_fallthrough.0.variation 0",
                              "production rules.0.variation 1",
                              "production rules.1.rollout_weights.0 0",
                              "production user_targets.2 2",
-                             "staging off_variation 0",
+                             "staging off_variation 0 idle",
                              "staging flag_fallthrough.0.rollout_weights.0 0",
                              "staging flag_fallthrough.0.rollout_weights.1 1",
                              "staging flag_fallthrough.0.rollout_weights.2 2 idle",
@@ -59,13 +63,15 @@ TEST(VariationReferences, ChangesThatMoveOrRemoveNamedIndexes) {
        {"a", "b", "c"},
        {"a", "x", "b", "c"},
        {S::Warning},
-       {"environment \"production\": rules.0.variation is 1, which would serve \"x\" instead of \"b\" (now variation "
-        "2)",
-        "environment \"production\": off_variation is 2, which would serve \"b\" instead of \"c\" (now variation 3)",
+       {"environment \"production\": rules.0.variation is 1 on the service, serving \"b\" now; after this change "
+        "index 1 is \"x\" (\"b\" is variation 2 then)",
+        "environment \"dev\": off_variation is 1 on the service, serving \"b\" now",
         "environment \"production\": user_targets.2 is 2",
-        "environment \"staging\": flag_fallthrough.0.rollout_weights.1 is 1"},
-       // A zero weight and a target without users serve nothing.
-       {"rollout_weights.2", "staging\": user_targets"}},
+        "environment \"staging\": flag_fallthrough.0.rollout_weights.1 is 1",
+        "unless this plan also changes the index they name"},
+       // A zero weight, a target without users, the off variation of targeting that is on and the
+       // fallthrough of targeting that is off serve nothing.
+       {"rollout_weights.2", "staging\": user_targets", "off_variation is 2", "dev\": flag_fallthrough"}},
       {"last removed while named",
        {"a", "b", "c"},
        {"a", "b"},
@@ -79,7 +85,7 @@ TEST(VariationReferences, ChangesThatMoveOrRemoveNamedIndexes) {
        {"a", "c"},
        {S::Error, S::Warning},
        {"off_variation is 2",
-        "rules.0.variation is 1, which would serve \"c\" instead of \"b\" (no longer a variation)"},
+        "rules.0.variation is 1 on the service, serving \"b\" now; after this change index 1 is \"c\" (\"b\" is gone)"},
        {}},
   };
   for (const auto& c : cases) {

@@ -296,11 +296,55 @@ plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::M
   return resourceFeatureFlagRead(d, meta);
 }
 
+// The flags whose targeting names `key` as a prerequisite, as "flag \"a\" in environment \"prod\"".
+static std::pair<std::vector<std::string>, plugin::Error> prerequisiteOf(const Client& c, const std::string& projectKey,
+                                                                         const std::string& key) {
+  qvapi::GetFeatureFlagsOpts opts;
+  opts.Summary = false;
+  auto [list, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlags(c.ctx, projectKey, &opts);
+  if (isStatusNotFound(resp)) return {};  // the project is gone, and its flags with it
+  if (err) return {{}, handleQvapiErr(err).Error()};
+  std::vector<std::string> named;
+  for (const auto& f : list.Items) {
+    if (f.Key == key) continue;
+    for (const auto& [env, config] : f.Environments)
+      for (const auto& p : config.Prerequisites)
+        if (p.Key == key) named.push_back(qvapi::Sprintf("flag %q in environment %q", f.Key, env));
+  }
+  return {named, std::nullopt};
+}
+
 plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   if (d.getBool("archive_on_destroy")) return archiveOnDestroy(d, c, projectKey, key);
+  // A flag still named as a prerequisite is taken as one the service does not let go: deleted, it
+  // would leave the others' targeting naming no flag, which the service then refuses to update.
+  // The same apply may be removing those names in parallel (a flag retired), so wait for that.
+  for (int pauses = 0;; ++pauses) {
+    auto [named, namedErr] = prerequisiteOf(c, projectKey, key);
+    if (namedErr) {
+      return qvapi::Sprintf(
+          "failed to delete flag %q from project %q: cannot tell which flags name it as a "
+          "prerequisite: %s",
+          key, projectKey, *namedErr);
+    }
+    if (named.empty()) break;
+    if (pauses == 10) {
+      std::string which;
+      for (const auto& n : named) which += "\n  " + n;
+      return qvapi::Sprintf(
+          "flag %q in project %q is still a prerequisite of:%s\nso it is not deleted: their targeting would name no "
+          "flag, and the service refuses to update such targeting.\n\nRemove it from those prerequisites first "
+          "and apply, then delete the flag; or name it there as quorvel_feature_flag.<name>.key, so the host "
+          "updates them before it deletes the flag.",
+          key, projectKey, which);
+    }
+    qvapi::logLine(qvapi::Sprintf("[DEBUG] flag %q is still a prerequisite of %d; waiting before deleting it", key,
+                                  static_cast<int64_t>(named.size())));
+    randomRetrySleep(c.ctx);
+  }
   auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
   if (deleteGone(d, resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
   if (err) return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));

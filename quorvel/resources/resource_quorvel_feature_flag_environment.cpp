@@ -238,6 +238,7 @@ plugin::Resource resourceFeatureFlagEnvironment() {
     plugin::Diagnostics out = rulesDiagnostics(planned.get("rules"));
     plugin::Diagnostics fallthrough = fallthroughDiagnostics(planned.get("flag_fallthrough"));
     out.insert(out.end(), fallthrough.begin(), fallthrough.end());
+    if (plugin::hasError(out)) return out;  // refused already: no need to ask the service
     plugin::Diagnostics indexes = variationIndexCheck(prior, planned, meta);
     out.insert(out.end(), indexes.begin(), indexes.end());
     return out;

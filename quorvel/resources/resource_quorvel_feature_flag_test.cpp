@@ -199,6 +199,7 @@ TEST_F(FlagLifecycle, GoneOnReadExistsAndDelete) {
   EXPECT_FALSE(exists);
   EXPECT_EQ(existsErr.value_or(""),
             R"(failed to check if flag "f" exists in project "p": dial tcp 127.0.0.1:1: connect: connection refused)");
+  service_->reply(404, R"({"code":"not_found"})");  // the project's flags, for prerequisites that name it
   service_->reply(404, R"({"code":"not_found"})");
   EXPECT_FALSE(resourceFeatureFlag().del(d, meta_));
   service_->reply(404, R"({"code":"not_found"})");
