@@ -17,6 +17,10 @@ const Schema* mirrored(const SchemaMap& schema, const std::string& name) {
   return it == schema.end() ? nullptr : &it->second;
 }
 
+bool refused(const ValidateFunc& rule, const Value& v, const std::string& path) {
+  return rule && !rule(v, path).errors.empty();
+}
+
 std::vector<std::string> split(const std::string& id) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -45,8 +49,11 @@ Value identityOf(const Identity& identity, const Value& state) {
   std::vector<std::string> parts;
   if (id.kind() == Value::Kind::String) parts = split(id.asString());
   const bool whole = parts.size() == identity.attributes.size();
-  for (size_t i = 0; i < identity.attributes.size(); ++i)
-    out[identity.attributes[i].name] = whole && !parts[i].empty() ? Value::string(parts[i]) : Value::null();
+  for (size_t i = 0; i < identity.attributes.size(); ++i) {
+    const IdentityAttribute& a = identity.attributes[i];
+    Value part = whole && !parts[i].empty() ? Value::string(parts[i]) : Value::null();
+    out[a.name] = part.isNull() || refused(a.validate, part, a.name) ? Value::null() : std::move(part);
+  }
   return Value::object(std::move(out));
 }
 
@@ -81,8 +88,9 @@ std::pair<std::string, Diagnostics> importIdOf(const Identity& identity, const S
     }
     id += text;
     const Schema* s = mirrored(schema, a.name);
-    if (!s || !s->validateFunc) continue;
-    for (const auto& e : s->validateFunc(v, a.name).errors) fail(quote(text) + ": " + e);
+    const ValidateFunc& rule = a.validate ? a.validate : s ? s->validateFunc : a.validate;
+    if (!rule) continue;
+    for (const auto& e : rule(v, a.name).errors) fail(quote(text) + ": " + e);
   }
   return {id, diags};
 }

@@ -20,6 +20,9 @@ struct IdentityAttribute {
   std::string name;
   std::string description;
   bool optionalForImport = false;  // otherwise required for an import by identity
+  // The form of a value, where the state has no attribute of this name whose rule says it (an
+  // `id`): a part of another form is no identity yet (a create not confirmed holds a placeholder).
+  ValidateFunc validate;
 };
 
 // The attributes in the order of the resource ID's parts: the ID joins their values with "/", so
@@ -35,14 +38,16 @@ struct Identity {
 Type identityType(const Identity& identity);
 
 // The identity of a state (null for a null state): its ID's parts; unknown ones while the ID is
-// unknown (a plan for a new object); null ones while the state holds no ID of that form yet.
+// unknown (a plan for a new object); null ones while the state holds no ID of that form yet, and
+// for a part the attribute's `validate` refuses.
 Value identityOf(const Identity& identity, const Value& state);
 
 // True when every attribute holds a known, non-null value.
 bool identityComplete(const Value& identity);
 
-// The import ID an identity names. Each value goes through the rule of the state attribute of its
-// name, if any, and may not hold the separator; errors name the attribute at fault.
+// The import ID an identity names. Each value goes through the attribute's `validate` or the rule
+// of the state attribute of its name, if any, and may not hold the separator; errors name the
+// attribute at fault.
 std::pair<std::string, Diagnostics> importIdOf(const Identity& identity, const SchemaMap& schema, const Value& given);
 
 // Where a state disagrees with the identity its ID gives: the declaration is wrong (for example

@@ -42,6 +42,21 @@ TEST(Identity, FollowsFromTheIdParts) {
   EXPECT_TRUE(identityOf(kSegment, Value::null()).isNull());
 }
 
+// A create not yet confirmed holds a placeholder ID; it names nothing, so its identity is not known
+// yet (and the next refresh that finds the object gives one without an identity change).
+TEST(Identity, AnIdPartOfAnotherFormIsNoIdentityYet) {
+  const Identity hook{.attributes = {{"id", "the webhook", false, [](const Value& v, const std::string&) {
+                                        ValidateResult r;
+                                        if (v.asString().size() != 4) r.errors.push_back("must be 4 characters");
+                                        return r;
+                                      }}}};
+  EXPECT_EQ(identityOf(hook, Value::object({{"id", str("unconfirmed-create")}})), ident({{"id", Value()}}));
+  EXPECT_EQ(identityOf(hook, Value::object({{"id", str("a1b2")}})), ident({{"id", str("a1b2")}}));
+  auto [id, diags] = importIdOf(hook, {}, ident({{"id", str("unconfirmed-create")}}));
+  ASSERT_EQ(diags.size(), 1u);
+  EXPECT_EQ(diags[0].summary, "Invalid identity: attribute \"id\" \"unconfirmed-create\": must be 4 characters");
+}
+
 TEST(Identity, AStateThatDisagreesShowsAWrongDeclaration) {
   SchemaMap schema{{"project_key", Schema{}}, {"env_key", Schema{}}, {"key", Schema{}}};
   const Value state = Value::object(

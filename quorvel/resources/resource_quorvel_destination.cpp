@@ -109,9 +109,10 @@ plugin::Resource resourceDestination() {
   r.update = resourceDestinationUpdate;
   r.del = resourceDestinationDelete;
   r.exists = resourceDestinationExists;
-  r.identity = {.attributes = {{"project_key", "The key of the destination's project"},
-                               {"env_key", "The key of the destination's environment"},
-                               {"id", "The destination's ID on the service"}}};
+  r.identity = {
+      .attributes = {{"project_key", "The key of the destination's project"},
+                     {"env_key", "The key of the destination's environment"},
+                     {"id", "The destination's ID on the service (24 hexadecimal digits)", false, validateID()}}};
   r.importer = resourceDestinationImport;
   r.validateResource = destinationConfigDiagnostics;
   return r;

@@ -49,7 +49,7 @@ plugin::Resource resourceTeamMember() {
   r.update = resourceTeamMemberUpdate;
   r.del = resourceTeamMemberDelete;
   r.exists = resourceTeamMemberExists;
-  r.identity = {.attributes = {{"id", "The member's ID on the service (24 hexadecimal digits)"}}};
+  r.identity = {.attributes = {{"id", "The member's ID on the service (24 hexadecimal digits)", false, validateID()}}};
   r.importer = resourceTeamMemberImport;
   return r;
 }

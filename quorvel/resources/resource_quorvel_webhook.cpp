@@ -75,7 +75,7 @@ plugin::Resource resourceWebhook() {
   r.update = resourceWebhookUpdate;
   r.del = resourceWebhookDelete;
   r.exists = resourceWebhookExists;
-  r.identity = {.attributes = {{"id", "The webhook's ID on the service (24 hexadecimal digits)"}}};
+  r.identity = {.attributes = {{"id", "The webhook's ID on the service (24 hexadecimal digits)", false, validateID()}}};
   r.importer = resourceWebhookImport;
   r.validateResource = [](const plugin::Value& config) {
     return policyStatementsDiagnostics(config, "policy_statements");
