@@ -1,6 +1,7 @@
 #include "build_record.h"
 
 #include <curl/curl.h>
+#include <gnu/libc-version.h>
 #include <google/protobuf/stubs/common.h>
 #include <grpcpp/grpcpp.h>
 #include <openssl/crypto.h>
@@ -23,7 +24,12 @@ std::string buildRecordLine() {
   return std::string("[DEBUG] terraform-provider-quorvel ") + QUORVEL_VERSION + " built with libcurl " + curl->version +
          " (" + QUORVEL_RECORD_CURL + "), OpenSSL " + OpenSSL_version(OPENSSL_VERSION_STRING) + " (" +
          QUORVEL_RECORD_OPENSSL + "), gRPC " + grpc::Version() + " (" + QUORVEL_RECORD_GRPC + "), protobuf " +
-         protobufVersion() + " (" + QUORVEL_RECORD_PROTOBUF + ")";
+         protobufVersion() + " (" + QUORVEL_RECORD_PROTOBUF + "), glibc " + gnu_get_libc_version() +
+#ifdef QUORVEL_FULLY_STATIC
+         " (static: no floor on the machine's C library)";
+#else
+         " (shared: the machine's)";
+#endif
 }
 
 }  // namespace quorvel

@@ -50,6 +50,7 @@ function(quorvel_static_runtime target)
     set_target_properties(${target} PROPERTIES QUORVEL_STATIC_RUNTIME ON)
     if(QUORVEL_STATIC_GRPC AND QUORVEL_CURL_ARES AND QUORVEL_LIBC_ARCHIVE)
       target_link_options(${target} PRIVATE -static)
+      target_compile_definitions(${target} PRIVATE QUORVEL_FULLY_STATIC)  # for the build record
       message(STATUS "plug-in binary: fully static (no dynamic section)")
     elseif(QUORVEL_RELEASE)
       message(FATAL_ERROR "QUORVEL_RELEASE: the plug-in cannot link fully static: it needs gRPC's archives, a "

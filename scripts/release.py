@@ -301,6 +301,8 @@ def main(argv=None):
                 dynamic = [n for n in ("libcurl", "OpenSSL", "gRPC", "protobuf") if record[n]["linkage"] != "static"]
                 if dynamic:
                     raise ReleaseError("%s records %s as not linked in" % (binary, ", ".join(dynamic)))
+                if "(static: no floor on the machine's C library)" not in record_line:
+                    raise ReleaseError("%s records its C library as not linked in" % binary)
                 log("%s: handshake %s" % (platform, handshake.rsplit("|", 1)[0] + "|..."))
                 log("%s: %s" % (platform, record_line[record_line.index("[DEBUG]"):]))
                 check_debian(record, args.debian_check)

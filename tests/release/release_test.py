@@ -156,6 +156,7 @@ class Package(unittest.TestCase):
         self.assertRegex(handshake, r"^1\|5\|unix\|")
         parsed = release.parse_record(record)
         self.assertEqual(parsed["version"], self.v)
+        self.assertRegex(record, r", glibc \d+\.\d+ \(static: no floor on the machine's C library\)$")
         for part in ("libcurl", "OpenSSL", "gRPC", "protobuf"):
             self.assertEqual(parsed[part]["linkage"], "static", record)
             self.assertRegex(parsed[part]["version"], r"^\d+\.\d+\.\d+$", record)
