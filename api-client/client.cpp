@@ -1,6 +1,8 @@
 #include "api-client/client.h"
 
 #include <openssl/evp.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <cctype>
@@ -503,14 +505,57 @@ error undecodableReply(const Response& resp, const error& why) {
                     "): " + bodyExcerpt(resp.Body, resp.Header.Get("Content-Type"), resp.Credentials));
 }
 
+namespace {
+
+// The string value of one top-level member of an object, found by RapidJSON's iterative reader:
+// a record holds variation values of any depth, and no recursion may follow them.
+struct TopLevelMember : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TopLevelMember> {
+  std::string_view name;
+  int depth = 0;
+  bool isRootObject = false, atName = false;
+  std::optional<std::string> value;
+
+  bool Default() {
+    atName = false;
+    return true;
+  }
+  bool String(const char* s, rapidjson::SizeType len, bool) {
+    if (atName) value = std::string(s, len);
+    atName = false;
+    return true;
+  }
+  bool Key(const char* s, rapidjson::SizeType len, bool) {
+    atName = depth == 1 && std::string_view(s, len) == name;
+    return true;
+  }
+  bool StartObject() {
+    if (depth++ == 0) isRootObject = true;
+    atName = false;
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) { return --depth, true; }
+  bool StartArray() {
+    ++depth;
+    atName = false;
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) { return --depth, true; }
+};
+
+std::optional<std::string> topLevelString(std::string_view json, std::string_view name) {
+  TopLevelMember h;
+  h.name = name;
+  rapidjson::MemoryStream ms(json.data(), json.size());
+  rapidjson::Reader reader;
+  if (reader.Parse<rapidjson::kParseIterativeFlag>(ms, h).IsError() || !h.isRootObject) return std::nullopt;
+  return h.value;
+}
+
+}  // namespace
+
 error notTheObjectAskedFor(const Response& resp, std::string_view decoded, const char* names,
                            const std::string& asked) {
-  JsonTape tape;
-  std::optional<std::string> named;
-  if (tape.read(decoded) && tape.root().is_object())
-    tape.root().forEachMember([&](std::string_view key, JsonNode v) {
-      if (key == names && v.kind() == JsonKind::String) named = std::string(v.str());
-    });
+  const std::optional<std::string> named = topLevelString(decoded, names);
   if (named == asked) return {};
   std::string why = named ? Sprintf("it names %s %q, not %q", names, *named, asked)
                           : Sprintf("it names no %s; %q was asked for", names, asked);
