@@ -324,7 +324,8 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
   Plan plan = plugin::planResourceChange(*t->schema, p, configured);
   res.planned = encodeMsgpack(plan.planned, t->type);
   res.requiresReplace = std::move(plan.requiresReplace);
-  if (t->resource->planCheck) planCheck(*t->resource, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
+  if (t->resource->planCheck)
+    planCheck(*t->resource, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
   return res;
 }
 
