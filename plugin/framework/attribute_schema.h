@@ -60,6 +60,9 @@ struct Schema {
   bool writeOnly = false;
   // Top-level attributes that may not be configured together with this one.
   std::vector<std::string> conflictsWith;
+  // Left out, null rather than the zero value: where the zero value means something of its own
+  // (variation 0 is the first variation), and null what does not apply.
+  bool nullWhenLeftOut = false;
 
   // True when the host sees this attribute as a nested block rather than an attribute.
   bool isBlock() const;

@@ -22,7 +22,9 @@ enum class Form {
 
 // An optional attribute the configuration leaves out holds its type's zero value on the service,
 // so plan and state record that value; computed ones are the service's to fill, write-only ones never kept.
-inline bool leftOutIsZero(const Schema& s) { return s.optional && !s.required && !s.computed && !s.writeOnly; }
+inline bool leftOutIsZero(const Schema& s) {
+  return s.optional && !s.required && !s.computed && !s.writeOnly && !s.nullWhenLeftOut;
+}
 
 // Fails with a message (prefixed by the attribute path) when the value does not fit the schema.
 std::optional<std::string> normalize(Form form, const Schema& s, const Value& in, Value& out);

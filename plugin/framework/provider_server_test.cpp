@@ -119,8 +119,8 @@ TEST(ProviderServerUpgrade, RunsEachUpgraderFromTheStoredVersion) {
 }
 
 // States written by 1.2.1 kept null where the service held an optional attribute's zero value;
-// at the same schema version they upgrade to what apply and read now write, so the first
-// refresh after the update shows nothing changed outside.
+// at the same schema version they upgrade to what apply and read now write (block members too), so the first refresh
+// after the update shows nothing changed outside.
 TEST(ProviderServerUpgrade, NullsOfEarlierStatesBecomeTheZeroValuesReadWrites) {
   Provider p;
   Resource r;

@@ -24,7 +24,8 @@ Schema fallthroughSchema() {
                            .optional = true,
                            .description = "The index of the variation served when no rollout is given "
                                           "(0 is the first)",
-                           .validateFunc = plugin::intAtLeastRule(0)}},
+                           .validateFunc = plugin::intAtLeastRule(0),
+                           .nullWhenLeftOut = true}},
   };
   return Schema{.type = ValueType::List,
                 .optional = true,

@@ -59,6 +59,32 @@ TEST(Fallthrough, FromWireToResourceData) {
   }
 }
 
+// A block left out is sent as variation 0, and compared with that on read: it stays empty while
+// the service serves variation 0 and holds whatever else the service serves.
+TEST(Fallthrough, ReadBackAgainstWhatALeftOutBlockSends) {
+  struct Case {
+    const char* name;
+    const char* state;  // the block in the state before the read
+    const char* json;   // the service's fallthrough; nullptr: none in the reply
+    const char* want;
+  } cases[] = {
+      {"left out, the service serves variation 0", "[]", R"({"variation":0})", "[]"},
+      {"left out, changed on the service", "[]", R"({"variation":1})", R"([{"variation": 1}])"},
+      {"left out, a rollout on the service", "[]", R"({"rollout":{"variations":[{"weight":100000}]}})",
+       R"([{"rollout_weights": [100000]}])"},
+      {"configured variation 0 is read back", R"([{"variation": 0}])", R"({"variation":0})", R"([{"variation": 0}])"},
+      {"no fallthrough in the reply", R"([{"variation": 2}])", nullptr, R"([{"variation": 2}])"},
+  };
+  for (const auto& c : cases) {
+    testing::BlockData data({{"flag_fallthrough", fallthroughSchema()}}, {{"flag_fallthrough", cfg(c.state)}});
+    std::optional<qvapi::ModelFallthrough> served;
+    if (c.json) served = testing::fromWire<qvapi::ModelFallthrough>(c.json);
+    fallthroughIntoResourceData(data.d(), served, 2);
+    testing::BlockData want({{"flag_fallthrough", fallthroughSchema()}}, {{"flag_fallthrough", cfg(c.want)}});
+    EXPECT_EQ(data.d().get("flag_fallthrough"), want.d().get("flag_fallthrough")) << c.name;
+  }
+}
+
 TEST(Fallthrough, PercentRolloutDecidedByFirstElementWithWeights) {
   EXPECT_FALSE(isPercentRollout(cfg("[]")));
   EXPECT_FALSE(isPercentRollout(cfg(R"([{"variation": 1}])")));

@@ -22,7 +22,8 @@ Schema rulesSchema() {
                            .optional = true,
                            .description = "The index of the variation served when the rule matches and no "
                                           "rollout is given (0 is the first)",
-                           .validateFunc = plugin::intAtLeastRule(0)}},
+                           .validateFunc = plugin::intAtLeastRule(0),
+                           .nullWhenLeftOut = true}},
       {"rollout_weights", rolloutSchema()},
       {"bucket_by", Schema{.type = ValueType::String,
                            .optional = true,

@@ -33,7 +33,7 @@ resource "quorvel_feature_flag" "edge_json" {
   }
 }
 
-# A string that parses as JSON is normalised too: " 42" is sent and kept as "42".
+# A string that parses as JSON is still a string: " 42" is sent and kept as written.
 resource "quorvel_feature_flag" "edge_string" {
   project_key    = "shop"
   key            = "edge-string"
