@@ -67,6 +67,19 @@ std::pair<std::string, plugin::Error> checkApiHost(std::string host) {
   return {host, std::nullopt};
 }
 
+void configureTransport(Client& c, const plugin::ResourceData& d) {
+  auto seconds = [&](const char* name, int fallback) {
+    const plugin::Value v = d.get(name);
+    return std::chrono::seconds(v.isNull() || v.isUnknown() ? fallback : v.asInt());
+  };
+  qvapi::RetryPolicy policy;
+  policy.MaxTotalWait = seconds("max_retry_wait_seconds", kDefaultMaxRetryWaitSeconds);
+  policy.WaitSetting = "max_retry_wait_seconds";
+  qvapi::Timeouts timeouts;
+  timeouts.Deadline = seconds("request_timeout_seconds", kDefaultRequestTimeoutSeconds);
+  c.qv->cfg->HTTPClient = std::make_shared<qvapi::HTTPClient>(std::move(policy), timeouts);
+}
+
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d) {
   auto [apiHost, hostErr] = checkApiHost(d.getString("api_host"));
   if (hostErr) return {plugin::Meta{}, hostErr};
@@ -81,6 +94,7 @@ std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d
     return {plugin::Meta{}, "either an " + plugin::quote("access_token") + " or " + plugin::quote("oauth_token") +
                                 " must be specified."};
   if (built.second) return {plugin::Meta{}, built.second};
+  configureTransport(*built.first, d);
   return {plugin::Meta{std::shared_ptr<const Client>(built.first)}, std::nullopt};
 }
 

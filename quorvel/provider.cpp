@@ -1,6 +1,7 @@
 #include "quorvel/provider.h"
 
 #include "plugin/framework/registration.h"
+#include "plugin/framework/rules.h"
 #include "quorvel/config.h"
 #include "quorvel/functions/functions.h"
 
@@ -24,6 +25,24 @@ plugin::Provider Provider() {
                      .optional = true,
                      .defaultFunc = plugin::envDefaultFunc("QUORVEL_API_HOST", plugin::Value::string(kPublicHost)),
                      .description = std::string("The Quorvel host address, e.g. ") + kPublicHost};
+  p.schema["max_retry_wait_seconds"] = plugin::Schema{
+      .type = plugin::ValueType::Int,
+      .optional = true,
+      .description =
+          "How long a request that keeps failing (5xx, 429, a dropped or stalled connection) is retried, "
+          "in seconds, attempts and pauses together; 0 retries nothing. Default: " +
+          std::to_string(kDefaultMaxRetryWaitSeconds) +
+          ". After 10 s of failing, each retry is logged "
+          "as a warning and the call ends with a warning that says how long it waited",
+      .validateFunc = plugin::intRangeRule(0, 3600)};
+  p.schema["request_timeout_seconds"] =
+      plugin::Schema{.type = plugin::ValueType::Int,
+                     .optional = true,
+                     .description =
+                         "The longest one request may take, in seconds, however steadily its reply trickles in (a "
+                         "GET that runs out is retried). Default: " +
+                         std::to_string(kDefaultRequestTimeoutSeconds),
+                     .validateFunc = plugin::intRangeRule(1, 3600)};
   // Resources, data sources and ephemeral resources register themselves in their own files.
   plugin::addRegisteredTypes(p);
   p.functions = providerFunctions();
