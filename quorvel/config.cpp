@@ -68,9 +68,10 @@ std::pair<std::string, plugin::Error> checkApiHost(std::string host) {
 }
 
 void configureTransport(Client& c, const plugin::ResourceData& d) {
+  // Left out reads as 0, which validation refuses when configured.
   auto seconds = [&](const char* name, int fallback) {
-    const plugin::Value v = d.get(name);
-    return std::chrono::seconds(v.isNull() || v.isUnknown() ? fallback : v.asInt());
+    const int64_t v = d.getInt(name);
+    return std::chrono::seconds(v > 0 ? v : fallback);
   };
   qvapi::RetryPolicy policy;
   policy.MaxTotalWait = seconds("max_retry_wait_seconds", kDefaultMaxRetryWaitSeconds);

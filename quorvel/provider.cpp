@@ -30,17 +30,17 @@ plugin::Provider Provider() {
       .optional = true,
       .description =
           "How long a request that keeps failing (5xx, 429, a dropped or stalled connection) is retried, "
-          "in seconds, attempts and pauses together; 0 retries nothing. Default: " +
+          "in seconds, attempts and pauses together, from 1 to 3600. Default: " +
           std::to_string(kDefaultMaxRetryWaitSeconds) +
           ". After 10 s of failing, each retry is logged "
           "as a warning and the call ends with a warning that says how long it waited",
-      .validateFunc = plugin::intRangeRule(0, 3600)};
+      .validateFunc = plugin::intRangeRule(1, 3600)};
   p.schema["request_timeout_seconds"] =
       plugin::Schema{.type = plugin::ValueType::Int,
                      .optional = true,
                      .description =
                          "The longest one request may take, in seconds, however steadily its reply trickles in (a "
-                         "GET that runs out is retried). Default: " +
+                         "GET that runs out is retried), from 1 to 3600. Default: " +
                          std::to_string(kDefaultRequestTimeoutSeconds),
                      .validateFunc = plugin::intRangeRule(1, 3600)};
   // Resources, data sources and ephemeral resources register themselves in their own files.
