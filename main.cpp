@@ -1,7 +1,9 @@
 // terraform-provider-quorvel: started by the host, serves the provider until the host is done.
 #include "api-client/context.h"
+#include "api-client/http_client.h"
 #include "api-client/logger.h"
 #include "build_record.h"
+#include "plugin/framework/diagnostics.h"
 #include "plugin/protocol/grpc_provider.h"
 #include "plugin/protocol/serve.h"
 #include "quorvel/provider.h"
@@ -9,5 +11,6 @@
 int main() {
   qvapi::logLine(quorvel::buildRecordLine());
   qvapi::SetWaitHook(&plugin::CallWaits);
+  qvapi::SetRetryNoticeHook(&plugin::addCallWarning);
   return plugin::Serve(plugin::newGrpcProvider(quorvel::Provider));
 }

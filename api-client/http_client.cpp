@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -300,7 +301,74 @@ std::string formatPause(std::chrono::milliseconds d) {
   return formatFloatV(static_cast<double>(d.count()) / 1000.0, 64) + "s";
 }
 
+std::string wholeSeconds(std::chrono::milliseconds d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(d + std::chrono::milliseconds(500)).count()) +
+         "s";
+}
+
+std::atomic<void (*)(const std::string&, const std::string&)> retryNoticeHook{nullptr};
+
+// What the user hears of one request's retries: short blips only in the debug log; once the
+// failures have taken kRetryNoticeAfter, a [WARN] line per retry and, when the request ends, one
+// summary for the host's output.
+class RetryReport {
+ public:
+  RetryReport(const RetryPolicy& policy, const std::string& subject) : policy_(policy), subject_(subject) {}
+  RetryReport(const RetryReport&) = delete;
+  RetryReport& operator=(const RetryReport&) = delete;
+  ~RetryReport() {
+    if (!warned_) return;
+    if (auto hook = retryNoticeHook.load()) {
+      hook(subject_ + " was retried " + std::to_string(retries_) + (retries_ == 1 ? " time" : " times") + " over " +
+               wholeSeconds(spent_) + " (" + last_ + ")",
+           "The service failed or was slow to answer; requests are retried for at most " +
+               wholeSeconds(policy_.MaxTotalWait) + " in all" + setting() + ".");
+    }
+  }
+  // why: "<method> <url>: <what happened>"; spent: the time failing so far, pauses included.
+  void retrying(const std::string& why, int retry, std::chrono::milliseconds spent, std::chrono::milliseconds pause,
+                std::chrono::milliseconds bound) {
+    note(why, retry + 1, spent + pause);
+    if (spent + pause < kRetryNoticeAfter) {
+      logPrintf("[DEBUG] %s; retrying in %s (retry %d)", why.c_str(), formatPause(pause).c_str(), retry + 1);
+      return;
+    }
+    warned_ = true;
+    logPrintf("[WARN] %s; failing for %s, retrying in %s (retry %d), giving up after %s in all%s", why.c_str(),
+              wholeSeconds(spent).c_str(), formatPause(pause).c_str(), retry + 1, wholeSeconds(bound).c_str(),
+              setting().c_str());
+  }
+
+  // The next pause would pass the bound: a request that fails after retries is told of them, however
+  // short they were.
+  void givingUp(const std::string& why, int retries, std::chrono::milliseconds spent) {
+    if (retries == 0) return;
+    note(why, retries, spent);
+    warned_ = true;
+    logPrintf("[WARN] %s; failing for %s, giving up: another retry would pass %s in all%s", why.c_str(),
+              wholeSeconds(spent).c_str(), wholeSeconds(policy_.MaxTotalWait).c_str(), setting().c_str());
+  }
+
+ private:
+  void note(const std::string& why, int retries, std::chrono::milliseconds spent) {
+    last_ = why.rfind(subject_ + ": ", 0) == 0 ? why.substr(subject_.size() + 2) : why;
+    retries_ = retries;
+    spent_ = spent;
+  }
+  std::string setting() const { return policy_.WaitSetting.empty() ? "" : " (" + policy_.WaitSetting + ")"; }
+  const RetryPolicy& policy_;
+  const std::string& subject_;
+  std::string last_;
+  int retries_ = 0;
+  std::chrono::milliseconds spent_{0};
+  bool warned_ = false;
+};
+
 }  // namespace
+
+void SetRetryNoticeHook(void (*hook)(const std::string& summary, const std::string& detail)) {
+  retryNoticeHook.store(hook);
+}
 
 void Headers::Set(const std::string& name, const std::string& value) {
   Del(name);
@@ -393,6 +461,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // Do follows redirects by its own rules
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.Connect.count()));
+  if (timeouts_.Deadline.count() > 0)
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.Deadline.count()));
   curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   if (!caBundle().empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caBundle().c_str());
@@ -482,6 +552,11 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
       tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Connect).count() * 9 / 10)
     return {nullptr,
             error::New(what + ": no connection within " + formatPause(timeouts_.Connect) + " (" + detail + ")")};
+  // The deadline of the whole exchange: a reply that trickles in never trips the stall timeout.
+  if (rc == CURLE_OPERATION_TIMEDOUT && timeouts_.Deadline.count() > 0 &&
+      tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Deadline).count() * 9 / 10)
+    return {partial, error::New(what + ":" + reading + " no complete reply within " + formatPause(timeouts_.Deadline) +
+                                ", the deadline of one request" + unknownOutcome)};
   return {partial, error::New(what + ":" + reading + " " + detail + unknownOutcome)};
 }
 
@@ -580,6 +655,8 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
   AboutToWait();
   milliseconds waited{0};
   bool limiterPaused = false;
+  const std::string subject = req.Method + " " + redactURL(req.URL);
+  RetryReport report(policy_, subject);
   for (int retry = 0;; ++retry) {
     // A retry after a 429 has just waited out the pause the reply gave: that is its turn.
     const bool paused = limiterPaused;
@@ -588,10 +665,10 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
       return {nullptr, error::New(req.Method + " " + redactURL(req.URL) +
                                   ": context canceled while waiting for the account's rate limit")};
     bool transient = false;
+    const auto sent = std::chrono::steady_clock::now();
     auto [resp, err] = follow(req, transient);
     if (resp) limiter_.observe(*resp);
     bool idempotent = req.Method == "GET";
-    std::string subject = req.Method + " " + redactURL(req.URL);
     std::string why;  // "<method> <url>: <what happened>"
     std::optional<milliseconds> asked;
     if (err) {
@@ -610,8 +687,14 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
     milliseconds pause =
         asked ? *asked : milliseconds(static_cast<int64_t>(static_cast<double>(backoff.count()) * jitter()));
     milliseconds bound = err ? std::min(policy_.MaxTotalWait, policy_.MaxTransportFailureWait) : policy_.MaxTotalWait;
-    if (waited + pause > bound || (req.Ctx && req.Ctx->Cancelled())) return {resp, err};
-    logPrintf("[DEBUG] %s; retrying in %s (retry %d)", why.c_str(), formatPause(pause).c_str(), retry + 1);
+    // The failed attempt counts too (a reply that took its deadline to fail took that long), in
+    // real time only: a test's Sleep keeps a clock of its own.
+    if (!policy_.Sleep) waited += std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent);
+    if (waited + pause > bound || (req.Ctx && req.Ctx->Cancelled())) {
+      if (!(req.Ctx && req.Ctx->Cancelled())) report.givingUp(why, retry, waited);
+      return {resp, err};
+    }
+    report.retrying(why, retry, waited, pause, bound);
     if (policy_.Sleep) {
       policy_.Sleep(pause);
     } else if (req.Ctx) {

@@ -77,7 +77,15 @@ struct RetryPolicy {
   std::chrono::milliseconds BaseDelay = std::chrono::seconds(1);  // first back-off without Retry-After
   std::chrono::milliseconds MaxDelay = std::chrono::seconds(30);
   std::function<void(std::chrono::milliseconds)> Sleep;  // empty: really sleep
+  std::string WaitSetting;  // the setting that sets MaxTotalWait, named in retry notices (may be empty)
 };
+
+// Retries are logged at [DEBUG] until the request has spent this long failing, then at [WARN]
+// (what failed, how long so far, the next pause, the most it will take in all); a request that
+// got there, or that gives up after retries, gives the retry notice hook one summary when it ends.
+inline constexpr std::chrono::milliseconds kRetryNoticeAfter = std::chrono::seconds(10);
+// main.cpp sets it: the summary becomes a host warning of the call in progress. None by default.
+void SetRetryNoticeHook(void (*hook)(const std::string& summary, const std::string& detail));
 
 // 60 s, or QUORVEL_HTTP_STALL_TIMEOUT_MS when it holds a positive number: the end-to-end fault
 // tests shorten it so that a stalled reply costs seconds, not minutes.
@@ -87,6 +95,8 @@ struct Timeouts {
   std::chrono::milliseconds Connect = std::chrono::seconds(10);
   // No byte received or sent for this long ends the exchange (a GET is then retried).
   std::chrono::milliseconds Stall = defaultStallTimeout();
+  // One exchange ends after this long however steadily its bytes trickle in (0: no deadline).
+  std::chrono::milliseconds Deadline = std::chrono::minutes(2);
 };
 
 class HTTPClient {

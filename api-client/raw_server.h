@@ -30,6 +30,7 @@ class RawServer {
     bool stall = false;                  // after writing, keep the connection open and silent until the end
     std::chrono::milliseconds delay{0};  // before writing
     bool endless = false;                // after writing, send filler bytes until the client stops reading
+    std::chrono::milliseconds drip{0};   // write the bytes one at a time, this far apart
   };
   struct Seen {
     std::string method, target, head, body;
@@ -44,6 +45,9 @@ class RawServer {
     return {std::move(bytes), false, false, delay};
   }
   static Action endlessAfter(std::string bytes) { return {std::move(bytes), false, false, {}, true}; }
+  static Action dripped(std::string bytes, std::chrono::milliseconds apart) {
+    return {std::move(bytes), false, false, {}, false, apart};
+  }
   static std::string ok(const std::string& json) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(json.size()) +
            "\r\n\r\n" + json;
@@ -157,7 +161,17 @@ class RawServer {
         std::unique_lock<std::mutex> lock(mu_);
         if (wake_.wait_for(lock, a.delay, [this] { return stopping_; })) break;
       }
-      if (!a.bytes.empty()) ::send(fd, a.bytes.data(), a.bytes.size(), MSG_NOSIGNAL);
+      if (a.drip.count() > 0) {
+        bool stopped = false;
+        for (size_t i = 0; i < a.bytes.size() && !stopped; ++i) {
+          if (::send(fd, a.bytes.data() + i, 1, MSG_NOSIGNAL) <= 0) stopped = true;
+          std::unique_lock<std::mutex> lock(mu_);
+          stopped = stopped || wake_.wait_for(lock, a.drip, [this] { return stopping_; });
+        }
+        if (stopped) break;
+      } else if (!a.bytes.empty()) {
+        ::send(fd, a.bytes.data(), a.bytes.size(), MSG_NOSIGNAL);
+      }
       if (a.endless) {
         const std::string filler(64 * 1024, 'x');
         while (::send(fd, filler.data(), filler.size(), MSG_NOSIGNAL) > 0) bytesSent_ += filler.size();

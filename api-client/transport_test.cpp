@@ -64,11 +64,56 @@ TEST(Transport, TooManyRequestsHonoursRetryAfter) {
   EXPECT_LE(got[1], 10000ms);
   auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
+  // The second pause takes the waiting past 10 s: from then on the user is told.
+  EXPECT_NE(lines[0].find("[DEBUG] POST "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("[WARN] POST "), std::string::npos) << lines[1];
   for (const auto& l : lines) {
-    EXPECT_NE(l.find("[DEBUG] POST "), std::string::npos) << l;
     EXPECT_NE(l.find("429 Too Many Requests"), std::string::npos) << l;
     EXPECT_EQ(l.find("secret-token"), std::string::npos) << l;
   }
+}
+
+std::vector<std::string>& notices() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
+// Retries that go on are said at [WARN] (what failed, for how long, the next pause, when it gives
+// up) and summed up once for the host when the request ends; a short blip stays in the debug log.
+TEST(Transport, LongRetriesWarnAndEndWithOneNotice) {
+  SetRetryNoticeHook(
+      [](const std::string& summary, const std::string& detail) { notices().push_back(summary + " | " + detail); });
+  RecordingServer server;
+  auto pauses = std::make_shared<PauseLog>();
+  RetryPolicy policy = qvtest::recordingPolicy(pauses, 60s);
+  policy.WaitSetting = "max_retry_wait_seconds";
+  auto client = qvtest::clientFor(server, policy);
+  CapturedLog log;
+  notices().clear();
+
+  server.enqueue({503, ""});
+  server.enqueue({200, R"({"key":"p"})"});
+  EXPECT_FALSE(client->ProjectsApi.GetProject(nullptr, "p").err);
+  EXPECT_TRUE(notices().empty());
+
+  server.setDefault({500, "{}"});
+  auto failed = client->ProjectsApi.GetProject(nullptr, "p");
+  EXPECT_TRUE(failed.err);
+  SetRetryNoticeHook(nullptr);
+  ASSERT_EQ(notices().size(), 1u);
+  const std::string url = server.baseURL() + "/api/v2/projects/p";
+  EXPECT_EQ(notices()[0].rfind("GET " + url + " was retried ", 0), 0u) << notices()[0];
+  EXPECT_NE(notices()[0].find(" (500 Internal Server Error) | "), std::string::npos) << notices()[0];
+  EXPECT_NE(notices()[0].find("for at most 60s in all (max_retry_wait_seconds)."), std::string::npos) << notices()[0];
+  int debug = 0, warn = 0;
+  for (const auto& l : log.lines()) {
+    if (l.find("[DEBUG] GET ") != std::string::npos) ++debug;
+    if (l.find("[WARN] GET " + url + ": 500 Internal Server Error; failing for ") == std::string::npos) continue;
+    ++warn;
+    EXPECT_NE(l.find(" 60s in all (max_retry_wait_seconds)"), std::string::npos) << l;
+  }
+  EXPECT_GE(debug, 2);  // the blip and the first retries
+  EXPECT_GE(warn, 1);
 }
 
 // The plug-in's call threads hand the host's next calls to another thread only when told that

@@ -212,6 +212,31 @@ TEST(WireFaults, StalledRepliesEndWithAClearError) {
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
+// A reply dripped a byte at a time never trips the stall timeout; the deadline of the request
+// ends it, and a GET is then retried (a write is not: it may have been applied).
+TEST(WireFaults, TheDeadlineEndsADrippingReply) {
+  Timeouts quick{.Connect = 5s, .Stall = 1500ms, .Deadline = 1200ms};
+  RawServer server;
+  auto client = clientAt(server.baseURL(), noRealPauses(), quick);
+  const std::string slow = RawServer::ok(std::string(R"({"key":"k","name":")") + std::string(200, 'n') + "\"}");
+  server.enqueue(RawServer::dripped(slow, 50ms));
+  server.enqueue(RawServer::reply(RawServer::ok(R"({"key":"k"})")));
+  const auto started = std::chrono::steady_clock::now();
+  auto [p, resp, err] = client->ProjectsApi.GetProject(nullptr, "k");
+  EXPECT_FALSE(err) << err.Error();
+  EXPECT_EQ(p.Key, "k");
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+
+  server.enqueue(RawServer::dripped(slow, 50ms));
+  auto post = client->ProjectsApi.PostProject(nullptr, ProjectBody{.Name = "n", .Key = "k"});
+  EXPECT_NE(post.err.Error().find(": reading the 200 OK reply: no complete reply within 1.2s, the deadline of one "
+                                  "request"),
+            std::string::npos)
+      << post.err.Error();
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
 // A listener whose backlog is full never completes a handshake: the connect timeout ends it.
 TEST(WireFaults, ConnectTimeoutEndsAHandshakeThatNeverCompletes) {
   int lfd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -8,13 +8,24 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
+# The largest input each harness tries: the sizes its inputs really reach (a variation value or a
+# reply of tens of KB, three host values of up to 64 KB, a long import ID). Left to itself libFuzzer
+# grows the length from the largest seed and, within the budget, never passes a few KB.
+maxLen() {
+  case $1 in
+    fuzz_variations | fuzz_import_id) echo 131072 ;;
+    fuzz_provider_server) echo 200000 ;;
+    fuzz_handshake) echo 8192 ;;
+    *) echo 65536 ;;
+  esac
+}
 for bin in "$BUILD"/fuzz/fuzz_*; do
   [[ -x $bin ]] || continue
   name=$(basename "$bin")
   mkdir -p "$work/$name"
   seeds=$ROOT/fuzz/corpus/$name
   # New inputs go to the scratch folder; the committed seeds are only read.
-  if "$bin" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+  if "$bin" -max_total_time="$SECONDS_EACH" -max_len="$(maxLen "$name")" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$work/$name/" "$work/$name" ${seeds:+"$seeds"} >"$work/$name.log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
     echo "fuzz: $name: ${runs:-?} executions in ${SECONDS_EACH}s, no crash"

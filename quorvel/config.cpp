@@ -68,6 +68,20 @@ std::pair<std::string, plugin::Error> checkApiHost(std::string host) {
   return {host, std::nullopt};
 }
 
+void configureTransport(Client& c, const plugin::ResourceData& d) {
+  // Left out reads as 0, which validation refuses when configured.
+  auto seconds = [&](const char* name, int fallback) {
+    const int64_t v = d.getInt(name);
+    return std::chrono::seconds(v > 0 ? v : fallback);
+  };
+  qvapi::RetryPolicy policy;
+  policy.MaxTotalWait = seconds("max_retry_wait_seconds", kDefaultMaxRetryWaitSeconds);
+  policy.WaitSetting = "max_retry_wait_seconds";
+  qvapi::Timeouts timeouts;
+  timeouts.Deadline = seconds("request_timeout_seconds", kDefaultRequestTimeoutSeconds);
+  c.qv->cfg->HTTPClient = std::make_shared<qvapi::HTTPClient>(std::move(policy), timeouts);
+}
+
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d) {
   auto [apiHost, hostErr] = checkApiHost(d.getString("api_host"));
   if (hostErr) return {plugin::Meta{}, hostErr};
@@ -85,6 +99,7 @@ std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d
                                 "QUORVEL_OAUTH_TOKEN)."};
   if (built.second) return {plugin::Meta{}, built.second};
   built.first->omitProjectEnvironments = d.getBool("omit_project_environments");
+  configureTransport(*built.first, d);
   return {plugin::Meta{std::shared_ptr<const Client>(built.first)}, std::nullopt};
 }
 

@@ -15,6 +15,9 @@ namespace quorvel {
 
 inline constexpr const char* kVersion = "1.2.1";
 inline constexpr const char* kPublicHost = "https://app.quorvel.com";
+// The defaults of max_retry_wait_seconds and request_timeout_seconds.
+inline constexpr int kDefaultMaxRetryWaitSeconds = 300;
+inline constexpr int kDefaultRequestTimeoutSeconds = 120;
 
 struct Client {
   std::string apiKey;
@@ -30,6 +33,8 @@ struct Client {
 // The service address as requests use it: trailing slashes trimmed; an error naming `api_host`
 // unless it is an http(s) URL of a host (and port) alone, without path, query or credentials.
 std::pair<std::string, plugin::Error> checkApiHost(std::string host);
+// The session's transport by the provider's settings: the retry budget, the deadline of a request.
+void configureTransport(Client& c, const plugin::ResourceData& d);
 // The configure hook: checks `api_host`, picks the OAuth token over the access token and builds the session.
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d);
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,

@@ -89,8 +89,8 @@ TEST_F(DeepInput, FromTheConfiguration) {
     SCOPED_TRACE(c.name);
     const plugin::DynamicValue config = flag(c.type, c.value);
     const plugin::Diagnostics validated = server_.validateResourceConfig("quorvel_feature_flag", config);
-    const auto plan = server_.planResourceChange("quorvel_feature_flag", {plugin::encodeMsgpack(plugin::Value::null(), type_), ""},
-                                                 config, config);
+    const auto plan = server_.planResourceChange(
+        "quorvel_feature_flag", {plugin::encodeMsgpack(plugin::Value::null(), type_), ""}, config, config);
     if (c.error.empty()) {
       EXPECT_FALSE(plugin::hasError(validated)) << describe(validated);
       ASSERT_FALSE(plugin::hasError(plan.diags)) << describe(plan.diags);
@@ -120,8 +120,7 @@ TEST_F(DeepInput, FromTheService) {
   } cases[] = {
       {"string of deep arrays", "string", "a", nestedArrays(60000), ""},
       {"string of deep objects", "string", "a", nestedObjects(50000), ""},
-      {"json past the reply's bound", "json", Json::object(), Json::parse(nestedObjects(600)),
-       "nested too deeply"},
+      {"json past the reply's bound", "json", Json::object(), Json::parse(nestedObjects(600)), "nested too deeply"},
       {"json past a value's bound", "json", Json::object(), Json::parse(nestedObjects(500)), "496 levels deep"},
       {"number beside a deep array", "number", 1, Json::parse(nestedArrays(600)), "nested too deeply"},
       {"boolean beside a deep array", "boolean", true, Json::parse(nestedArrays(600)), "nested too deeply"},
@@ -131,8 +130,8 @@ TEST_F(DeepInput, FromTheService) {
     // nlohmann's writer recurses too; these bodies stay within what it writes.
     std::string body = Json{{"key", "f"}, {"name", "Flag"}, {"kind", c.type}}.dump();
     body.pop_back();
-    body += ",\"variations\":[{\"value\":" + c.first.dump() + "},{\"value\":" +
-            (c.second.is_string() ? c.second.dump() : c.second.dump()) + "}]}";
+    body += ",\"variations\":[{\"value\":" + c.first.dump() +
+            "},{\"value\":" + (c.second.is_string() ? c.second.dump() : c.second.dump()) + "}]}";
     service_.setDefault({200, body});
     const auto read = server_.readResource("quorvel_feature_flag", flag(c.type, "a", "p/f"));
     if (c.error.empty()) {

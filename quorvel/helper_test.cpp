@@ -303,6 +303,12 @@ TEST(Helper, ErrorTextsBlankTheCredentialsSent) {
     ASSERT_FALSE(err);
     const std::string echo = token + " " + secret + " " + writeKey + " " + qvapi::Any(secret).dump();
     const std::string json = qvapi::Any{{"code", echo}, {"message", "bad key: " + echo}}.dump();
+    auto postWebhook = [&] {
+      qvapi::WebhookBody body;
+      body.Url = "https://hooks.test/x";
+      body.Secret = secret;
+      return client->qv->WebhooksApi.PostWebhook(client->ctx, body).err;
+    };
     struct Case {
       const char* name;
       qvtest::CannedReply reply;
@@ -313,15 +319,7 @@ TEST(Helper, ErrorTextsBlankTheCredentialsSent) {
          {400, json},
          {token},
          [&] { return client->qv->ProjectsApi.GetProject(client->ctx, "p").err; }},
-        {"400 echoing a webhook's secret",
-         {400, json},
-         {token, "whsec-s3cr3t"},
-         [&] {
-           qvapi::WebhookBody body;
-           body.Url = "https://hooks.test/x";
-           body.Secret = secret;
-           return client->qv->WebhooksApi.PostWebhook(client->ctx, body).err;
-         }},
+        {"400 echoing a webhook's secret", {400, json}, {token, "whsec-s3cr3t"}, postWebhook},
         {"400 echoing a patched write key",
          {400, json},
          {token, "whsec-s3cr3t", writeKey},
@@ -333,12 +331,7 @@ TEST(Helper, ErrorTextsBlankTheCredentialsSent) {
         {"an HTML 200",
          {200, "<html><body>token " + echo + "</body></html>", "text/html"},
          {token, "whsec-s3cr3t"},
-         [&] {
-           qvapi::WebhookBody body;
-           body.Url = "https://hooks.test/x";
-           body.Secret = secret;
-           return client->qv->WebhooksApi.PostWebhook(client->ctx, body).err;
-         }},
+         postWebhook},
     };
     for (const auto& c : cases) {
       service.enqueue(c.reply);

@@ -1,6 +1,7 @@
 #include "quorvel/provider.h"
 
 #include "plugin/framework/registration.h"
+#include "plugin/framework/rules.h"
 #include "quorvel/config.h"
 #include "quorvel/functions/functions.h"
 
@@ -47,6 +48,24 @@ plugin::Provider Provider() {
                          "Keep the deprecated `environments` list of a quorvel_project out of the state when the "
                          "project has no `environments` block: smaller states and faster plans for many projects, but "
                          "no environment keys through the project. Default false"};
+  p.schema["max_retry_wait_seconds"] = plugin::Schema{
+      .type = plugin::ValueType::Int,
+      .optional = true,
+      .description =
+          "How long a request that keeps failing (5xx, 429, a dropped or stalled connection) is retried, "
+          "in seconds, attempts and pauses together, from 1 to 3600. Default: " +
+          std::to_string(kDefaultMaxRetryWaitSeconds) +
+          ". After 10 s of failing, each retry is logged "
+          "as a warning and the call ends with a warning that says how long it waited",
+      .validateFunc = plugin::intRangeRule(1, 3600)};
+  p.schema["request_timeout_seconds"] =
+      plugin::Schema{.type = plugin::ValueType::Int,
+                     .optional = true,
+                     .description =
+                         "The longest one request may take, in seconds, however steadily its reply trickles in (a "
+                         "GET that runs out is retried), from 1 to 3600. Default: " +
+                         std::to_string(kDefaultRequestTimeoutSeconds),
+                     .validateFunc = plugin::intRangeRule(1, 3600)};
   // Resources, data sources and ephemeral resources register themselves in their own files.
   plugin::addRegisteredTypes(p);
   p.functions = providerFunctions();

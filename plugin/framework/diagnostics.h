@@ -42,6 +42,21 @@ inline bool hasError(const Diagnostics& d) {
   return false;
 }
 
+// A warning for the host from below the provider code (the REST client's retry summary): it joins
+// the diagnostics of the lifecycle call running on this thread; outside one it is dropped.
+void addCallWarning(const std::string& summary, const std::string& detail);
+// While alive, addCallWarning on this thread appends to `into` (the framework, around a call).
+class CallWarnings {
+ public:
+  explicit CallWarnings(Diagnostics& into);
+  ~CallWarnings();
+  CallWarnings(const CallWarnings&) = delete;
+  CallWarnings& operator=(const CallWarnings&) = delete;
+
+ private:
+  Diagnostics* outer_;
+};
+
 // Go's %q of a text for messages (one implementation: gotext::quoteShort, which cuts a huge one).
 std::string quote(const std::string& s);
 

@@ -114,7 +114,13 @@ Error guarded(const char* what, const std::function<Error()>& fn) {
 // True when the call failed (the shorthand, or any error it added, a failed `set` included).
 bool failedCall(const char* what, const ResourceData& d, const std::function<Error()>& fn, Diagnostics& diags) {
   const size_t before = d.diagnostics().size();
-  Error err = guarded(what, fn);
+  Diagnostics notices;  // warnings from below the provider code, such as long retries
+  Error err;
+  {
+    CallWarnings collect(notices);
+    err = guarded(what, fn);
+  }
+  diags.insert(diags.end(), notices.begin(), notices.end());
   bool failed = err.has_value();
   for (size_t i = before; i < d.diagnostics().size(); ++i) {
     diags.push_back(d.diagnostics()[i]);
