@@ -195,6 +195,7 @@ TEST_F(DestinationLifecycle, ALostCreateStaysUnconfirmedUntilTheNextRefreshResol
       {"without a self link the environment is asked",
        {{200, page(item("n1", "", "mparticle", "mp") + "," + item("n2", "", "mparticle", "mp"), "")},
         {404, R"({"message":"not here"})"},
+        {200, item("n2", "", "mparticle", "mp")},
         {200, item("n2", "", "mparticle", "mp")}},
        {"/api/v2/destinations", "/api/v2/destinations/shop/prod/n1", "/api/v2/destinations/shop/prod/n2",
         "/api/v2/destinations/shop/prod/n2"},

@@ -337,21 +337,25 @@ TEST_F(FlagLifecycle, UpdateSendsArchivedOnlyWhenItChanges) {
   } cases[] = {
       {"archive", Value::boolean(false), true, R"({"op":"replace","path":"/archived","value":true}]})"},
       {"restore", Value::boolean(true), false, R"({"op":"replace","path":"/archived","value":false}]})"},
-      {"kept archived", Value::boolean(true), true, R"("path":"/variations/1/description","value":""}]})"},
-      {"kept live", Value::boolean(false), false, R"("path":"/variations/1/description","value":""}]})"},
+      {"kept archived", Value::boolean(true), true, nullptr},  // nothing changed: no patch, only the read
+      {"kept live", Value::boolean(false), false, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     service_->seen.clear();
     plugin::ResourceData d(&schema_, stored({{"archived", c.prior}}),
                            stored({{"archived", Value::boolean(c.planned)}}));
-    service_->reply(200, kFlagReply);
+    if (c.tail) service_->reply(200, kFlagReply);
     service_->reply(
         200, c.planned ? R"({"key":"f","variations":[{"value":"a"},{"value":"b"}],"archived":true})" : kFlagReply);
     EXPECT_FALSE(resourceFeatureFlag().update(d, meta_));
-    ASSERT_EQ(service_->seen.size(), 2u);
-    const std::string patch = service_->seen[0];
-    EXPECT_EQ(patch.substr(patch.size() - std::string(c.tail).size() - 1), std::string(c.tail) + "\n");
+    ASSERT_EQ(service_->seen.size(), c.tail ? 2u : 1u);
+    if (c.tail) {
+      const std::string patch = service_->seen[0];
+      EXPECT_EQ(patch.substr(patch.size() - std::string(c.tail).size() - 1), std::string(c.tail) + "\n");
+    } else {
+      EXPECT_EQ(service_->seen[0], "GET /api/v2/flags/p/f");
+    }
     EXPECT_EQ(d.getBool("archived"), c.planned) << "read back";
   }
 }
@@ -375,10 +379,12 @@ TEST_F(FlagLifecycle, DestroyArchivesInsteadOfDeletingWhenAsked) {
     service_->seen.clear();
     Value state = stored({{"archive_on_destroy", Value::boolean(c.archiveOnDestroy)}});
     plugin::ResourceData d(&schema_, state, state);
+    // A delete first asks which flags name this one as a prerequisite; an archive keeps the flag.
+    if (!c.archiveOnDestroy) service_->reply(200, R"({"items":[]})");
     service_->reply(c.status, c.status == 204 ? "" : "{}");
     EXPECT_EQ(resourceFeatureFlag().del(d, meta_).value_or("<none>"), c.error);
-    ASSERT_EQ(service_->seen.size(), 1u) << "one request, never a DELETE after an archive";
-    EXPECT_EQ(service_->seen[0].substr(0, c.request.size()), c.request);
+    ASSERT_EQ(service_->seen.size(), c.archiveOnDestroy ? 1u : 2u) << "one write, never a DELETE after an archive";
+    EXPECT_EQ(service_->seen.back().substr(0, c.request.size()), c.request);
     if (c.warning.empty()) {
       EXPECT_TRUE(d.diagnostics().empty());
     } else {
@@ -441,9 +447,9 @@ TEST_F(FlagLifecycle, CreatingAnArchivedKeySaysHowToRestoreIt) {
     plugin::ResourceData d(&schema_, Value(), stored({{"id", Value::unknown()}}));
     service_->reply(200, R"({"key":"p","name":"P"})");
     service_->reply(409, R"({"message":"taken"})");
-    // The create's own looks after the 409 (twice while the flag is there, once when the read
+    // The create's own looks after the 409 (six while the flag stays there, one when the read
     // fails), then the archived check's read.
-    for (int i = 0; i < (c.getStatus == 200 ? 3 : 1); ++i) service_->reply(c.getStatus, c.getBody);
+    for (int i = 0; i < (c.getStatus == 200 ? 7 : 1); ++i) service_->reply(c.getStatus, c.getBody);
     const std::string err = resourceFeatureFlag().create(d, meta_).value_or("<none>");
     EXPECT_EQ(err.rfind(R"(failed to create flag "f" in project "p": 409 Conflict: {"message":"taken"})", 0), 0u)
         << err;
