@@ -348,22 +348,25 @@ def workspaces_apply(args, hostname, hostbin, provider, count, n, limit, results
                  for work, env in works]
         outs = [p.communicate()[0] for p in procs]
         wall = time.perf_counter() - start
+        # A client that gives up on 429s fails its apply: counted, not fatal.
+        failed = 0
         for p, out in zip(procs, outs):
             if p.returncode != 0:
-                sys.stderr.write(out[-4000:])
-                raise SystemExit("host_bench: %s apply in %d workspaces failed" % (provider.label, count))
+                failed += 1
+                sys.stderr.write(out[-1500:])
         stored = len(emu.get("/__emulator/state")["projects"])
-        if stored != count * n:
+        if not failed and stored != count * n:
             raise SystemExit("host_bench: %s stored %d projects, not %d" % (provider.label, stored, count * n))
         log = emu.get("/__emulator/requests")["requests"]
         limited = sum(1 for q in log if q.get("status") == 429)
         cpu = provider.take_meter()[0]
-        sample = {"wall": wall, "requests": len(log), "limited": limited, "cpu": cpu}
-        print("host_bench:   %d workspaces x %d, limit %s: wall %.2f s, %d requests, %d answered 429"
-              % (count, n, limit or "none", wall, len(log), limited), file=sys.stderr, flush=True)
+        sample = {"wall": wall, "requests": len(log), "limited": limited, "cpu": cpu, "failed": failed}
+        print("host_bench:   %d workspaces x %d, limit %s: wall %.2f s, %d requests, %d answered 429, %d applies failed"
+              % (count, n, limit or "none", wall, len(log), limited, failed), file=sys.stderr, flush=True)
         results.setdefault((hostname, provider.label, "ws", count, n, limit), []).append(sample)
         for work, env in works:
-            host(hostbin, ["destroy", "-auto-approve", par], work, env)
+            if not failed:
+                host(hostbin, ["destroy", "-auto-approve", par], work, env)
             shutil.rmtree(work, ignore_errors=True)
         provider.take_meter()
     finally:
@@ -621,6 +624,8 @@ def main():
             row("%s apply, %d workspaces, limit %d/s: 429s per request (%%)" % (hostname, count, lim),
                 [100.0 * ws(l, count, lim, "limited") / ws(l, count, lim, "requests")
                  if ws(l, count, lim, "requests") else None for l in labels], "%.2f")
+            row("%s apply, %d workspaces, limit %d/s: applies that failed" % (hostname, count, lim),
+                [ws(l, count, lim, "failed") for l in labels], "%d")
             row("%s apply, %d workspaces, limit %d/s: wall (s)" % (hostname, count, lim),
                 [ws(l, count, lim, "wall") for l in labels], "%.2f")
             served = lambda l: ws(l, count, lim, "requests") - ws(l, count, lim, "limited") \
