@@ -82,6 +82,10 @@ void RateLimiter::observe(const Response& resp) {
   }
   auto left = wholeNumber(remaining);
   if (!left || !resetAt || *resetAt <= now) return;
+  // Other processes draw on the same budget between our replies: the last tenth is theirs, so
+  // that their turns in flight when it runs out still fit.
+  limitSeen_ = std::max(limitSeen_, *left + 1);
+  *left -= limitSeen_ / 10;
   if (!resetAt_ || *resetAt > *resetAt_ + std::chrono::milliseconds(500)) {
     resetAt_ = *resetAt;  // a later window: its turns start afresh
     remaining_ = *left;
@@ -91,7 +95,7 @@ void RateLimiter::observe(const Response& resp) {
     // Replies of one window arrive out of order: the lowest count is the latest.
     remaining_ = std::min(remaining_, *left);
   }
-  if (*left == 0) spent_ = true;
+  if (*left <= 0) spent_ = true;
 }
 
 std::chrono::milliseconds RateLimiter::pauseLeft() {

@@ -1,6 +1,7 @@
 // RateLimiter: the account's request budget as one HTTP client sees it. A 429 pauses every
 // request of the client until the time the reply gave; the X-Ratelimit-Remaining budget is spread
-// over the time to X-Ratelimit-Reset, so requests slow down as it runs low; an optional cap
+// over the time to X-Ratelimit-Reset, so requests slow down as it runs low, and its last tenth is
+// left to the other clients of the account, whose turns we cannot see; an optional cap
 // spaces requests evenly. Thread safety: every member may be called from any thread.
 #pragma once
 
@@ -46,6 +47,7 @@ class RateLimiter {
   std::optional<Clock::time_point> resetAt_;  // while a budget is known
   long long remaining_ = 0;                   // the budget left until resetAt_, less our own turns since
   bool spent_ = false;                        // a reply said none is left until resetAt_
+  long long limitSeen_ = 0;                   // the largest budget seen: about the account's limit
 };
 
 }  // namespace qvapi

@@ -96,6 +96,15 @@ TEST(RateLimiter, TheRemainingBudgetIsSpreadOverTheTimeToTheReset) {
   EXPECT_EQ(stale.reserve(), 1000ms);
   stale.observe(reply(200, {{"X-Ratelimit-Remaining", "9"}, {"X-Ratelimit-Reset", t.epochMillis(2000ms)}}));
   EXPECT_EQ(stale.reserve(), 0ms) << "the next window's budget replaces it";
+
+  RateLimiter shared = t.limiter();
+  shared.observe(reply(200, {{"X-Ratelimit-Remaining", "99"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
+  shared.observe(reply(200, {{"X-Ratelimit-Remaining", "12"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
+  EXPECT_EQ(shared.reserve(), 0ms);
+  EXPECT_EQ(shared.reserve(), 500ms) << "two turns of the 12 left: the last tenth of the limit is left to others";
+  EXPECT_EQ(shared.reserve(), 1000ms);
+  shared.observe(reply(200, {{"X-Ratelimit-Remaining", "10"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
+  EXPECT_EQ(shared.holdLeft(), 1000ms) << "a turn taken before holds once only the others' tenth is left";
 }
 
 TEST(RateLimiter, TheCapSpacesRequestsEvenly) {
