@@ -658,10 +658,11 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
   const std::string subject = req.Method + " " + redactURL(req.URL);
   RetryReport report(policy_, subject);
   for (int retry = 0;; ++retry) {
-    // A retry after a 429 has just waited out the pause the reply gave: that is its turn.
+    // A retry after a 429 has just waited out the pause the reply gave: that is its turn (unless
+    // another 429 came meanwhile).
     const bool paused = limiterPaused;
     limiterPaused = false;
-    if (!paused && !awaitTurn(req))
+    if (!awaitTurn(req, !paused))
       return {nullptr, error::New(req.Method + " " + redactURL(req.URL) +
                                   ": context canceled while waiting for the account's rate limit")};
     bool transient = false;
@@ -708,18 +709,25 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::Do(const Request& req) {
   }
 }
 
-bool HTTPClient::awaitTurn(const Request& req) {
-  const std::chrono::milliseconds wait = limiter_.reserve();
-  if (wait.count() <= 0) return true;
-  if (wait >= std::chrono::milliseconds(100))
-    logPrintf("[DEBUG] %s %s: waiting %s for the account's rate limit", req.Method.c_str(), redactURL(req.URL).c_str(),
-              formatPause(wait).c_str());
-  if (policy_.Sleep) {
-    policy_.Sleep(wait);
-    return true;
+bool HTTPClient::awaitTurn(const Request& req, bool reserve) {
+  // After the turn's own wait, a 429 or a spent budget reported meanwhile holds it further. Test
+  // time (policy_.Sleep) does not pass: there a hold cannot be told from the pause just waited.
+  if (!reserve && policy_.Sleep) return true;
+  std::chrono::milliseconds wait = reserve ? limiter_.reserve() : limiter_.holdLeft();
+  for (int holds = 0; wait.count() > 0 && holds < 100; ++holds, wait = limiter_.holdLeft()) {
+    if (wait >= std::chrono::milliseconds(100))
+      logPrintf("[DEBUG] %s %s: waiting %s for the account's rate limit", req.Method.c_str(),
+                redactURL(req.URL).c_str(), formatPause(wait).c_str());
+    if (policy_.Sleep) {
+      policy_.Sleep(wait);
+      return true;  // test time does not pass
+    }
+    if (req.Ctx) {
+      if (!req.Ctx->SleepFor(wait)) return false;
+    } else {
+      std::this_thread::sleep_for(wait);
+    }
   }
-  if (req.Ctx) return req.Ctx->SleepFor(wait);
-  std::this_thread::sleep_for(wait);
   return true;
 }
 

@@ -114,8 +114,9 @@ class HTTPClient {
   struct Pool;
   std::pair<std::shared_ptr<Response>, error> once(const Request& req, bool& transient);
   std::pair<std::shared_ptr<Response>, error> follow(const Request& req, bool& transient);
-  // Waits for the request's turn under the account's budget; false when the context ended it.
-  bool awaitTurn(const Request& req);
+  // Waits for the request's turn under the account's budget (`reserve`: takes a new turn, else
+  // only waits out a hold); false when the context ended the wait.
+  bool awaitTurn(const Request& req, bool reserve);
   RetryPolicy policy_;
   Timeouts timeouts_;
   std::unique_ptr<Pool> pool_;

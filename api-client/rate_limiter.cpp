@@ -43,9 +43,8 @@ std::chrono::milliseconds RateLimiter::reserve() {
   if (resetAt_ && *resetAt_ <= at) resetAt_.reset();  // a new window: its budget is not known yet
   if (resetAt_) {
     if (remaining_ <= 0) {
-      // Spent: wait for the window to turn; the replies after it bring the new budget.
-      at = *resetAt_;
-      resetAt_.reset();
+      // Spent: every turn waits for the window to turn; the replies after it bring the new budget.
+      at = std::max(at, *resetAt_);
     } else {
       // Each turn gets an equal share of the time left, so the budget lasts until the reset.
       at = std::max(at, nextPaced_);
@@ -83,19 +82,33 @@ void RateLimiter::observe(const Response& resp) {
   }
   auto left = wholeNumber(remaining);
   if (!left || !resetAt || *resetAt <= now) return;
+  // Other processes draw on the same budget between our replies: the last tenth is theirs, so
+  // that their turns in flight when it runs out still fit.
+  limitSeen_ = std::max(limitSeen_, *left + 1);
+  *left -= limitSeen_ / 10;
   if (!resetAt_ || *resetAt > *resetAt_ + std::chrono::milliseconds(500)) {
     resetAt_ = *resetAt;  // a later window: its turns start afresh
     remaining_ = *left;
     nextPaced_ = Clock::time_point{};
+    spent_ = false;
   } else {
     // Replies of one window arrive out of order: the lowest count is the latest.
     remaining_ = std::min(remaining_, *left);
   }
+  if (*left <= 0) spent_ = true;
 }
 
 std::chrono::milliseconds RateLimiter::pauseLeft() {
   std::lock_guard<std::mutex> lock(mutex_);
   return ceilMillis(pausedUntil_ - now_());
+}
+
+std::chrono::milliseconds RateLimiter::holdLeft() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto now = now_();
+  auto until = pausedUntil_;
+  if (resetAt_ && *resetAt_ > now && spent_) until = std::max(until, *resetAt_);
+  return ceilMillis(until - now);
 }
 
 }  // namespace qvapi

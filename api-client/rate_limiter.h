@@ -1,6 +1,7 @@
 // RateLimiter: the account's request budget as one HTTP client sees it. A 429 pauses every
 // request of the client until the time the reply gave; the X-Ratelimit-Remaining budget is spread
-// over the time to X-Ratelimit-Reset, so requests slow down as it runs low; an optional cap
+// over the time to X-Ratelimit-Reset, so requests slow down as it runs low, and its last tenth is
+// left to the other clients of the account, whose turns we cannot see; an optional cap
 // spaces requests evenly. Thread safety: every member may be called from any thread.
 #pragma once
 
@@ -26,6 +27,9 @@ class RateLimiter {
   void observe(const Response& resp);
   // Time left of the pause the last 429 set (zero when none).
   std::chrono::milliseconds pauseLeft();
+  // What a turn that has waited must still wait before it goes: a pause a 429 set meanwhile, or
+  // the rest of the window once its budget is spent (zero when neither). Takes no turn.
+  std::chrono::milliseconds holdLeft();
 
   double requestsPerSecond() const { return interval_.count() > 0 ? 1e9 / static_cast<double>(interval_.count()) : 0; }
 
@@ -42,6 +46,8 @@ class RateLimiter {
   Clock::time_point nextPaced_{};             // the next free turn under the budget
   std::optional<Clock::time_point> resetAt_;  // while a budget is known
   long long remaining_ = 0;                   // the budget left until resetAt_, less our own turns since
+  bool spent_ = false;                        // a reply said none is left until resetAt_
+  long long limitSeen_ = 0;                   // the largest budget seen: about the account's limit
 };
 
 }  // namespace qvapi

@@ -81,18 +81,30 @@ TEST(RateLimiter, TheRemainingBudgetIsSpreadOverTheTimeToTheReset) {
   RateLimiter limiter = t.limiter();
   EXPECT_EQ(limiter.reserve(), 0ms) << "no budget known: no wait";
   limiter.observe(reply(200, {{"X-Ratelimit-Remaining", "4"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
-  // Four turns share the second left; the fifth waits for the window to turn; then the budget
-  // is unknown until a reply of the new window brings it.
-  const std::vector<std::chrono::milliseconds> waits = {0ms, 250ms, 500ms, 750ms, 1000ms, 0ms};
+  // Four turns share the second left; every later one waits for the window to turn; after it
+  // the budget is unknown until a reply of the new window brings it.
+  const std::vector<std::chrono::milliseconds> waits = {0ms, 250ms, 500ms, 750ms, 1000ms, 1000ms};
   for (size_t i = 0; i < waits.size(); ++i) EXPECT_EQ(limiter.reserve(), waits[i]) << "turn " << i;
+  t.advance(1000ms);
+  EXPECT_EQ(limiter.reserve(), 0ms);
 
   RateLimiter stale = t.limiter();
   stale.observe(reply(200, {{"X-Ratelimit-Remaining", "1"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
   stale.observe(reply(200, {{"X-Ratelimit-Remaining", "50"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
   EXPECT_EQ(stale.reserve(), 0ms);
   EXPECT_EQ(stale.reserve(), 1000ms) << "an earlier reply of the same window arriving late does not raise the budget";
+  EXPECT_EQ(stale.reserve(), 1000ms);
   stale.observe(reply(200, {{"X-Ratelimit-Remaining", "9"}, {"X-Ratelimit-Reset", t.epochMillis(2000ms)}}));
   EXPECT_EQ(stale.reserve(), 0ms) << "the next window's budget replaces it";
+
+  RateLimiter shared = t.limiter();
+  shared.observe(reply(200, {{"X-Ratelimit-Remaining", "99"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
+  shared.observe(reply(200, {{"X-Ratelimit-Remaining", "12"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
+  EXPECT_EQ(shared.reserve(), 0ms);
+  EXPECT_EQ(shared.reserve(), 500ms) << "two turns of the 12 left: the last tenth of the limit is left to others";
+  EXPECT_EQ(shared.reserve(), 1000ms);
+  shared.observe(reply(200, {{"X-Ratelimit-Remaining", "10"}, {"X-Ratelimit-Reset", t.epochMillis(1000ms)}}));
+  EXPECT_EQ(shared.holdLeft(), 1000ms) << "a turn taken before holds once only the others' tenth is left";
 }
 
 TEST(RateLimiter, TheCapSpacesRequestsEvenly) {

@@ -30,8 +30,8 @@ TOKEN = "bench-token-0123456789"
 
 
 class Emulator:
-    def __init__(self, binary):
-        self.proc = subprocess.Popen([binary, "--listen", "127.0.0.1:0", "--token", TOKEN],
+    def __init__(self, binary, extra=()):
+        self.proc = subprocess.Popen([binary, "--listen", "127.0.0.1:0", "--token", TOKEN] + list(extra),
                                      stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().strip()
         if not line.startswith("listening on "):
@@ -124,7 +124,7 @@ def handshake_ms(binary, cert):
     return elapsed
 
 
-def preamble(provider, url=None):
+def preamble(provider, url=None, settings=""):
     text = """terraform {
   required_providers {
     %(name)s = { source = "quorvel/%(name)s" }
@@ -135,13 +135,13 @@ def preamble(provider, url=None):
         text += """provider "%s" {
   access_token = "%s"
   api_host     = "%s"
-}
-""" % (provider.name, TOKEN, url)
+%s}
+""" % (provider.name, TOKEN, url, settings)
     return text
 
 
-def config(provider, n, url):
-    return preamble(provider, url) + """resource "%(project)s" "p" {
+def config(provider, n, url, settings=""):
+    return preamble(provider, url, settings) + """resource "%(project)s" "p" {
   count = %(n)d
   key   = "bench-${count.index}"
   name  = "Bench ${count.index}"
@@ -317,6 +317,62 @@ def lifecycle(args, hostname, hostbin, provider, n, results, count_threads):
         emu.stop()
 
 
+def omit_lifecycle(args, hostname, hostbin, provider, n, results):
+    """apply and plan of n projects with omit_project_environments (ours only)."""
+    emu = Emulator(args.emulator)
+    try:
+        work, env = workspace(args, provider, config(provider, n, emu.url, "  omit_project_environments = true\n"))
+        par = "-parallelism=%d" % args.parallelism
+        for step, sample in timed_steps(hostbin, provider, work, env, emu, par, destroy=False):
+            results.setdefault((hostname, provider.label, "omit " + step, n), []).append(sample)
+        shutil.rmtree(work, ignore_errors=True)
+    finally:
+        emu.stop()
+
+
+def workspaces_apply(args, hostname, hostbin, provider, count, n, limit, results):
+    """`count` workspaces of n projects each, applied at once against one emulator (one account)
+    with `limit` requests per second (0: none): wall time, requests, 429s; then destroyed, untimed."""
+    emu = Emulator(args.emulator, ["--rate-limit", str(limit)] if limit else [])
+    try:
+        works = []
+        for w in range(count):
+            body = config(provider, n, emu.url).replace('"bench-${count.index}"', '"ws%d-${count.index}"' % w)
+            works.append(workspace(args, provider, body))
+        provider.measure_with("meter")
+        provider.take_meter()
+        par = "-parallelism=%d" % args.parallelism
+        start = time.perf_counter()
+        procs = [subprocess.Popen([hostbin, "apply", "-auto-approve", par, "-no-color", "-input=false"], cwd=work,
+                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                 for work, env in works]
+        outs = [p.communicate()[0] for p in procs]
+        wall = time.perf_counter() - start
+        # A client that gives up on 429s fails its apply: counted, not fatal.
+        failed = 0
+        for p, out in zip(procs, outs):
+            if p.returncode != 0:
+                failed += 1
+                sys.stderr.write(out[-1500:])
+        stored = len(emu.get("/__emulator/state")["projects"])
+        if not failed and stored != count * n:
+            raise SystemExit("host_bench: %s stored %d projects, not %d" % (provider.label, stored, count * n))
+        log = emu.get("/__emulator/requests")["requests"]
+        limited = sum(1 for q in log if q.get("status") == 429)
+        cpu = provider.take_meter()[0]
+        sample = {"wall": wall, "requests": len(log), "limited": limited, "cpu": cpu, "failed": failed}
+        print("host_bench:   %d workspaces x %d, limit %s: wall %.2f s, %d requests, %d answered 429, %d applies failed"
+              % (count, n, limit or "none", wall, len(log), limited, failed), file=sys.stderr, flush=True)
+        results.setdefault((hostname, provider.label, "ws", count, n, limit), []).append(sample)
+        for work, env in works:
+            if not failed:
+                host(hostbin, ["destroy", "-auto-approve", par], work, env)
+            shutil.rmtree(work, ignore_errors=True)
+        provider.take_meter()
+    finally:
+        emu.stop()
+
+
 def flag_lifecycle(args, hostname, hostbin, provider, n, results):
     """apply, plan and destroy of n flags with their targeting against a fresh emulator."""
     emu = Emulator(args.emulator)
@@ -398,10 +454,22 @@ def main():
     ap.add_argument("--no-threads", action="store_true", help="skip the traced plans that count threads")
     ap.add_argument("--repeat", type=int, default=3,
                     help="interleaved rounds; the table shows medians")
+    ap.add_argument("--workspaces", type=int, default=8,
+                    help="workspaces applied at once against one account (0: no workspace rows)")
+    ap.add_argument("--workspace-projects", type=int, default=100, help="projects in each of those workspaces")
+    ap.add_argument("--rate-limit", type=int, default=100,
+                    help="the account's requests per second in the limited workspace rows")
+    ap.add_argument("--omit-sizes", default="500,2000",
+                    help="numbers of projects for the omit_project_environments rows (ours), comma-separated")
+    ap.add_argument("--only-new", action="store_true",
+                    help="only the workspace and omit_project_environments rows (no handshakes, sizes, flags)")
     ap.add_argument("--micro", nargs="*", default=[],
                     help="Google Benchmark JSON outputs to show as rows of the same table")
     args = ap.parse_args()
     sizes = [int(s) for s in args.sizes.split(",") if s.strip()]
+    omit_sizes = [int(s) for s in args.omit_sizes.split(",") if s.strip()]
+    if args.only_new:
+        sizes, args.flags, args.handshakes = [], 0, 0
     args.meter, args.emulator = os.path.abspath(args.meter), os.path.abspath(args.emulator)
     hosts = [("OpenTofu", os.path.abspath(args.tofu))]
     if args.terraform:
@@ -456,6 +524,20 @@ def main():
                         flag_lifecycle(args, hostname, hostbin, p, args.flags, results)
                 if sdk and sizes:
                     null_lifecycle(args, hostname, hostbin, sdk, sizes[-1], results)
+                for n in omit_sizes:
+                    print("host_bench: round %d/%d, %s, ours, %d projects, omit_project_environments"
+                          % (r + 1, args.repeat, hostname, n), file=sys.stderr, flush=True)
+                    omit_lifecycle(args, hostname, hostbin, providers[0], n, results)
+                    if args.only_new:  # the same without the setting, beside it
+                        lifecycle(args, hostname, hostbin, providers[0], n, results, count_threads=False)
+                if args.workspaces:
+                    for p in (x for x in order if x.label in ("ours", "sdk")):
+                        for count, limit in ((1, 0), (args.workspaces, 0), (args.workspaces, args.rate_limit)):
+                            print("host_bench: round %d/%d, %s, %s, %d workspaces x %d projects, limit %s"
+                                  % (r + 1, args.repeat, hostname, p.label, count, args.workspace_projects,
+                                     limit or "none"), file=sys.stderr, flush=True)
+                            workspaces_apply(args, hostname, hostbin, p, count, args.workspace_projects, limit,
+                                             results)
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
@@ -478,8 +560,9 @@ def main():
         return {m: median(samples, m) for m in samples[0]}
 
     rows += micro
-    row("start to handshake, client cert (ms)", [median(results[(l, "hs cert")]) for l in labels], "%.1f")
-    row("start to handshake, no client cert (ms)", [median(results[(l, "hs plain")]) for l in labels], "%.1f")
+    if args.handshakes:
+        row("start to handshake, client cert (ms)", [median(results[(l, "hs cert")]) for l in labels], "%.1f")
+        row("start to handshake, no client cert (ms)", [median(results[(l, "hs plain")]) for l in labels], "%.1f")
 
     def step_rows(prefix, key, resources, full=True):
         r = [medians(results[key(l)]) if key(l) in results else None for l in labels]
@@ -508,6 +591,47 @@ def main():
             for step in ("apply", "plan", "destroy"):
                 step_rows("%s %d flags with targeting, %s" % (hostname, args.flags, step),
                           lambda l: (hostname, l, "flags " + step, args.flags), 2 * args.flags + 2)
+        for n in omit_sizes:
+            for step in ("apply", "plan"):
+                key = (hostname, "ours", "omit " + step, n)
+                x = medians(results[key])
+                base = results.get((hostname, "ours", step, n))
+                y = medians(base) if base else None
+                for m, what in (("host_cpu", "host CPU, less the plug-in's (s)"), ("wall", "wall (s)")):
+                    cells = ["%s %s %d, omit_project_environments: %s (ours without it)" % (hostname, step, n, what)]
+                    cells += ["%.2f (%s)" % (x[m], "%.2f" % y[m] if y else "-") if l == "ours" else "-" for l in labels]
+                    cells.append("%.2fx of without" % (x[m] / y[m]) if y and y[m] else "-")
+                    rows.append(cells + ["-"] * (len(peers) - 1))
+        if args.workspaces:
+            n, count = args.workspace_projects, args.workspaces
+
+            def ws(l, c, lim, m):
+                got = results.get((hostname, l, "ws", c, n, lim))
+                return median(got, m) if got else None
+
+            row("%s apply, 1 workspace x %d projects: wall (s)" % (hostname, n), [ws(l, 1, 0, "wall") for l in labels],
+                "%.2f")
+            row("%s apply, %d workspaces x %d projects at once, no limit: wall (s)" % (hostname, count, n),
+                [ws(l, count, 0, "wall") for l in labels], "%.2f")
+            row("%s apply, %d workspaces, no limit: wall / 1 workspace's" % (hostname, count),
+                [ws(l, count, 0, "wall") / ws(l, 1, 0, "wall") if ws(l, 1, 0, "wall") else None for l in labels],
+                "%.2f")
+            lim = args.rate_limit
+            row("%s apply, %d workspaces, limit %d/s: requests" % (hostname, count, lim),
+                [ws(l, count, lim, "requests") for l in labels], "%d")
+            row("%s apply, %d workspaces, limit %d/s: answered 429" % (hostname, count, lim),
+                [ws(l, count, lim, "limited") for l in labels], "%d")
+            row("%s apply, %d workspaces, limit %d/s: 429s per request (%%)" % (hostname, count, lim),
+                [100.0 * ws(l, count, lim, "limited") / ws(l, count, lim, "requests")
+                 if ws(l, count, lim, "requests") else None for l in labels], "%.2f")
+            row("%s apply, %d workspaces, limit %d/s: applies that failed" % (hostname, count, lim),
+                [ws(l, count, lim, "failed") for l in labels], "%d")
+            row("%s apply, %d workspaces, limit %d/s: wall (s)" % (hostname, count, lim),
+                [ws(l, count, lim, "wall") for l in labels], "%.2f")
+            served = lambda l: ws(l, count, lim, "requests") - ws(l, count, lim, "limited") \
+                if ws(l, count, lim, "requests") else None
+            row("%s apply, %d workspaces, limit %d/s: wall / ideal (requests served / limit)" % (hostname, count, lim),
+                [ws(l, count, lim, "wall") * lim / served(l) if served(l) else None for l in labels], "%.2f")
         if sdk and sizes:
             for step in ("apply", "plan"):
                 x = medians(results[(hostname, "sdk", "null " + step, sizes[-1])])

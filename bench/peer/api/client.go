@@ -54,41 +54,67 @@ type Op struct {
 func Replace(path string, value interface{}) Op { return Op{"replace", path, value} }
 
 // Do sends one request; a non-2xx status comes back as an error that carries it, with the status.
+// A 429 is sent again after its own Retry-After (1 s without one), up to 10 times, as common Go
+// API clients do: each request honours its own 429 and nothing more.
 func (c *Client) Do(ctx context.Context, method, path string, body interface{}, out interface{}) (int, error) {
-	var reader io.Reader
+	var payload []byte
 	if body != nil {
 		b, err := json.Marshal(body)
 		if err != nil {
 			return 0, err
 		}
-		reader = bytes.NewReader(b)
+		payload = b
+	}
+	for try := 0; ; try++ {
+		status, wait, err := c.once(ctx, method, path, body != nil, payload, out)
+		if status != http.StatusTooManyRequests || try == 10 {
+			return status, err
+		}
+		select {
+		case <-ctx.Done():
+			return status, err
+		case <-time.After(wait):
+		}
+	}
+}
+
+func (c *Client) once(ctx context.Context, method, path string, hasBody bool, payload []byte,
+	out interface{}) (int, time.Duration, error) {
+	var reader io.Reader
+	if hasBody {
+		reader = bytes.NewReader(payload)
 	}
 	req, err := http.NewRequestWithContext(ctx, method, c.host+"/api/v2"+path, reader)
 	if err != nil {
-		return 0, err
+		return 0, 0, err
 	}
 	req.Header.Set("Authorization", c.token)
 	req.Header.Set("QV-API-Version", "20160426")
 	req.Header.Set("Accept", "application/json")
-	if body != nil {
+	if hasBody {
 		req.Header.Set("Content-Type", "application/json")
 	}
 	resp, err := c.http.Do(req)
 	if err != nil {
-		return 0, err
+		return 0, 0, err
 	}
 	defer resp.Body.Close()
+	wait := time.Second
+	if n, err := strconv.Atoi(resp.Header.Get("Retry-After")); err == nil && n >= 0 {
+		wait = time.Duration(n) * time.Second
+	}
 	data, err := io.ReadAll(resp.Body)
 	if err != nil {
-		return resp.StatusCode, err
+		return resp.StatusCode, wait, err
 	}
 	if resp.StatusCode/100 != 2 {
-		return resp.StatusCode, fmt.Errorf("%s %s: %d %s", method, path, resp.StatusCode, strings.TrimSpace(string(data)))
+		return resp.StatusCode, wait, fmt.Errorf("%s %s: %d %s", method, path, resp.StatusCode,
+			strings.TrimSpace(string(data)))
 	}
 	if out != nil && len(data) > 0 {
-		return resp.StatusCode, json.Unmarshal(data, out)
+		return resp.StatusCode, wait, json.Unmarshal(data, out)
 	}
-	return resp.StatusCode, nil
+	return resp.StatusCode, wait, nil
 }
 
 // Path joins escaped segments: keys from configurations never change a request's path.
