@@ -350,7 +350,9 @@ ProviderServer::PlanResult ProviderServer::planResourceChange(const std::string&
   if (!plan.planned.get("id").isUnknown())
     res.identity = identityReply(type, *t, priorIdentity, p, plan.planned, res.diags);
   res.requiresReplace = std::move(plan.requiresReplace);
-  if (t->resource->planCheck)
+  // A plan that changes nothing sends nothing, so there is nothing to check (and no reason to ask
+  // the service).
+  if (t->resource->planCheck && plan.planned != p)
     planCheck(t->resource->planCheck, p, leftOutAsNull(*t->schema, configured, plan.planned), res.diags);
   return res;
 }
