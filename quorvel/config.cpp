@@ -79,7 +79,9 @@ void configureTransport(Client& c, const plugin::ResourceData& d) {
   policy.WaitSetting = "max_retry_wait_seconds";
   qvapi::Timeouts timeouts;
   timeouts.Deadline = seconds("request_timeout_seconds", kDefaultRequestTimeoutSeconds);
-  c.qv->cfg->HTTPClient = std::make_shared<qvapi::HTTPClient>(std::move(policy), timeouts);
+  // Replaces the session's transport before any request, keeping its requests-per-second cap.
+  c.qv->cfg->HTTPClient =
+      std::make_shared<qvapi::HTTPClient>(std::move(policy), timeouts, d.getFloat("requests_per_second"));
 }
 
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d) {
