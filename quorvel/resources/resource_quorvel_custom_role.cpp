@@ -126,14 +126,16 @@ plugin::Error resourceCustomRoleRead(plugin::ResourceData& d, const plugin::Meta
 plugin::Error resourceCustomRoleUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
-  auto [policy, policyErr] = policyToSend(d);
-  if (policyErr) return policyErr;
+  if (auto policyErr = policyToSend(d).second) return policyErr;
+  auto patch = changedOperations(d, [](const plugin::ResourceData& d) {
+    return std::vector<qvapi::PatchOperation>{
+        patchReplace("/name", d.getString("name")),
+        patchReplace("/description", d.getString("description")),
+        patchReplace("/policy", policyToSend(d).first),
+    };
+  });
+  if (patch.empty()) return resourceCustomRoleRead(d, meta);  // nothing the service holds changed
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating custom role with key %q", key));
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/name", d.getString("name")),
-      patchReplace("/description", d.getString("description")),
-      patchReplace("/policy", policy),
-  };
   auto result = repeatUntilNoConflict([&] { return c.qv->CustomRolesApi.PatchCustomRole(c.ctx, key, patch); }, c.ctx);
   if (result.err) {
     return qvapi::Sprintf("failed to update custom role with key %q: %s", key, handleQvapiErr(result.err));

@@ -120,6 +120,49 @@ TEST_F(CustomRoleLifecycle, UpdateReplacesNameDescriptionAndPolicy) {
                           "\n");
 }
 
+TEST_F(CustomRoleLifecycle, UpdateSendsOnlyWhatChanged) {
+  auto stored = [&](Value::Fields changes) {
+    Value v = config(Value(), Value::list({statement("not_resources", {"proj/x"})}));
+    for (auto& [k, x] : changes) v.setField(k, x);
+    Value out;
+    EXPECT_FALSE(plugin::conformObject(schema_, v, out));
+    out.setField("id", Value::string("r1"));
+    return out;
+  };
+  const Value prior = stored({});
+  struct Case {
+    const char* name;
+    Value::Fields changes;
+    std::string body;  // empty: no patch, only the read
+  } cases[] = {
+      {"description only",
+       {{"description", Value::string("ops")}},
+       R"([{"op":"replace","path":"/description","value":"ops"}])"},
+      {"statements only",
+       {{"policy_statements", Value::list({statement("resources", {"proj/y"})})}},
+       R"([{"op":"replace","path":"/policy","value":[{"resources":["proj/y"],"actions":["*"],"effect":"deny"}]}])"},
+      {"name and description, in the list's order",
+       {{"description", Value::string("ops")}, {"name", Value::string("Ops")}},
+       R"([{"op":"replace","path":"/name","value":"Ops"},{"op":"replace","path":"/description","value":"ops"}])"},
+      {"nothing changed", {}, ""},
+  };
+  for (const auto& c : cases) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(200, kReply);
+    service->reply(200, kReply);
+    auto d = testing::dataFor(schema_, stored(c.changes), prior);
+    ASSERT_FALSE(resourceCustomRole().update(d, testing::metaFor(service))) << c.name;
+    auto sent = service->sent();
+    ASSERT_EQ(sent.size(), c.body.empty() ? 1u : 2u) << c.name;
+    if (c.body.empty()) {
+      EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /roles/r1") << c.name;
+      continue;
+    }
+    EXPECT_EQ(sent[0].method + " " + sent[0].path, "PATCH /roles/r1") << c.name;
+    EXPECT_EQ(sent[0].body, c.body + "\n") << c.name;
+  }
+}
+
 TEST_F(CustomRoleLifecycle, InconsistentStatementSendsNothing) {
   auto d = testing::dataFor(
       schema_,

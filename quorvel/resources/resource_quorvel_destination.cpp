@@ -182,7 +182,10 @@ plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Met
 
 plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
-  if (isUnconfirmedId(d.id())) {
+  // A destination whose create was not confirmed got only what the create sent: its state is no
+  // record of the service, so every field goes.
+  const bool unconfirmed = isUnconfirmedId(d.id());
+  if (unconfirmed) {
     if (auto err = resolveUnconfirmedDestination(d, c)) return err;
     if (d.id().empty())
       return "the destination whose create was not confirmed is not on the service; apply again to create it";
@@ -193,15 +196,24 @@ plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::M
   const std::string envKey = d.getString("env_key");
   auto [config, configErr] = destinationConfigFromResourceData(d);
   if (configErr) return configErr;
-  // The credentials go in every patch: the state holds the configured values, not the obscured ones.
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/name", d.getString("name")),
-      patchReplace("/kind", d.getString("kind")),
-      patchReplace("/on", d.getBool("enabled")),
+  // Write-only settings go again only with a new version: the host cannot tell they changed. A
+  // new version sends the settings whatever the state says (the stored state holds none of the
+  // write-only ones); without write-only settings, the configured values (which the state holds,
+  // not the obscured ones) go when they differ from the stored ones.
+  const bool writeOnly = !d.getWriteOnly("config_wo").isNull();
+  const bool newVersion = d.hasChange("config_wo_version");
+  auto fields = [&](const plugin::ResourceData& v) {
+    std::vector<qvapi::PatchOperation> ops = {
+        patchReplace("/name", v.getString("name")),
+        patchReplace("/kind", v.getString("kind")),
+        patchReplace("/on", v.getBool("enabled")),
+    };
+    if (!writeOnly && !newVersion) ops.push_back(patchReplace("/config", destinationConfigFromResourceData(v).first));
+    return ops;
   };
-  // Write-only settings go again only with a new version: the host cannot tell they changed.
-  if (d.getWriteOnly("config_wo").isNull() || d.hasChange("config_wo_version"))
-    patch.push_back(patchReplace("/config", config));
+  std::vector<qvapi::PatchOperation> patch = unconfirmed ? fields(d) : changedOperations(d, fields);
+  if (newVersion) patch.push_back(patchReplace("/config", config));
+  if (patch.empty()) return resourceDestinationRead(d, meta);  // nothing the service holds changed
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating destination with id %q in project %q, environment %q", destinationId,
                                 projectKey, envKey));
   const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)

@@ -69,28 +69,46 @@ TEST_F(DestinationLifecycle, CreateLeavesOutAFalseOnAndKeepsConfiguredCredential
   EXPECT_EQ(log_.find("mp-secret-0123456789"), std::string::npos) << log_;
 }
 
-TEST_F(DestinationLifecycle, UpdateSendsTheFourReplacementsInOrder) {
-  server_.enqueue({200, kMparticleReply});
-  server_.enqueue({200, kMparticleReply});
+TEST_F(DestinationLifecycle, UpdateSendsOnlyWhatChangedInTheListsOrder) {
   Value prior = mparticle(true);
   prior.setField("id", Value::string("shop/prod/d1"));
-  Value planned = prior;
-  planned.setField("enabled", Value::boolean(false));
-  planned.setField("tags", Value::strings({"x"}));
-  auto d = data(prior, planned);
-  ASSERT_FALSE(resourceDestination().update(d, meta_));
-  auto reqs = server_.requests();
-  ASSERT_EQ(reqs.size(), 2u);
-  EXPECT_EQ(reqs[0].method, "PATCH");
-  EXPECT_EQ(reqs[0].target, "/api/v2/destinations/shop/prod/d1");
-  EXPECT_EQ(reqs[0].body,
-            R"([{"op":"replace","path":"/name","value":"mp"},{"op":"replace","path":"/kind","value":"mparticle"},)"
-            R"({"op":"replace","path":"/on","value":false},{"op":"replace","path":"/config","value":{"apiKey":)"
-            R"("mp-key-0123456789","environment":"production","secret":"mp-secret-0123456789","userIdentity":)"
-            R"("customer_id"}}])"
-            "\n");
-  EXPECT_EQ(d.get("config"), configOf(kMparticle));
-  EXPECT_EQ(d.get("tags").asStrings(), std::vector<std::string>{"x"});
+  auto staging = kMparticle;
+  staging["environment"] = "development";
+  struct Case {
+    const char* name;
+    Value::Fields changes;
+    std::string body;  // empty: no patch, only the read
+  } cases[] = {
+      {"enabled only (tags are not sent)",
+       {{"enabled", Value::boolean(false)}, {"tags", Value::strings({"x"})}},
+       R"([{"op":"replace","path":"/on","value":false}])"},
+      {"name and the settings",
+       {{"config", configOf(staging)}, {"name", Value::string("mp2")}},
+       R"([{"op":"replace","path":"/name","value":"mp2"},{"op":"replace","path":"/config","value":{"apiKey":)"
+       R"("mp-key-0123456789","environment":"development","secret":"mp-secret-0123456789","userIdentity":)"
+       R"("customer_id"}}])"},
+      {"nothing changed", {}, ""},
+  };
+  for (const auto& c : cases) {
+    server_.clear();
+    if (!c.body.empty()) server_.enqueue({200, kMparticleReply});
+    server_.enqueue({200, kMparticleReply});
+    Value planned = prior;
+    for (const auto& [k, v] : c.changes) planned.setField(k, v);
+    auto d = data(prior, planned);
+    ASSERT_FALSE(resourceDestination().update(d, meta_)) << c.name;
+    auto reqs = server_.requests();
+    ASSERT_EQ(reqs.size(), c.body.empty() ? 1u : 2u) << c.name;
+    if (c.body.empty()) {
+      EXPECT_EQ(reqs[0].method, "GET") << c.name;
+    } else {
+      EXPECT_EQ(reqs[0].method, "PATCH") << c.name;
+      EXPECT_EQ(reqs[0].target, "/api/v2/destinations/shop/prod/d1") << c.name;
+      EXPECT_EQ(reqs[0].body, c.body + "\n") << c.name;
+    }
+    EXPECT_EQ(d.get("config"), planned.get("config")) << c.name;
+  }
+  EXPECT_EQ(log_.find("mp-secret-0123456789"), std::string::npos) << log_;
 }
 
 TEST_F(DestinationLifecycle, ImportSetsTheKeysAndTheReadKeepsTheObscuredCredentials) {

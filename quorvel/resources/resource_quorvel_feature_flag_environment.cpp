@@ -121,7 +121,6 @@ std::pair<qvapi::PatchComment, plugin::Error> targetingPatch(const plugin::Resou
       patchReplace(patchFlagEnvPath(d, "targets"), targets),
       patchReplace(patchFlagEnvPath(d, "fallthrough"), fallthrough),
   };
-  qvapi::logLine(qvapi::Sprintf("[DEBUG] %+v\n", comment));
   return {std::move(comment), std::nullopt};
 }
 
@@ -161,8 +160,12 @@ plugin::Error applyTargeting(const plugin::ResourceData& d, const Client& c, Key
   if (auto err = keysOf(d, k)) return err;
   auto [patch, err] = targetingPatch(d);
   if (err) return err;
+  qvapi::PatchComment comment = std::move(patch);  // a lambda captures a variable, not a structured binding (clang 14)
+  // Only the fields whose values change; a create (no stored state) sends all seven.
+  comment.Patch = changedOperations(d, [](const plugin::ResourceData& v) { return targetingPatch(v).first.Patch; });
+  if (comment.Patch.empty()) return std::nullopt;  // nothing the service holds changed: the read follows
+  qvapi::logLine(qvapi::Sprintf("[DEBUG] %+v\n", comment));
   if (auto prepErr = prepare(c, k)) return prepErr;
-  const auto& comment = patch;  // a lambda captures a variable, not a structured binding (clang 14)
   patchErr = repeatUntilNoConflict(
                  [&] { return c.qv->FeatureFlagsApi.PatchFeatureFlag(c.ctx, k.project, k.flag, comment); }, c.ctx)
                  .err;

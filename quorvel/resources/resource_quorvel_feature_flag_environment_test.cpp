@@ -112,5 +112,62 @@ TEST(FlagEnvironmentRead, OffVariationTrackEventsAndPrerequisitesComeFromTheServ
   EXPECT_EQ(service->sent().back().path, "/flags/proj/banner");
 }
 
+// An update patches the targeting fields whose values change, in the list's order; nothing
+// changed sends no patch (and asks for no project or environment); a create sends all seven.
+TEST(FlagEnvironmentUpdate, SendsOnlyWhatChanged) {
+  plugin::Resource r = resourceFeatureFlagEnvironment();
+  const plugin::SchemaMap schema = plugin::withImplicitId(r.schema);
+  const std::string base = R"("id": "proj/production/banner", "flag_id": "proj/banner", "env_key": "production",
+      "off_variation": 1, "fallthrough": {"variation": 0})";
+  const Value stored = testing::cfg(("{" + base + "}").c_str());
+  const std::string flag = R"({"key": "banner", "variations": [{"value": "a"}, {"value": "b"}],
+      "environments": {"production": {"on": false, "offVariation": 1, "fallthrough": {"variation": 0}}}})";
+  struct Case {
+    const char* name;
+    std::string planned;  // members added to the stored ones
+    bool create;
+    std::string patch;  // empty: no patch
+  } cases[] = {
+      {"targeting on", R"("targeting_enabled": true)", false,
+       R"([{"op":"replace","path":"/environments/production/on","value":true}])"},
+      {"off variation and events, in the list's order", R"("off_variation": 0, "track_events": true)", false,
+       R"([{"op":"replace","path":"/environments/production/trackEvents","value":true},)"
+       R"({"op":"replace","path":"/environments/production/offVariation","value":0}])"},
+      {"nothing changed", "", false, ""},
+      {"a create: all seven", "", true,
+       R"([{"op":"replace","path":"/environments/production/on","value":false},)"
+       R"({"op":"replace","path":"/environments/production/rules","value":[]},)"
+       R"({"op":"replace","path":"/environments/production/trackEvents","value":false},)"
+       R"({"op":"replace","path":"/environments/production/prerequisites","value":[]},)"
+       R"({"op":"replace","path":"/environments/production/offVariation","value":1},)"
+       R"({"op":"replace","path":"/environments/production/targets","value":[]},)"
+       R"({"op":"replace","path":"/environments/production/fallthrough","value":{"variation":0}}])"},
+  };
+  for (const auto& c : cases) {
+    auto service = std::make_shared<testing::FakeService>();
+    if (!c.patch.empty()) {
+      service->reply(200, R"({"key": "proj", "name": "P"})");
+      service->reply(200, R"({"key": "production", "name": "Production"})");
+      service->reply(200, flag);
+    }
+    service->reply(200, flag);
+    const Value planned = testing::cfg(("{" + base + (c.planned.empty() ? "" : ", " + c.planned) + "}").c_str());
+    plugin::ResourceData d = testing::dataFor(schema, planned, c.create ? Value() : stored);
+    auto err = c.create ? r.create(d, testing::metaFor(service)) : r.update(d, testing::metaFor(service));
+    ASSERT_FALSE(err) << c.name << ": " << *err;
+    std::vector<std::string> patches;
+    for (const auto& s : service->sent())
+      if (s.method == "PATCH") patches.push_back(s.body);
+    if (c.patch.empty()) {
+      EXPECT_TRUE(patches.empty()) << c.name;
+      ASSERT_EQ(service->sent().size(), 1u) << c.name;
+      EXPECT_EQ(service->sent()[0].method + " " + service->sent()[0].path, "GET /flags/proj/banner") << c.name;
+      continue;
+    }
+    ASSERT_EQ(patches.size(), 1u) << c.name;
+    EXPECT_NE(patches[0].find(R"("patch":)" + c.patch + "}"), std::string::npos) << c.name << ": " << patches[0];
+  }
+}
+
 }  // namespace
 }  // namespace quorvel

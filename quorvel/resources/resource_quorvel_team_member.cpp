@@ -103,13 +103,16 @@ plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Me
 plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
-  std::vector<qvapi::PatchOperation> patch = {
-      patchReplace("/role", d.getString("role")),
-      patchReplace("/customRoles", stringsFromResourceData(d, "custom_roles")),
-  };
+  auto patch = changedOperations(d, [](const plugin::ResourceData& d) {
+    return std::vector<qvapi::PatchOperation>{
+        patchReplace("/role", d.getString("role")),
+        patchReplace("/customRoles", stringsFromResourceData(d, "custom_roles")),
+    };
+  });
   // Names only when they changed: unchanged, they stay as the member (or the service) set them.
   if (d.hasChange("first_name")) patch.push_back(patchReplace("/firstName", d.getString("first_name")));
   if (d.hasChange("last_name")) patch.push_back(patchReplace("/lastName", d.getString("last_name")));
+  if (patch.empty()) return resourceTeamMemberRead(d, meta);  // nothing the service holds changed
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating team member with id %q", id));
   auto result = repeatUntilNoConflict([&] { return c.qv->TeamMembersApi.PatchMember(c.ctx, id, patch); }, c.ctx);
   if (result.err) {

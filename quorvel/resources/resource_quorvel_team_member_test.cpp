@@ -75,7 +75,7 @@ TEST_F(TeamMemberLifecycle, CreateThatMeetsAnExistingMemberNamesTheImportCommand
   EXPECT_EQ(d.id(), "");
 }
 
-TEST_F(TeamMemberLifecycle, UpdateReplacesRoleAndCustomRolesAndChangedNamesOnly) {
+TEST_F(TeamMemberLifecycle, UpdateSendsOnlyTheFieldsThatChangedAndNothingWhenNoneDid) {
   const Value prior = Value::object({{"id", Value::string("m1")},
                                      {"email", Value::string("ada@example.com")},
                                      {"first_name", Value::string("Ada")},
@@ -84,29 +84,34 @@ TEST_F(TeamMemberLifecycle, UpdateReplacesRoleAndCustomRolesAndChangedNamesOnly)
   struct Case {
     const char* name;
     Value::Fields changes;
-    std::string body;
+    std::string body;  // empty: no patch, only the read
   } cases[] = {
       {"custom roles emptied",
        {{"custom_roles", Value::list({})}},
-       R"([{"op":"replace","path":"/role","value":"writer"},{"op":"replace","path":"/customRoles","value":[]}])"},
+       R"([{"op":"replace","path":"/customRoles","value":[]}])"},
       {"first name changed",
        {{"first_name", Value::string("Augusta")}},
-       R"([{"op":"replace","path":"/role","value":"writer"},{"op":"replace","path":"/customRoles","value":["ops"]},)"
-       R"({"op":"replace","path":"/firstName","value":"Augusta"}])"},
-      {"role removed",
-       {{"role", Value::null()}},
-       R"([{"op":"replace","path":"/role","value":""},{"op":"replace","path":"/customRoles","value":["ops"]}])"},
+       R"([{"op":"replace","path":"/firstName","value":"Augusta"}])"},
+      {"role removed", {{"role", Value::null()}}, R"([{"op":"replace","path":"/role","value":""}])"},
+      {"role and last name, in the list's order",
+       {{"last_name", Value::string("King")}, {"role", Value::string("admin")}},
+       R"([{"op":"replace","path":"/role","value":"admin"},{"op":"replace","path":"/lastName","value":"King"}])"},
+      {"nothing changed", {}, ""},
   };
   for (const auto& c : cases) {
     server_.clear();
-    server_.enqueue({200, kMember});
+    if (!c.body.empty()) server_.enqueue({200, kMember});
     server_.enqueue({200, kMember});
     Value planned = prior;
     for (const auto& [k, v] : c.changes) planned.setField(k, v);
     auto d = data(prior, planned);
     ASSERT_FALSE(resourceTeamMember().update(d, meta_)) << c.name;
     auto reqs = server_.requests();
-    ASSERT_EQ(reqs.size(), 2u) << c.name;
+    ASSERT_EQ(reqs.size(), c.body.empty() ? 1u : 2u) << c.name;
+    if (c.body.empty()) {
+      EXPECT_EQ(reqs[0].method, "GET") << c.name;
+      continue;
+    }
     EXPECT_EQ(reqs[0].method, "PATCH");
     EXPECT_EQ(reqs[0].target, "/api/v2/members/m1");
     EXPECT_EQ(reqs[0].body, c.body + "\n") << c.name;

@@ -142,31 +142,45 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
 
 plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
-  if (isUnconfirmedId(d.id())) {
+  // A webhook whose create was not confirmed got only what the create sent: its state is no
+  // record of the service, so every field goes.
+  const bool unconfirmed = isUnconfirmedId(d.id());
+  if (unconfirmed) {
     if (auto err = resolveUnconfirmedWebhook(d, c)) return err;
     if (d.id().empty())
       return "the webhook whose create was not confirmed is not on the service; apply again to create it";
   }
   const std::string id = d.id();
-  std::vector<qvapi::PatchOperation> patch = {patchReplace("/url", d.getString("url"))};
+  if (auto statementsErr = policyStatementsFromResourceData(d).second) return statementsErr;
   // The host cannot tell a changed write-only secret: it is sent again only with a new version.
+  // `/secret` and `/sign` travel together (the service signs by `sign`, not by the secret), so
+  // they stay out of the comparison and go when the secret or its version changed.
   const plugin::Value secretWo = d.getWriteOnly("secret_wo");
+  const bool fresh = unconfirmed || d.priorState().isNull();
   std::optional<std::string> secret;
-  if (secretWo.isNull())
-    secret = d.getString("secret");
-  else if (d.hasChange("secret_wo_version"))
+  if (secretWo.isNull()) {
+    if (fresh || d.hasChange("secret") || d.hasChange("secret_wo_version")) secret = d.getString("secret");
+  } else if (d.hasChange("secret_wo_version")) {
     secret = secretWo.asString();
-  // The service signs by `sign`, not by the secret: a secret added or removed must turn it with it.
-  if (secret) patch.insert(patch.end(), {patchReplace("/secret", *secret), patchReplace("/sign", !secret->empty())});
-  patch.insert(patch.end(), {
-                                patchReplace("/on", d.getBool("enabled")),
-                                patchReplace("/name", d.getString("name")),
-                                patchReplace("/tags", stringsFromResourceData(d, "tags")),
-                            });
-  auto [statements, statementsErr] = policyStatementsFromResourceData(d);
-  if (statementsErr) return statementsErr;
-  // Always sent, an empty list too: left out, the service would keep statements the configuration removed.
-  patch.push_back(patchReplace("/statements", statements));
+  }
+  // Every field but the secret; an unchanged one (the statements too) is what the service holds.
+  auto fields = [](const plugin::ResourceData& d) {
+    return std::vector<qvapi::PatchOperation>{
+        patchReplace("/url", d.getString("url")),
+        patchReplace("/on", d.getBool("enabled")),
+        patchReplace("/name", d.getString("name")),
+        patchReplace("/tags", stringsFromResourceData(d, "tags")),
+        patchReplace("/statements", policyStatementsFromResourceData(d).first),
+    };
+  };
+  std::vector<qvapi::PatchOperation> patch = unconfirmed ? fields(d) : changedOperations(d, fields);
+  if (secret) {
+    // After the URL, where the list has always carried them.
+    auto at = patch.begin();
+    if (at != patch.end() && at->Path == "/url") ++at;
+    patch.insert(at, {patchReplace("/secret", *secret), patchReplace("/sign", !secret->empty())});
+  }
+  if (patch.empty()) return resourceWebhookRead(d, meta);  // nothing the service holds changed
 
   qvapi::logLine(qvapi::Sprintf("[DEBUG] updating webhook with id %q", id));
   auto result = repeatUntilNoConflict([&] { return c.qv->WebhooksApi.PatchWebhook(c.ctx, id, patch); }, c.ctx);

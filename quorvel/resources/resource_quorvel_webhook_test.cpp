@@ -75,7 +75,50 @@ TEST_F(WebhookLifecycle, CreateSignsExactlyWhenASecretIsGiven) {
   }
 }
 
-// Statements go in every patch: removing them all sends an empty list, so the service drops them.
+// An update sends the fields whose values change, in the list's order; the secret and `sign`
+// go together when the secret changes; nothing changed sends no patch.
+TEST_F(WebhookLifecycle, UpdateSendsOnlyWhatChanged) {
+  auto stored = [&](Value::Fields changes) {
+    Value v = config(true, true);
+    for (auto& [k, x] : changes) v.setField(k, x);
+    Value out;
+    EXPECT_FALSE(plugin::conformObject(schema_, v, out));
+    out.setField("id", Value::string("5f0c"));
+    return out;
+  };
+  const Value prior = stored({});
+  struct Case {
+    const char* name;
+    Value::Fields changes;
+    std::string body;  // empty: no patch, only the read
+  } cases[] = {
+      {"name only", {{"name", Value::string("deploy")}}, R"([{"op":"replace","path":"/name","value":"deploy"}])"},
+      {"secret only: sign goes with it",
+       {{"secret", Value::string("whsec-rotated-0043")}},
+       R"([{"op":"replace","path":"/secret","value":"whsec-rotated-0043"},{"op":"replace","path":"/sign","value":true}])"},
+      {"enabled and the statements removed",
+       {{"enabled", Value::boolean(true)}, {"policy_statements", Value::list({})}},
+       R"([{"op":"replace","path":"/on","value":true},{"op":"replace","path":"/statements","value":[]}])"},
+      {"nothing changed", {}, ""},
+  };
+  for (const auto& c : cases) {
+    auto service = std::make_shared<FakeService>();
+    service->reply(200, kStored);
+    service->reply(200, kStored);
+    auto u = testing::dataFor(schema_, stored(c.changes), prior);
+    ASSERT_FALSE(resourceWebhook().update(u, testing::metaFor(service))) << c.name;
+    auto sent = service->sent();
+    ASSERT_EQ(sent.size(), c.body.empty() ? 1u : 2u) << c.name;
+    if (c.body.empty()) {
+      EXPECT_EQ(sent[0].method + " " + sent[0].path, "GET /webhooks/5f0c") << c.name;
+      continue;
+    }
+    EXPECT_EQ(sent[0].method + " " + sent[0].path, "PATCH /webhooks/5f0c") << c.name;
+    EXPECT_EQ(sent[0].body, c.body + "\n") << c.name;
+  }
+}
+
+// Without a stored state to compare, the statements go, an empty list too, so the service drops removed ones.
 TEST_F(WebhookLifecycle, StatementsArePatchedAlwaysEmptyWhenAllRemoved) {
   for (bool withStatements : {true, false}) {
     auto service = std::make_shared<FakeService>();
