@@ -140,7 +140,7 @@ TEST_F(CustomRoleLifecycle, UpdateSendsOnlyWhatChanged) {
        R"([{"op":"replace","path":"/description","value":"ops"}])"},
       {"statements only",
        {{"policy_statements", Value::list({statement("resources", {"proj/y"})})}},
-       R"([{"op":"replace","path":"/policy","value":[{"resources":["proj/y"],"actions":["*"],"effect":"deny"}]}])"},
+       R"([{"op":"replace","path":"/policy","value":[{"actions":["*"],"effect":"deny","resources":["proj/y"]}]}])"},
       {"name and description, in the list's order",
        {{"description", Value::string("ops")}, {"name", Value::string("Ops")}},
        R"([{"op":"replace","path":"/name","value":"Ops"},{"op":"replace","path":"/description","value":"ops"}])"},

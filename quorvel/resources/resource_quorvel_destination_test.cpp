@@ -106,7 +106,8 @@ TEST_F(DestinationLifecycle, UpdateSendsOnlyWhatChangedInTheListsOrder) {
       EXPECT_EQ(reqs[0].target, "/api/v2/destinations/shop/prod/d1") << c.name;
       EXPECT_EQ(reqs[0].body, c.body + "\n") << c.name;
     }
-    EXPECT_EQ(d.get("config"), planned.get("config")) << c.name;
+    // The read keeps the configured credentials, not the obscured ones of the reply.
+    EXPECT_EQ(d.get("config").get("api_key"), Value::string("mp-key-0123456789")) << c.name;
   }
   EXPECT_EQ(log_.find("mp-secret-0123456789"), std::string::npos) << log_;
 }
@@ -254,7 +255,9 @@ TEST_F(DestinationLifecycle, ServiceErrorsNameTheDestinationNotItsCredentials) {
   EXPECT_EQ(d.id(), "");
   Value prior = mparticle(true);
   prior.setField("id", Value::string("shop/prod/d1"));
-  auto u = data(prior, prior);
+  Value planned = prior;
+  planned.setField("enabled", Value::boolean(false));  // a change, so that the update sends its patch
+  auto u = data(prior, planned);
   EXPECT_EQ(resourceDestination().update(u, meta_).value_or(""),
             "failed to update destination with id \"d1\": 400 Bad Request: "
             "{\"code\":\"invalid_request\",\"message\":\"config.environment is required\"}");

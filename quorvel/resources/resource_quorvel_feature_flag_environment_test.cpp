@@ -118,7 +118,7 @@ TEST(FlagEnvironmentUpdate, SendsOnlyWhatChanged) {
   plugin::Resource r = resourceFeatureFlagEnvironment();
   const plugin::SchemaMap schema = plugin::withImplicitId(r.schema);
   const std::string base = R"("id": "proj/production/banner", "flag_id": "proj/banner", "env_key": "production",
-      "off_variation": 1, "fallthrough": {"variation": 0})";
+      "off_variation": 1, "flag_fallthrough": [{"variation": 0}])";
   const Value stored = testing::cfg(("{" + base + "}").c_str());
   const std::string flag = R"({"key": "banner", "variations": [{"value": "a"}, {"value": "b"}],
       "environments": {"production": {"on": false, "offVariation": 1, "fallthrough": {"variation": 0}}}})";
