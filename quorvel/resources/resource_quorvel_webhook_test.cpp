@@ -118,6 +118,35 @@ TEST_F(WebhookLifecycle, UpdateSendsOnlyWhatChanged) {
   }
 }
 
+// A webhook whose create was not confirmed has a state that is no record of the service: once
+// adopted, its update sends every field, unchanged ones too.
+TEST_F(WebhookLifecycle, AnUnconfirmedWebhooksUpdateSendsEveryField) {
+  Value stored;
+  ASSERT_FALSE(plugin::conformObject(schema_, config(true, false), stored));
+  stored.setField("id", Value::string("unconfirmed-create"));
+  auto service = std::make_shared<FakeService>();
+  service->reply(200, R"({"items":[{"_id":"b1","url":"https://hooks.test/q","on":false,"name":"ci"}]})");
+  std::string adopted = kStored;
+  adopted.replace(adopted.find("5f0c"), 4, "b1");
+  service->reply(200, adopted);
+  service->reply(200, adopted);
+  auto u = testing::dataFor(schema_, stored, stored);
+  auto err = resourceWebhook().update(u, testing::metaFor(service));
+  ASSERT_FALSE(err) << *err;
+  auto sent = service->sent();
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].method + " " + sent[1].path, "PATCH /webhooks/b1");
+  EXPECT_EQ(sent[1].body, std::string(R"([{"op":"replace","path":"/url","value":"https://hooks.test/q"},)") +
+                              R"({"op":"replace","path":"/secret","value":")" + kSecret +
+                              R"("},{"op":"replace","path":"/sign","value":true},)"
+                              R"({"op":"replace","path":"/on","value":false},)"
+                              R"({"op":"replace","path":"/name","value":"ci"},)"
+                              R"({"op":"replace","path":"/tags","value":["ci"]},)"
+                              R"({"op":"replace","path":"/statements","value":[]}])"
+                              "\n");
+  EXPECT_EQ(u.id(), "b1");
+}
+
 // Without a stored state to compare, the statements go, an empty list too, so the service drops removed ones.
 TEST_F(WebhookLifecycle, StatementsArePatchedAlwaysEmptyWhenAllRemoved) {
   for (bool withStatements : {true, false}) {
