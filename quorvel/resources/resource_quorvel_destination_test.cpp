@@ -112,6 +112,31 @@ TEST_F(DestinationLifecycle, UpdateSendsOnlyWhatChangedInTheListsOrder) {
   EXPECT_EQ(log_.find("mp-secret-0123456789"), std::string::npos) << log_;
 }
 
+// A destination whose create was not confirmed has a state that is no record of the service:
+// once adopted, its update sends every field, unchanged ones too.
+TEST_F(DestinationLifecycle, AnUnconfirmedDestinationsUpdateSendsEveryField) {
+  Value stored = mparticle(true);
+  stored.setField("id", Value::string("shop/prod/unconfirmed-create"));
+  server_.enqueue({200, R"({"items":[{"_links":{"self":{"href":"/api/v2/destinations/shop/prod/d1"}},)"
+                        R"("_id":"d1","kind":"mparticle","name":"mp","config":{"apiKey":"****6789"}}]})"});
+  server_.enqueue({200, kMparticleReply});
+  server_.enqueue({200, kMparticleReply});
+  auto d = data(stored, stored);
+  auto err = resourceDestination().update(d, meta_);
+  ASSERT_FALSE(err) << *err;
+  auto reqs = server_.requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  EXPECT_EQ(reqs[1].method + " " + reqs[1].target, "PATCH /api/v2/destinations/shop/prod/d1");
+  EXPECT_EQ(reqs[1].body,
+            R"([{"op":"replace","path":"/name","value":"mp"},{"op":"replace","path":"/kind","value":"mparticle"},)"
+            R"({"op":"replace","path":"/on","value":true},{"op":"replace","path":"/config","value":{"apiKey":)"
+            R"("mp-key-0123456789","environment":"production","secret":"mp-secret-0123456789","userIdentity":)"
+            R"("customer_id"}}])"
+            "\n");
+  EXPECT_EQ(d.id(), "shop/prod/d1");
+  EXPECT_EQ(log_.find("mp-secret-0123456789"), std::string::npos) << log_;
+}
+
 TEST_F(DestinationLifecycle, ImportSetsTheKeysAndTheReadKeepsTheObscuredCredentials) {
   server_.enqueue({200, kMparticleReply});
   auto d = data(Value::null(), Value::object({{"id", Value::string("shop/prod/d1")}}));
