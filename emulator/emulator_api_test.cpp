@@ -142,6 +142,27 @@ TEST_F(Api, FlagsHoldAConfigurationForEveryEnvironmentOfTheirProject) {
   EXPECT_FALSE(body(get(c, "/flags/demo/f"))["environments"].contains("staging"));
 }
 
+// A flag still named as a prerequisite (archived flags' targeting too) is not deleted; once no
+// flag names it, it is.
+TEST_F(Api, AFlagNamedAsAPrerequisiteIsNotDeleted) {
+  ASSERT_EQ(post(c, "/flags/demo", {{"name", "P"}, {"key", "p"}})->status, 201);
+  ASSERT_EQ(post(c, "/flags/demo", {{"name", "F"}, {"key", "f"}})->status, 201);
+  const Json path = "/environments/test/prerequisites";
+  auto prerequisites = [&](Json value, bool archived) {
+    Json ops = Json::array({{{"op", "replace"}, {"path", path}, {"value", value}},
+                            {{"op", "replace"}, {"path", "/archived"}, {"value", archived}}});
+    return patch(c, "/flags/demo/f", {{"comment", "Terraform"}, {"patch", ops}})->status;
+  };
+  ASSERT_EQ(prerequisites(Json::array({{{"key", "p"}, {"variation", 0}}}), true), 200);
+  auto r = c.Delete("/api/v2/flags/demo/p");
+  ASSERT_EQ(r->status, 409) << r->body;
+  EXPECT_NE(r->body.find(R"(prerequisite of flag \"f\" in environment \"test\")"), std::string::npos) << r->body;
+  EXPECT_EQ(get(c, "/flags/demo/p")->status, 200) << "the refused flag is kept";
+  ASSERT_EQ(prerequisites(Json::array({{{"key", "p"}, {"variation", 0}}}), false), 200);
+  ASSERT_EQ(prerequisites(Json::array(), false), 200);
+  EXPECT_EQ(c.Delete("/api/v2/flags/demo/p")->status, 204);
+}
+
 TEST_F(Api, TargetingPatchUnderAnEnvironmentChangesOnlyThatConfiguration) {
   post(c, "/flags/demo",
        {{"name", "F"},

@@ -270,8 +270,19 @@ Reply patchFlag(Call& call) {
   return ok(render(store, call.param(0), flag, ""));
 }
 
+// A flag still named as a prerequisite (by any flag, archived too) is not deleted: the others'
+// targeting would name no flag, and updates of such targeting are refused.
 Reply deleteFlag(Call& call) {
   requireFlag(*call.store, call.param(0), call.param(1));
+  std::string named;
+  for (const auto& other : listIn(*call.store, "flags", call.param(0)))
+    for (const auto& [envKey, config] : other["environments"].items())
+      for (const auto& prerequisite : config["prerequisites"])
+        if (prerequisite.value("key", Json()) == call.param(1))
+          named += std::string(named.empty() ? "" : ", ") + "flag " + other["key"].dump() + " in environment \"" +
+                   envKey + "\"";
+  if (!named.empty())
+    throw conflict("flag \"" + call.param(1) + "\" is a prerequisite of " + named + ": it cannot be deleted");
   eraseBy(flagsOf(*call.store, call.param(0)), "key", call.param(1));
   return deleted();
 }

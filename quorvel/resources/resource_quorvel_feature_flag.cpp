@@ -319,36 +319,39 @@ plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::M
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   if (d.getBool("archive_on_destroy")) return archiveOnDestroy(d, c, projectKey, key);
-  // A flag still named as a prerequisite is taken as one the service does not let go: deleted, it
-  // would leave the others' targeting naming no flag, which the service then refuses to update.
-  // The same apply may be removing those names in parallel (a flag retired), so wait for that.
+  // The service refuses (409) to delete a flag that other flags' targeting still names as a
+  // prerequisite: deleted, their targeting would name no flag, which it then refuses to update.
+  // Only a refusal is looked into, so an ordinary delete is one request. The same apply may be
+  // removing those names in parallel (a flag retired), so a refusal waits for that.
   for (int pauses = 0;; ++pauses) {
+    auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
+    if (deleteGone(d, resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
+    if (!err) return std::nullopt;
+    if (!resp || resp->StatusCode != 409)
+      return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
     auto [named, namedErr] = prerequisiteOf(c, projectKey, key);
     if (namedErr) {
       return qvapi::Sprintf(
-          "failed to delete flag %q from project %q: cannot tell which flags name it as a "
-          "prerequisite: %s",
-          key, projectKey, *namedErr);
+          "failed to delete flag %q from project %q: %s; cannot tell which flags name it as a prerequisite: %s", key,
+          projectKey, handleQvapiErr(err), *namedErr);
     }
-    if (named.empty()) break;
     if (pauses == 10) {
+      if (named.empty())
+        return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
       std::string which;
       for (const auto& n : named) which += "\n  " + n;
       return qvapi::Sprintf(
-          "flag %q in project %q is still a prerequisite of:%s\nso it is not deleted: their targeting would name no "
-          "flag, and the service refuses to update such targeting.\n\nRemove it from those prerequisites first "
+          "flag %q in project %q is still a prerequisite of:%s\nso the service refuses to delete it: their "
+          "targeting would name no flag.\n\nRemove it from those prerequisites first "
           "and apply, then delete the flag; or name it there as quorvel_feature_flag.<name>.key, so the host "
           "updates them before it deletes the flag.",
           key, projectKey, which);
     }
-    qvapi::logLine(qvapi::Sprintf("[DEBUG] flag %q is still a prerequisite of %d; waiting before deleting it", key,
-                                  static_cast<int64_t>(named.size())));
+    qvapi::logLine(
+        qvapi::Sprintf("[DEBUG] deleting flag %q was refused (409) while it is a prerequisite of %d; waiting", key,
+                       static_cast<int64_t>(named.size())));
     randomRetrySleep(c.ctx);
   }
-  auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
-  if (deleteGone(d, resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
-  if (err) return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
-  return std::nullopt;
 }
 
 std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta) {

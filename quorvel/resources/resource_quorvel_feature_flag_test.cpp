@@ -12,6 +12,7 @@
 #include "api-client/logger.h"
 #include "plugin/framework/resource_data.h"
 #include "quorvel/config.h"
+#include "quorvel/helper.h"
 
 namespace quorvel {
 namespace {
@@ -199,7 +200,6 @@ TEST_F(FlagLifecycle, GoneOnReadExistsAndDelete) {
   EXPECT_FALSE(exists);
   EXPECT_EQ(existsErr.value_or(""),
             R"(failed to check if flag "f" exists in project "p": dial tcp 127.0.0.1:1: connect: connection refused)");
-  service_->reply(404, R"({"code":"not_found"})");  // the project's flags, for prerequisites that name it
   service_->reply(404, R"({"code":"not_found"})");
   EXPECT_FALSE(resourceFeatureFlag().del(d, meta_));
   service_->reply(404, R"({"code":"not_found"})");
@@ -379,11 +379,9 @@ TEST_F(FlagLifecycle, DestroyArchivesInsteadOfDeletingWhenAsked) {
     service_->seen.clear();
     Value state = stored({{"archive_on_destroy", Value::boolean(c.archiveOnDestroy)}});
     plugin::ResourceData d(&schema_, state, state);
-    // A delete first asks which flags name this one as a prerequisite; an archive keeps the flag.
-    if (!c.archiveOnDestroy) service_->reply(200, R"({"items":[]})");
     service_->reply(c.status, c.status == 204 ? "" : "{}");
     EXPECT_EQ(resourceFeatureFlag().del(d, meta_).value_or("<none>"), c.error);
-    ASSERT_EQ(service_->seen.size(), c.archiveOnDestroy ? 1u : 2u) << "one write, never a DELETE after an archive";
+    ASSERT_EQ(service_->seen.size(), 1u) << "one write and no list, never a DELETE after an archive";
     EXPECT_EQ(service_->seen.back().substr(0, c.request.size()), c.request);
     if (c.warning.empty()) {
       EXPECT_TRUE(d.diagnostics().empty());
@@ -392,6 +390,69 @@ TEST_F(FlagLifecycle, DestroyArchivesInsteadOfDeletingWhenAsked) {
       EXPECT_EQ(d.diagnostics()[0].severity, plugin::Diagnostic::Severity::Warning);
       EXPECT_EQ(d.diagnostics()[0].summary, c.warning);
     }
+  }
+}
+
+// A delete the service refuses (409) while other flags name the flag as a prerequisite waits for
+// this apply to drop those names, then deletes; still named after the waits, it names them.
+TEST_F(FlagLifecycle, ADeleteRefusedWhileAPrerequisiteWaitsThenNamesTheFlagsThatNameIt) {
+  const std::string refused = R"({"code":"conflict","message":"flag \"f\" is a prerequisite"})";
+  const std::string namedInProd =
+      R"({"items":[{"key":"a","environments":{"prod":{"prerequisites":[{"key":"f","variation":0}]},)"
+      R"("dev":{"prerequisites":[{"key":"other","variation":0}]}}},{"key":"f","environments":{}}]})";
+  const std::string nobody = R"({"items":[{"key":"a","environments":{"prod":{"prerequisites":[]}}}]})";
+  const std::string stillNamed =
+      "flag \"f\" in project \"p\" is still a prerequisite of:\n  flag \"a\" in environment \"prod\"\n"
+      "so the service refuses to delete it";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<int, std::string>> replies;
+    std::string error;  // a prefix; "<none>": deleted
+    size_t deletes, lists, pauses;
+  } cases[] = {
+      {"names dropped in parallel",
+       {{409, refused}, {200, namedInProd}, {409, refused}, {200, nobody}, {204, ""}},
+       "<none>",
+       3,
+       2,
+       2},
+      {"gone while waiting", {{409, refused}, {200, namedInProd}, {404, R"({"code":"not_found"})"}}, "<none>", 2, 1, 1},
+      {"still named after the waits", {}, stillNamed, 11, 11, 10},
+      {"the list fails",
+       {{409, refused}, {500, "{}"}},
+       "failed to delete flag \"f\" from project \"p\": 409 Conflict: " + refused +
+           "; cannot tell which flags name it as a prerequisite: 500 Internal Server Error",
+       1,
+       1,
+       0},
+      {"another refusal is not looked into",
+       {{400, R"({"message":"no"})"}},
+       R"(failed to delete flag "f" from project "p": 400 Bad Request)",
+       1,
+       0,
+       0},
+  };
+  for (int i = 0; i <= 10; ++i) cases[2].replies.insert(cases[2].replies.end(), {{409, refused}, {200, namedInProd}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_->seen.clear();
+    size_t pauses = 0;
+    auto previous = setRetrySleeper([&](std::chrono::milliseconds) { ++pauses; });
+    for (const auto& [status, body] : c.replies) service_->reply(status, body);
+    Value state = stored();
+    plugin::ResourceData d(&schema_, state, state);
+    const std::string err = resourceFeatureFlag().del(d, meta_).value_or("<none>");
+    setRetrySleeper(previous);
+    EXPECT_EQ(err.substr(0, c.error.size()), c.error) << err;
+    size_t deletes = 0, lists = 0;
+    for (const auto& seen : service_->seen) {
+      if (seen.rfind("DELETE /api/v2/flags/p/f", 0) == 0) ++deletes;
+      if (seen.rfind("GET /api/v2/flags/p?", 0) == 0 && seen.find("summary=false") != std::string::npos) ++lists;
+    }
+    EXPECT_EQ(deletes, c.deletes);
+    EXPECT_EQ(lists, c.lists);
+    EXPECT_EQ(service_->seen.size(), c.deletes + c.lists) << "nothing but deletes and the lists a refusal asks for";
+    EXPECT_EQ(pauses, c.pauses);
   }
 }
 

@@ -1,0 +1,10 @@
+terraform {
+  required_providers {
+    quorvel = { source = "quorvel/quorvel" }
+  }
+}
+
+provider "quorvel" {
+  access_token = "${TOKEN}"
+  api_host     = "${URL}"
+}
