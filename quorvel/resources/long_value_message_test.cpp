@@ -4,9 +4,11 @@
 
 #include "api-client/logger.h"
 #include "plugin/framework/host_schema.h"
+#include "quorvel/blocks/clause_helper.h"
 #include "quorvel/fake_service_test_support.h"
 #include "quorvel/resources/resource_quorvel_custom_role.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
+#include "quorvel/resources/resource_quorvel_feature_flag_environment.h"
 #include "quorvel/resources/resource_quorvel_project.h"
 #include "quorvel/resources/resource_quorvel_team_member.h"
 #include "quorvel/resources/resource_quorvel_webhook.h"
@@ -69,6 +71,30 @@ TEST(LongValueMessages, ACreateRefusedFor3MBQuotesTheValueCut) {
     EXPECT_NE(err->find("413"), std::string::npos) << c.name << ": " << err->substr(0, 600);
   }
   qvapi::setLogSink({});
+}
+
+// A validation error that repeats the value given shows it cut as well.
+TEST(LongValueMessages, AValidationErrorQuotesA3MBValueCut) {
+  const std::string huge(3 << 20, 'n');
+  struct Case {
+    const char* name;
+    plugin::ValidateFunc validate;
+    const char* path;
+    std::string opening;
+  } cases[] = {
+      {"clause op", validateOp(), "op", "nnn"},
+      {"flag id", validateFlagID(), "flag_id", "\"flag_id\" must be in the format 'project_key/flag_key'. Got: nnn"},
+      {"team member role", validateTeamMemberRole, "role",
+       "\"role\" must be either `reader`, `writer`, or `admin`. Got: nnn"},
+  };
+  for (const auto& c : cases) {
+    auto r = c.validate(Value::string(huge), c.path);
+    ASSERT_EQ(r.errors.size(), 1u) << c.name;
+    const std::string& e = r.errors.front();
+    EXPECT_LT(e.size(), 4096u) << c.name << ": " << e.size() << " bytes";
+    EXPECT_EQ(e.rfind(c.opening, 0), 0u) << c.name << ": " << e.substr(0, 300);
+    EXPECT_NE(e.find("... (3145728 bytes)"), std::string::npos) << c.name << ": " << e.substr(0, 600);
+  }
 }
 
 }  // namespace
