@@ -6,6 +6,8 @@ namespace qvapi {
 
 std::string goQuote(std::string_view s) { return gotext::quote(s); }
 
+std::string shortText(std::string_view s) { return gotext::shortText(s); }
+
 void renderBadVerb(std::string& out, char verb, const std::string& value) {
   out += "%!";
   out += verb;

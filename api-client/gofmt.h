@@ -14,6 +14,9 @@
 namespace qvapi {
 
 std::string goQuote(std::string_view s);  // gotext::quote under the client's name
+// A value a message inserts with %s or %v, cut past a readable length with its length said
+// (gotext::shortText). Called where the value is inserted: %s itself also builds data.
+std::string shortText(std::string_view s);
 
 class FmtArg {
  public:

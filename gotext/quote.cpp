@@ -92,12 +92,28 @@ std::string quote(std::string_view s) {
   return out + "\"";
 }
 
+namespace {
+
+// Where a text past kMaxQuotedBytes is cut: stepped back over continuation bytes, so the cut
+// splits no rune (into \x escapes or a broken sequence).
+size_t cutPoint(std::string_view s) {
+  size_t cut = kMaxQuotedBytes;
+  for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return cut;
+}
+
+std::string lengthSaid(std::string_view s) { return "... (" + std::to_string(s.size()) + " bytes)"; }
+
+}  // namespace
+
 std::string quoteShort(std::string_view s) {
   if (s.size() <= kMaxQuotedBytes) return quote(s);
-  size_t cut = kMaxQuotedBytes;
-  // Step back over continuation bytes, so the cut splits no rune into \x escapes.
-  for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80; ++back) --cut;
-  return quote(s.substr(0, cut)) + "... (" + std::to_string(s.size()) + " bytes)";
+  return quote(s.substr(0, cutPoint(s))) + lengthSaid(s);
+}
+
+std::string shortText(std::string_view s) {
+  if (s.size() <= kMaxQuotedBytes) return std::string(s);
+  return std::string(s.substr(0, cutPoint(s))) + lengthSaid(s);
 }
 
 }  // namespace gotext

@@ -14,5 +14,8 @@ inline constexpr size_t kMaxQuotedBytes = 200;
 // quote for messages: a text past kMaxQuotedBytes as its quoted start (cut before a rune),
 // followed by "... (N bytes)".
 std::string quoteShort(std::string_view s);
+// A text messages insert bare (%s), cut as quoteShort cuts it: its start followed by
+// "... (N bytes)". Only where it is inserted: Sprintf's %s also builds data (attribute paths).
+std::string shortText(std::string_view s);
 
 }  // namespace gotext

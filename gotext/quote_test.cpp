@@ -57,3 +57,20 @@ TEST(GoQuote, ShortFormCutsLongTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(gotext::quoteShort(c.in), c.want) << c.name;
 }
+
+// A text inserted bare is cut at the same place, unquoted.
+TEST(GoQuote, ShortTextCutsLongTexts) {
+  const std::string euro = "\xe2\x82\xac";
+  std::string runes;
+  while (runes.size() < 300) runes += euro;
+  struct Case {
+    const char* name;
+    std::string in, want;
+  } cases[] = {
+      {"short", "a \"b\"", "a \"b\""},
+      {"at the bound", std::string(200, 'a'), std::string(200, 'a')},
+      {"past the bound", std::string(3 << 20, 'n'), std::string(200, 'n') + "... (3145728 bytes)"},
+      {"cut before a rune", runes, runes.substr(0, 198) + "... (300 bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gotext::shortText(c.in), c.want) << c.name;
+}

@@ -53,8 +53,8 @@ plugin::ValidateFunc validateOp() {
       // The names are case-sensitive, so the list is what a user needs to fix a near miss.
       std::string valid;
       for (auto op : kOperators) valid += (valid.empty() ? "" : ", ") + std::string(op);
-      r.errors.push_back(
-          qvapi::Sprintf("%s is an invalid value for Clause argument Op; valid operators: %s", v.asString(), valid));
+      r.errors.push_back(qvapi::Sprintf("%s is an invalid value for Clause argument Op; valid operators: %s",
+                                        qvapi::shortText(v.asString()), valid));
     }
     return r;
   };

@@ -53,12 +53,13 @@ std::pair<qvapi::Member, plugin::Error> getTeamMemberByEmail(const Client& clien
   // The service pages its member list: follow the next links until a match or the last page. A
   // service that keeps linking onwards must not keep the host waiting forever: an empty page that
   // links on, a link back to a page already read, or more than kMaxMemberPages pages end the walk.
+  const std::string shown = qvapi::shortText(email);  // messages only: the match uses email
   std::set<int64_t> seenOffsets{0};
   qvapi::GetMembersOpts opts;
   const qvapi::GetMembersOpts* page = nullptr;
   for (int pages = 1;; ++pages) {
     auto [members, resp, err] = client.qv->TeamMembersApi.GetMembers(client.ctx, page);
-    if (err) return {{}, qvapi::Sprintf("failed to read team member with email: %s: %v", email, handleQvapiErr(err))};
+    if (err) return {{}, qvapi::Sprintf("failed to read team member with email: %s: %v", shown, handleQvapiErr(err))};
     for (const auto& m : members.Items)
       if (m.Email == email) return {m, std::nullopt};
     if (!nextPage(members.Links, opts)) break;
@@ -67,20 +68,20 @@ std::pair<qvapi::Member, plugin::Error> getTeamMemberByEmail(const Client& clien
       return {{},
               qvapi::Sprintf("failed to read team member with email: %s: the member list returned an empty page "
                              "that links to another (offset %d)",
-                             email, offset)};
+                             shown, offset)};
     if (!seenOffsets.insert(offset).second)
       return {{},
               qvapi::Sprintf("failed to read team member with email: %s: the member list links back to offset %d, "
                              "which was already read",
-                             email, offset)};
+                             shown, offset)};
     if (pages >= kMaxMemberPages)
       return {{},
               qvapi::Sprintf("failed to read team member with email: %s: the member list goes on for more than %d "
                              "pages",
-                             email, kMaxMemberPages)};
+                             shown, kMaxMemberPages)};
     page = &opts;
   }
-  return {{}, qvapi::Sprintf("failed to find team member with email: %s", email)};
+  return {{}, qvapi::Sprintf("failed to find team member with email: %s", shown)};
 }
 
 plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta) {

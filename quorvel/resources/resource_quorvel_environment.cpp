@@ -67,14 +67,18 @@ plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::M
                         [&] { return c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key); }, c.ctx);
   auto& [env, resp, err] = created;
   if (err) {
-    std::string message = qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", post,
-                                         projectKey, handleQvapiErr(err));
+    // The record is printed whole: each of its texts is cut, so a huge name buries nothing.
+    qvapi::EnvironmentPost shown = post;
+    for (auto* text : {&shown.Name, &shown.Key, &shown.Color}) *text = qvapi::shortText(*text);
+    for (auto& tag : shown.Tags) tag = qvapi::shortText(tag);
+    std::string message = qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", shown,
+                                         qvapi::shortText(projectKey), handleQvapiErr(err));
     // The service makes these two with every project, so a create of either in a new one conflicts.
     if (resp && resp->StatusCode == 409 && (key == "production" || key == "test")) {
       message = qvapi::Sprintf(
           "failed to create environment %q for project key: %s: %s\n\nEvery new project already has the "
           "environments \"production\" and \"test\": this one was made with the project.",
-          key, projectKey, handleQvapiErr(err));
+          key, qvapi::shortText(projectKey), handleQvapiErr(err));
     }
     return withImportHint(message, seen, resp, "quorvel_environment", projectKey + "/" + key);
   }

@@ -179,7 +179,8 @@ plugin::ValidateFunc validateFlagID() {
     plugin::ValidateResult r;
     const std::string& text = v.asString();
     if (std::count(text.begin(), text.end(), '/') != 1) {
-      r.errors.push_back(qvapi::Sprintf("%q must be in the format 'project_key/flag_key'. Got: %s", path, text));
+      r.errors.push_back(
+          qvapi::Sprintf("%q must be in the format 'project_key/flag_key'. Got: %s", path, qvapi::shortText(text)));
       return r;
     }
     const auto slash = text.find('/');

@@ -138,14 +138,15 @@ plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta&
   if (err) {
     // No ID: a project that failed to be created (e.g. one that already exists) must not end
     // up tracked, or the next apply would replace, and so delete, somebody else's project.
-    return withImportHint(
-        qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v", name, key, handleQvapiErr(err)),
-        seen, resp, "quorvel_project", key);
+    return withImportHint(qvapi::Sprintf("failed to create project with name %s and projectKey %s: %v",
+                                         qvapi::shortText(name), qvapi::shortText(key), handleQvapiErr(err)),
+                          seen, resp, "quorvel_project", key);
   }
   // From here on the project exists: keep it tracked even if the follow-up patch fails.
   d.setId(key);
   if (auto updateErr = resourceProjectUpdate(d, meta)) {
-    return qvapi::Sprintf("failed to update project with name %s and projectKey %s: %v", name, key, *updateErr);
+    return qvapi::Sprintf("failed to update project with name %s and projectKey %s: %v", qvapi::shortText(name),
+                          qvapi::shortText(key), *updateErr);
   }
   return std::nullopt;
 }

@@ -70,7 +70,8 @@ plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Me
 plugin::ValidateResult validateTeamMemberRole(const plugin::Value& value, const std::string& path) {
   const std::string& role = value.asString();
   if (role == "reader" || role == "writer" || role == "admin") return {};
-  return {{}, {qvapi::Sprintf("%q must be either `reader`, `writer`, or `admin`. Got: %s", path, role)}};
+  return {{},
+          {qvapi::Sprintf("%q must be either `reader`, `writer`, or `admin`. Got: %s", path, qvapi::shortText(role))}};
 }
 
 plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
@@ -86,7 +87,8 @@ plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Me
   qvapi::logLine(qvapi::Sprintf("[DEBUG] inviting team member %q", email));
   auto [members, resp, err] = c.qv->TeamMembersApi.PostMembers(c.ctx, {body});
   if (err) {
-    std::string text = qvapi::Sprintf("failed to create team member with email: %s: %v", email, handleQvapiErr(err));
+    std::string text =
+        qvapi::Sprintf("failed to create team member with email: %s: %v", qvapi::shortText(email), handleQvapiErr(err));
     if (!resp || resp->StatusCode != 409) return text;
     // Invited before (or by an earlier apply whose reply was lost): the import ID is the member's
     // _id, which only the member list tells.
@@ -94,7 +96,8 @@ plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Me
     return lookupErr ? text : withImportHint(text, resp, "quorvel_team_member", existing.Id);
   }
   if (members.Items.empty() || members.Items.front().Id.empty()) {
-    return qvapi::Sprintf("failed to create team member with email: %s: the service's reply lists no member", email);
+    return qvapi::Sprintf("failed to create team member with email: %s: the service's reply lists no member",
+                          qvapi::shortText(email));
   }
   d.setId(members.Items.front().Id);
   return resourceTeamMemberRead(d, meta);

@@ -39,6 +39,7 @@ scenario.json:
        "out": ["text", ...], "not_out": [...],   checked against stdout+stderr; an entry may be
                                          {"tofu": "text", "terraform": "text"} where the hosts word it apart
        "out_count": {"text": n},         how often a text appears in the output
+       "out_max": n,                     the output stays under n bytes (a huge value is not echoed whole)
        "log": [...], "not_log": [...],   checked against the TF_LOG file
        "state": [{"path": "/json/pointer", "equals": v} | {"path": ..., "absent": true} |
                  {"path": ..., "length": n}],    emulator state (or fixture store) after the step;
@@ -428,6 +429,8 @@ def run_scenario(args, scenario_dir):
             for text in for_host(subst(step.get("out", []), values), args.host_kind):
                 if text not in output:
                     fail("%s: output lacks %r\n%s" % (where, text, output))
+            if "out_max" in step and len(output) >= step["out_max"]:
+                fail("%s: output is %d bytes, expected under %d\n%s" % (where, len(output), step["out_max"], output[:4000]))
             for text, n in subst(step.get("out_count", {}), values).items():
                 if output.count(text) != n:
                     fail("%s: output holds %r %d times, expected %d\n%s" % (where, text, output.count(text), n, output))
