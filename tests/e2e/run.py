@@ -31,7 +31,7 @@ scenario.json:
        "forget_state": true,             deletes the host's state file before the step (objects stay on the service)
        "run": ["apply", "-auto-approve"],
        "hosts": ["tofu"],                only with these host kinds (default: all)
-       "rc": 0,
+       "rc": 0,                          the exit code, or a list of those accepted
        "env": {...}, "unset_env": [...],
        "faults": [{...}],                posted to /__emulator/faults before the step
        "api": [{"method": "DELETE", "path": "/api/v2/...", "body": {...}}],   sent to the emulator (with
@@ -424,8 +424,9 @@ def run_scenario(args, scenario_dir):
                 after = object_counts(emulator.call("GET", "/__emulator/state"))
                 print("    objects before %s\n    objects after  %s\n%s" % (before, after, output))
             log = open(env["TF_LOG_PATH"]).read() if os.path.exists(env["TF_LOG_PATH"]) else ""
-            if proc.returncode != step.get("rc", 0):
-                fail("%s: exit code %d, expected %d\n%s" % (where, proc.returncode, step.get("rc", 0), output))
+            wanted = step.get("rc", 0)
+            if proc.returncode not in (wanted if isinstance(wanted, list) else [wanted]):
+                fail("%s: exit code %d, expected %s\n%s" % (where, proc.returncode, wanted, output))
             for text in for_host(subst(step.get("out", []), values), args.host_kind):
                 if text not in output:
                     fail("%s: output lacks %r\n%s" % (where, text, output))
