@@ -31,7 +31,7 @@ Json parseJson(const std::string& text, size_t maxDepth, const std::string& what
     throw badRequest(what + " nests deeper than " + std::to_string(maxDepth) + " levels");
   try {
     return Json::parse(text);
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {  // a parse error, or a number too large for a double (out_of_range)
     throw badRequest(what + " is not valid JSON");
   }
 }
