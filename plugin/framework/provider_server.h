@@ -100,6 +100,7 @@ class ProviderServer {
   CallResult callFunction(const std::string& name, const std::vector<DynamicValue>& args) const;
 
  private:
+  // Steps several handlers share, defined in server/helpers.cpp.
   struct Target {
     const Resource* resource = nullptr;
     const SchemaMap* schema = nullptr;
@@ -107,6 +108,7 @@ class ProviderServer {
   };
   std::optional<Target> resource(const std::string& type, Diagnostics& diags) const;
   std::optional<Target> dataSource(const std::string& type, Diagnostics& diags) const;
+  const EphemeralResource* ephemeral(const std::string& type, Diagnostics& diags) const;
   Meta meta() const;
   // The resource's own look at a plan; its diagnostics join the plan's.
   void planCheck(const PlanCheckFunc& check, const Value& prior, const Value& planned, Diagnostics& diags) const;
