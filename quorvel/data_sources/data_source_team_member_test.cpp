@@ -1,4 +1,4 @@
-#include "quorvel/data_sources/data_source_team_member.h"
+#include "quorvel/resources/resource_quorvel_team_member.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "api-client/logger.h"
 #include "api-client/recording_server.h"
+#include "plugin/framework/host_schema.h"
 #include "quorvel/config.h"
 
 namespace quorvel {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api-client/recording_server.h"
+#include "plugin/framework/host_schema.h"
 #include "quorvel/config.h"
 
 namespace quorvel {
