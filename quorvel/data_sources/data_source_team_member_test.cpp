@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api-client/recording_server.h"
+#include "tests/support/recording_server.h"
 
 namespace quorvel {
 namespace {
