@@ -18,6 +18,7 @@ QV_OPTIONS(GetAuditLogEntriesOpts);
 
 class AuditLogApiService : public service {
  public:
+  // The provider calls none of these operations: the client keeps the service's whole API.
   Result<AuditLogEntries> GetAuditLogEntries(ContextArg ctx, const GetAuditLogEntriesOpts* localVarOptionals = nullptr);
   Result<AuditLogEntry> GetAuditLogEntry(ContextArg ctx, const std::string& resourceId);
 };

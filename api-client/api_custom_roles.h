@@ -15,6 +15,7 @@ class CustomRolesApiService : public service {
  public:
   NoResult DeleteCustomRole(ContextArg ctx, const std::string& customRoleKey);
   Result<CustomRole> GetCustomRole(ContextArg ctx, const std::string& customRoleKey);
+  // The provider never calls this operation.
   Result<CustomRoles> GetCustomRoles(ContextArg ctx);
   Result<CustomRole> PatchCustomRole(ContextArg ctx, const std::string& customRoleKey,
                                      const std::optional<std::vector<PatchOperation>>& patchDelta);

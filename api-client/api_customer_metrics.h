@@ -13,6 +13,7 @@ namespace qvapi {
 
 class CustomerMetricsApiService : public service {
  public:
+  // The provider calls none of these operations: the client keeps the service's whole API.
   Result<StreamSdkVersion> GetEvaluations(ContextArg ctx, const std::string& envId, const std::string& flagKey);
   Result<StreamSdkVersion> GetEvent(ContextArg ctx, const std::string& type);
   Result<Events> GetEvents(ContextArg ctx);

@@ -23,16 +23,20 @@ QV_OPTIONS(PostFeatureFlagOpts);
 
 class FeatureFlagsApiService : public service {
  public:
+  // The provider never calls this operation.
   Result<FeatureFlag> CopyFeatureFlag(ContextArg ctx, const std::string& projectKey, const std::string& featureFlagKey,
                                       const FeatureFlagCopyBody& featureFlagCopyBody);
   NoResult DeleteFeatureFlag(ContextArg ctx, const std::string& projectKey, const std::string& featureFlagKey);
   Result<FeatureFlag> GetFeatureFlag(ContextArg ctx, const std::string& projectKey, const std::string& featureFlagKey,
                                      const GetFeatureFlagOpts* localVarOptionals = nullptr);
+  // The provider never calls this operation.
   Result<FeatureFlagStatus> GetFeatureFlagStatus(ContextArg ctx, const std::string& projectKey,
                                                  const std::string& environmentKey, const std::string& featureFlagKey);
+  // The provider never calls this operation.
   Result<FeatureFlagStatusAcrossEnvironments> GetFeatureFlagStatusAcrossEnvironments(ContextArg ctx,
                                                                                      const std::string& projectKey,
                                                                                      const std::string& featureFlagKey);
+  // The provider never calls this operation.
   Result<FeatureFlagStatuses> GetFeatureFlagStatuses(ContextArg ctx, const std::string& projectKey,
                                                      const std::string& environmentKey);
   Result<FeatureFlags> GetFeatureFlags(ContextArg ctx, const std::string& projectKey,

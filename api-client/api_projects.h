@@ -15,6 +15,7 @@ class ProjectsApiService : public service {
  public:
   NoResult DeleteProject(ContextArg ctx, const std::string& projectKey);
   Result<Project> GetProject(ContextArg ctx, const std::string& projectKey);
+  // The provider never calls this operation.
   Result<Projects> GetProjects(ContextArg ctx);
   Result<Project> PatchProject(ContextArg ctx, const std::string& projectKey,
                                const std::optional<std::vector<PatchOperation>>& patchDelta);

@@ -13,6 +13,7 @@ namespace qvapi {
 
 class RootApiService : public service {
  public:
+  // The provider calls none of these operations: the client keeps the service's whole API.
   Result<Links> GetRoot(ContextArg ctx);
 };
 

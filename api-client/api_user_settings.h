@@ -13,6 +13,7 @@ namespace qvapi {
 
 class UserSettingsApiService : public service {
  public:
+  // The provider calls none of these operations: the client keeps the service's whole API.
   Result<UserFlagSetting> GetUserFlagSetting(ContextArg ctx, const std::string& projectKey,
                                              const std::string& environmentKey, const std::string& userKey,
                                              const std::string& featureFlagKey);

@@ -20,6 +20,7 @@ QV_OPTIONS(GetUsersOpts);
 
 class UsersApiService : public service {
  public:
+  // The provider calls none of these operations: the client keeps the service's whole API.
   NoResult DeleteUser(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,
                       const std::string& userKey);
   Result<Users> GetSearchUsers(ContextArg ctx, const std::string& projectKey, const std::string& environmentKey,

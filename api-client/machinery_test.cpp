@@ -10,7 +10,7 @@
 #include "api-client/json_text.h"
 #include "api-client/logger.h"
 #include "api-client/sniff.h"
-#include "api-client/test_support.h"
+#include "tests/support/recording_client.h"
 
 namespace qvapi {
 namespace {

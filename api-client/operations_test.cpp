@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "api-client/test_support.h"
+#include "tests/support/recording_client.h"
 
 namespace qvapi {
 namespace {

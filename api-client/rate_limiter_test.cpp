@@ -10,7 +10,7 @@
 
 #include "api-client/http_client.h"
 #include "api-client/logger.h"
-#include "api-client/test_support.h"
+#include "tests/support/recording_client.h"
 
 namespace qvapi {
 namespace {

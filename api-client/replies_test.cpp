@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "api-client/test_support.h"
+#include "tests/support/recording_client.h"
 
 namespace qvapi {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "api-client/logger.h"
-#include "api-client/test_support.h"
+#include "tests/support/recording_client.h"
 
 namespace qvapi {
 namespace {

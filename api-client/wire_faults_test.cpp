@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "api-client/raw_server.h"
-#include "api-client/test_support.h"
+#include "tests/support/raw_server.h"
+#include "tests/support/recording_client.h"
 
 namespace qvapi {
 namespace {

@@ -3,7 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "plugin/framework/codec.h"
+#include "plugin/framework/host_schema.h"
 #include "plugin/framework/plan.h"
+#include "plugin/framework/resource.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include "api-client/logger.h"
 #include "api-client/records.h"
 #include "plugin/framework/codec.h"
+#include "plugin/framework/host_schema.h"
 #include "plugin/framework/provider_server.h"
-#include "quorvel/fake_service_test_support.h"
 #include "quorvel/provider.h"
+#include "tests/support/fake_service.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "plugin/framework/codec.h"
+#include "plugin/framework/host_schema.h"
 #include "plugin/framework/provider_server.h"
 #include "quorvel/provider.h"
 

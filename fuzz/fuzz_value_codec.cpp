@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "plugin/framework/codec.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/provider.h"
+#include "plugin/framework/value.h"
 #include "quorvel/provider.h"
 
 namespace {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "api-client/recording_server.h"
 #include "plugin/framework/codec.h"
 #include "plugin/framework/host_schema.h"
 #include "plugin/framework/provider_server.h"
 #include "quorvel/provider.h"
+#include "tests/support/recording_server.h"
 
 namespace {
 

@@ -179,6 +179,8 @@ auto createUnlessThere(Post&& post, Get&& get, const qvapi::Context& ctx) -> Cre
   return out;
 }
 
+// A list of texts as generic values for writing into resource data, kept for that role: the
+// reads hand their texts to `ResourceData::set` directly, so only tests call it.
 std::vector<std::any> stringSliceToInterfaceSlice(const std::vector<std::string>& in);
 
 }  // namespace quorvel

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "api-client/client.h"
-#include "api-client/recording_server.h"
 #include "quorvel/config.h"
+#include "tests/support/recording_server.h"
 
 namespace quorvel {
 namespace {

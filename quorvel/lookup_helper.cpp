@@ -1,5 +1,7 @@
 #include "quorvel/lookup_helper.h"
 
+#include "plugin/framework/resource.h"
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>

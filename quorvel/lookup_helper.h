@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "plugin/framework/attribute_schema.h"
+#include "plugin/framework/lifecycle.h"
 #include "plugin/framework/resource_data.h"
-#include "plugin/framework/schema.h"
 
 namespace quorvel {
 

@@ -2,7 +2,7 @@
 // the resource, data-source and ephemeral-resource registries, the functions and the configure hook.
 #pragma once
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/provider.h"
 
 namespace quorvel {
 

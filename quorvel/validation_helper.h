@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "plugin/framework/attribute_schema.h"
 #include "plugin/framework/diagnostics.h"
 #include "plugin/framework/rules.h"
-#include "plugin/framework/schema.h"
 
 namespace quorvel {
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/framework/host_schema.h"
 #include "plugin/framework/resource_data.h"
+#include "plugin/framework/set_hash.h"
 #include "quorvel/blocks/tags_helper.h"
 
 namespace quorvel {

@@ -4,8 +4,9 @@
 
 #include <vector>
 
+#include "plugin/framework/attribute_schema.h"
 #include "plugin/framework/diagnostics.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/value.h"
 
 namespace plugin {
 

@@ -1,4 +1,6 @@
 #include "plugin/framework/plan.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/resource.h"
 #include "plugin/framework/resource_data.h"
 #include "plugin/framework/validate.h"
 

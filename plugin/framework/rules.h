@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/attribute_schema.h"
 
 namespace plugin {
 

@@ -1,5 +1,7 @@
 #include "plugin/framework/validate.h"
 
+#include "plugin/framework/resource.h"
+
 namespace plugin {
 
 namespace {

@@ -3,8 +3,9 @@
 // attribute. Unknowns are skipped.
 #pragma once
 
+#include "plugin/framework/attribute_schema.h"
 #include "plugin/framework/diagnostics.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/value.h"
 
 namespace plugin {
 

@@ -1,5 +1,10 @@
+#include "plugin/framework/value.h"
+#include "plugin/framework/attribute_schema.h"
 #include "plugin/framework/codec.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/normalize.h"
+#include "plugin/framework/resource.h"
+#include "plugin/framework/set_hash.h"
 
 #include <type_traits>
 

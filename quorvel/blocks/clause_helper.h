@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "api-client/records.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/attribute_schema.h"
+#include "plugin/framework/value.h"
 
 namespace quorvel {
 

@@ -5,6 +5,7 @@
 
 #include "api-client/gofmt.h"
 #include "plugin/framework/resource.h"
+#include "plugin/framework/set_hash.h"
 #include "quorvel/validation_helper.h"
 
 namespace quorvel {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/attribute_schema.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/normalize.h"
+#include "plugin/framework/set_hash.h"
+#include "plugin/framework/value.h"
 
 #include "plugin/framework/validate.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/framework/host_schema.h"
 #include "quorvel/resources/resource_quorvel_destination.h"
 
 namespace quorvel {

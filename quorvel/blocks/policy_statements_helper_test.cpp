@@ -5,7 +5,7 @@
 #include "api-client/record.h"
 #include "plugin/framework/host_schema.h"
 #include "plugin/framework/validate.h"
-#include "quorvel/fake_service_test_support.h"
+#include "tests/support/fake_service.h"
 
 namespace quorvel {
 namespace {

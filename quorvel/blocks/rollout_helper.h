@@ -3,8 +3,9 @@
 #pragma once
 
 #include "api-client/records.h"
+#include "plugin/framework/attribute_schema.h"
 #include "plugin/framework/diagnostics.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/value.h"
 
 namespace quorvel {
 

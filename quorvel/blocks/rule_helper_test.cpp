@@ -5,7 +5,7 @@
 #include "quorvel/blocks/clause_helper.h"
 #include "quorvel/blocks/fallthrough_helper.h"
 #include "quorvel/blocks/rollout_helper.h"
-#include "quorvel/blocks/targeting_test_support.h"
+#include "tests/support/targeting_blocks.h"
 
 namespace quorvel {
 namespace {

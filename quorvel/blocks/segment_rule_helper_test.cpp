@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvel/blocks/targeting_test_support.h"
+#include "tests/support/targeting_blocks.h"
 
 namespace quorvel {
 namespace {

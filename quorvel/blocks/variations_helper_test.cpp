@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/framework/attribute_schema.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/normalize.h"
 #include "plugin/framework/plan.h"
 #include "plugin/framework/resource_data.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/value.h"
 
 #include "api-client/json_text.h"
 #include "api-client/record.h"

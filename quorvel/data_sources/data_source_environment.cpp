@@ -1,8 +1,9 @@
 // The `quorvel_environment` data source: an environment looked up by project key and environment
 // key, with the attributes the environment resource reads (its SDK keys are sensitive).
 #include "api-client/gofmt.h"
+#include "plugin/framework/lifecycle.h"
 #include "plugin/framework/registration.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/resource.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
 

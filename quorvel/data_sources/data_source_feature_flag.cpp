@@ -1,7 +1,9 @@
-#include "quorvel/data_sources/data_source_feature_flag.h"
-
+// The `quorvel_feature_flag` data source: a flag looked up by project key and flag key, with the
+// attributes the feature flag resource reads (variations, tags, custom properties, switches).
 #include "api-client/gofmt.h"
+#include "plugin/framework/lifecycle.h"
 #include "plugin/framework/registration.h"
+#include "plugin/framework/resource.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_feature_flag.h"
 
@@ -9,7 +11,7 @@ namespace quorvel {
 
 static plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
 
-plugin::Resource dataSourceFeatureFlag() {
+static plugin::Resource dataSourceFeatureFlag() {
   plugin::Resource r;
   r.description = "A feature flag of a Quorvel project looked up by its keys, with its variations and settings.";
   r.schema = lookupSchema(

@@ -1,8 +1,9 @@
 // The `quorvel_project` data source: a project looked up by its key, with the attributes the
 // project resource reads (every environment of the project in `environments`).
 #include "api-client/gofmt.h"
+#include "plugin/framework/lifecycle.h"
 #include "plugin/framework/registration.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/resource.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_project.h"
 

@@ -1,8 +1,9 @@
 // The `quorvel_segment` data source: a segment looked up by project key, environment key and
 // segment key, with the attributes the segment resource reads (users, rules, tags).
 #include "api-client/gofmt.h"
+#include "plugin/framework/lifecycle.h"
 #include "plugin/framework/registration.h"
-#include "plugin/framework/schema.h"
+#include "plugin/framework/resource.h"
 #include "quorvel/lookup_helper.h"
 #include "quorvel/resources/resource_quorvel_segment.h"
 

@@ -1,8 +1,8 @@
-#include "quorvel/data_sources/data_source_team_member.h"
+#include "quorvel/resources/resource_quorvel_team_member.h"
 
 #include <gtest/gtest.h>
 
-#include "api-client/recording_server.h"
+#include "tests/support/recording_server.h"
 
 namespace quorvel {
 namespace {

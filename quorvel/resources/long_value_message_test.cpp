@@ -5,13 +5,13 @@
 #include "api-client/logger.h"
 #include "plugin/framework/host_schema.h"
 #include "quorvel/blocks/clause_helper.h"
-#include "quorvel/fake_service_test_support.h"
 #include "quorvel/resources/resource_quorvel_custom_role.h"
 #include "quorvel/resources/resource_quorvel_environment.h"
 #include "quorvel/resources/resource_quorvel_feature_flag_environment.h"
 #include "quorvel/resources/resource_quorvel_project.h"
 #include "quorvel/resources/resource_quorvel_team_member.h"
 #include "quorvel/resources/resource_quorvel_webhook.h"
+#include "tests/support/fake_service.h"
 
 namespace quorvel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "api-client/logger.h"
 #include "plugin/framework/host_schema.h"
-#include "quorvel/fake_service_test_support.h"
+#include "tests/support/fake_service.h"
 
 namespace quorvel {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/resource.h"
 #include "quorvel/config.h"
 
 namespace quorvel {

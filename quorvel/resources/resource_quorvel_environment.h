@@ -5,7 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/lifecycle.h"
+#include "plugin/framework/resource.h"
 #include "quorvel/config.h"
 
 namespace quorvel {

@@ -7,7 +7,8 @@
 #include <tuple>
 #include <utility>
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/lifecycle.h"
+#include "plugin/framework/resource.h"
 
 namespace quorvel {
 

@@ -2,7 +2,8 @@
 // inside the flag and patched in place. The ID is "<project key>/<environment key>/<flag key>".
 #pragma once
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/attribute_schema.h"
+#include "plugin/framework/resource.h"
 
 namespace quorvel {
 

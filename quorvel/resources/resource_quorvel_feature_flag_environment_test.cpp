@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "quorvel/blocks/targeting_test_support.h"
-#include "quorvel/fake_service_test_support.h"
 #include "quorvel/resources/resource_quorvel_segment.h"
+#include "tests/support/fake_service.h"
+#include "tests/support/targeting_blocks.h"
 
 namespace quorvel {
 namespace {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/attribute_schema.h"
+#include "plugin/framework/host_schema.h"
+#include "plugin/framework/normalize.h"
+#include "plugin/framework/resource.h"
+#include "plugin/framework/value.h"
 
 #include <deque>
 #include <map>

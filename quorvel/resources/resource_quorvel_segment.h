@@ -4,7 +4,10 @@
 
 #include <utility>
 
-#include "plugin/framework/schema.h"
+#include "plugin/framework/diagnostics.h"
+#include "plugin/framework/lifecycle.h"
+#include "plugin/framework/resource.h"
+#include "plugin/framework/value.h"
 
 namespace quorvel {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "api-client/recording_server.h"
+#include "plugin/framework/host_schema.h"
 #include "quorvel/config.h"
+#include "tests/support/recording_server.h"
 
 namespace quorvel {
 namespace {

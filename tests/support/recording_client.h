@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api-client/client.h"
-#include "api-client/recording_server.h"
+#include "tests/support/recording_server.h"
 
 namespace qvtest {
 
