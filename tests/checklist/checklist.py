@@ -74,7 +74,7 @@ class Tree:
     def provider_test_names(self, registry):
         """The names provider_test.cpp expects in one registry ("dataSourcesMap"): a resource and a
         data source often share a name, so a name in another registry's list does not count."""
-        found = re.search(r"namesOf\(\s*\w+\.%s\s*\)[^;]*" % registry, self.provider_test)
+        found = re.search(r"\w+\(\s*\w+\.%s\s*\)[^;]*" % registry, self.provider_test)
         return set(re.findall(r'"(quorvel_\w+)"', found.group(0))) if found else set()
 
     def example_output_checked(self, rel):
