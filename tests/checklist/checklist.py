@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Names every piece a registered type lacks: the registry comes from the built provider
-(quorvel-schema-facts), the pieces from the tree (docs page, example, import script and section,
-secrets-scan row, fault-matrix row, end-to-end scenario, the name in provider_test.cpp, the row in
-ARCHITECTURE.md's type table). Fails listing them, so the checklist cannot drift from the code.
+(quorvel-schema-facts), the pieces from the tree (docs page, example and the output of it the
+examples scenario checks, import script and section, secrets-scan row, fault-matrix row, end-to-end
+scenario, the name in its own list of provider_test.cpp, the row in ARCHITECTURE.md's type table). Fails listing them, so the checklist cannot drift from the code.
 
     checklist.py --facts BUILD/tools/docgen/quorvel-schema-facts [--root DIR]
 """
@@ -11,6 +11,7 @@ import glob
 import importlib.util
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -49,6 +50,7 @@ class Tree:
         self.provider_test = _read(os.path.join(root, "quorvel/provider_test.cpp")) or ""
         self.architecture = _read(os.path.join(root, "ARCHITECTURE.md")) or ""
         self.scenarios = _scenario_text(root)
+        self.examples_scenario = _read(os.path.join(root, "tests/e2e/examples/scenario.json")) or ""
         secrets = os.path.join(root, "tests/secrets/secrets_table.py")
         faults = os.path.join(root, "tests/faults/types_table.py")
         self.secrets = _load(secrets, "checklist_secrets") if os.path.exists(secrets) else None
@@ -69,6 +71,18 @@ class Tree:
     def fault_rows(self):
         return {r["type"] for r in getattr(self.faults, "TYPES", [])} if self.faults else set()
 
+    def provider_test_names(self, registry):
+        """The names provider_test.cpp expects in one registry ("dataSourcesMap"): a resource and a
+        data source often share a name, so a name in another registry's list does not count."""
+        found = re.search(r"\w+\(\s*\w+\.%s\s*\)[^;]*" % registry, self.provider_test)
+        return set(re.findall(r'"(quorvel_\w+)"', found.group(0))) if found else set()
+
+    def example_output_checked(self, rel):
+        """Whether the example at `rel` declares an output whose value the examples scenario checks
+        (the scenario applies every example together, after the resource examples)."""
+        outputs = re.findall(r'^output\s+"(\w+)"', self.text(rel), re.M)
+        return any('"%s = ' % o in self.examples_scenario for o in outputs)
+
 
 def _short(name):
     return name[len("quorvel_"):] if name.startswith("quorvel_") else name
@@ -77,8 +91,8 @@ def _short(name):
 def resource_gaps(tree, name, importable):
     short, gaps = _short(name), []
     page = "docs/resources/%s.md" % short
-    if '"%s"' % name not in tree.provider_test:
-        gaps.append("its name in quorvel/provider_test.cpp")
+    if name not in tree.provider_test_names("resourcesMap"):
+        gaps.append("its name in quorvel/provider_test.cpp's resource list")
     if not tree.exists(page):
         gaps.append("docs page " + page)
     if not tree.exists("examples/resources/%s/resource.tf" % name):
@@ -101,23 +115,27 @@ def resource_gaps(tree, name, importable):
 
 def data_source_gaps(tree, name):
     short, gaps = _short(name), []
-    if '"%s"' % name not in tree.provider_test:
-        gaps.append("its name in quorvel/provider_test.cpp")
+    example = "examples/data-sources/%s/data-source.tf" % name
+    if name not in tree.provider_test_names("dataSourcesMap"):
+        gaps.append("its name in quorvel/provider_test.cpp's data-source list")
     if not tree.exists("docs/data-sources/%s.md" % short):
         gaps.append("docs page docs/data-sources/%s.md" % short)
-    if not tree.exists("examples/data-sources/%s/data-source.tf" % name):
-        gaps.append("example examples/data-sources/%s/data-source.tf" % name)
+    if not tree.exists(example):
+        gaps.append("example " + example)
+    elif not tree.example_output_checked(example):
+        gaps.append("an output of %s checked in tests/e2e/examples/scenario.json" % example)
     if name not in tree.secret_rows("DATA_ROWS"):
         gaps.append("a row in tests/secrets/secrets_table.py (DATA_ROWS)")
-    if 'data "%s"' % name not in tree.scenarios:
-        gaps.append("an end-to-end scenario in tests/e2e/ whose configuration reads it")
+    # A lookup that only fails on a missing key reads nothing: the scenario must use an attribute.
+    if 'data "%s"' % name not in tree.scenarios or "data.%s." % name not in tree.scenarios:
+        gaps.append("an end-to-end scenario in tests/e2e/ whose configuration reads it and uses an attribute")
     return gaps
 
 
 def ephemeral_gaps(tree, name):
     short, gaps = _short(name), []
-    if '"%s"' % name not in tree.provider_test:
-        gaps.append("its name in quorvel/provider_test.cpp")
+    if name not in tree.provider_test_names("ephemeralResourcesMap"):
+        gaps.append("its name in quorvel/provider_test.cpp's ephemeral-resource list")
     if not tree.exists("docs/ephemeral-resources/%s.md" % short):
         gaps.append("docs page docs/ephemeral-resources/%s.md" % short)
     if not tree.exists("examples/ephemeral-resources/%s/ephemeral-resource.tf" % name):
@@ -129,10 +147,13 @@ def ephemeral_gaps(tree, name):
 
 def function_gaps(tree, name):
     gaps = []
+    example = "examples/functions/%s/function.tf" % name
     if not tree.exists("docs/functions/%s.md" % name):
         gaps.append("docs page docs/functions/%s.md" % name)
-    if not tree.exists("examples/functions/%s/function.tf" % name):
-        gaps.append("example examples/functions/%s/function.tf" % name)
+    if not tree.exists(example):
+        gaps.append("example " + example)
+    elif not tree.example_output_checked(example):
+        gaps.append("an output of %s checked in tests/e2e/examples/scenario.json" % example)
     if "provider::quorvel::%s(" % name not in tree.secrets_config():
         gaps.append("a call in tests/secrets/secrets_table.py's configuration")
     if "provider::quorvel::%s(" % name not in tree.scenarios:

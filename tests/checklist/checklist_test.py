@@ -73,6 +73,28 @@ class Checklist(unittest.TestCase):
              "data source quorvel_segment", "example examples/data-sources"),
             (lambda d: os.remove(os.path.join(d, "docs/functions/flag_id.md")),
              "function flag_id", "docs page docs/functions/flag_id.md"),
+            # One name, three registries: each list in provider_test.cpp counts for its own only.
+            (lambda d: edit(os.path.join(d, "quorvel/provider_test.cpp"),
+                            '"quorvel_destination", "quorvel_environment",', '"quorvel_destination",'),
+             "resource quorvel_environment", "provider_test.cpp's resource list"),
+            (lambda d: edit(os.path.join(d, "quorvel/provider_test.cpp"),
+                            '{"quorvel_environment", "quorvel_feature_flag", "quorvel_project",',
+                            '{"quorvel_feature_flag", "quorvel_project",'),
+             "data source quorvel_environment", "provider_test.cpp's data-source list"),
+            (lambda d: edit(os.path.join(d, "quorvel/provider_test.cpp"),
+                            'std::vector<std::string>{"quorvel_environment"}', "std::vector<std::string>{}"),
+             "ephemeral resource quorvel_environment", "provider_test.cpp's ephemeral-resource list"),
+            # The lookup is still declared (missing.tf looks up a key that names nothing), but no
+            # scenario uses what it reads.
+            (lambda d: edit(os.path.join(d, "tests/e2e/lookup_data_sources/lookups.tf"),
+                            "data.quorvel_segment.", "data.quorvel_segmentx."),
+             "data source quorvel_segment", "uses an attribute"),
+            (lambda d: edit(os.path.join(d, "tests/e2e/examples/scenario.json"),
+                            '"example_member_role = ', '"example_member_rolx = '),
+             "data source quorvel_team_member", "checked in tests/e2e/examples/scenario.json"),
+            (lambda d: edit(os.path.join(d, "tests/e2e/examples/scenario.json"),
+                            '"checkout_flag_id = ', '"checkout_flag_idx = '),
+             "function flag_id", "checked in tests/e2e/examples/scenario.json"),
         ]
         registered = facts()
         for breaks, key, words in cases:
