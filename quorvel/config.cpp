@@ -68,20 +68,18 @@ std::pair<std::string, plugin::Error> checkApiHost(std::string host) {
   return {host, std::nullopt};
 }
 
-void configureTransport(Client& c, const plugin::ResourceData& d) {
+TransportSettings transportSettings(const plugin::ResourceData& d) {
   // Left out reads as 0, which validation refuses when configured.
   auto seconds = [&](const char* name, int fallback) {
     const int64_t v = d.getInt(name);
     return std::chrono::seconds(v > 0 ? v : fallback);
   };
-  qvapi::RetryPolicy policy;
-  policy.MaxTotalWait = seconds("max_retry_wait_seconds", kDefaultMaxRetryWaitSeconds);
-  policy.WaitSetting = "max_retry_wait_seconds";
-  qvapi::Timeouts timeouts;
-  timeouts.Deadline = seconds("request_timeout_seconds", kDefaultRequestTimeoutSeconds);
-  // Replaces the session's transport before any request, keeping its requests-per-second cap.
-  c.qv->cfg->HTTPClient =
-      std::make_shared<qvapi::HTTPClient>(std::move(policy), timeouts, d.getFloat("requests_per_second"));
+  TransportSettings t;
+  t.policy.MaxTotalWait = seconds("max_retry_wait_seconds", kDefaultMaxRetryWaitSeconds);
+  t.policy.WaitSetting = "max_retry_wait_seconds";
+  t.timeouts.Deadline = seconds("request_timeout_seconds", kDefaultRequestTimeoutSeconds);
+  t.requestsPerSecond = d.getFloat("requests_per_second");
+  return t;
 }
 
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d) {
@@ -89,31 +87,31 @@ std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d
   if (hostErr) return {plugin::Meta{}, hostErr};
   std::string accessToken = d.getString("access_token");
   std::string oauthToken = d.getString("oauth_token");
-  const double requestsPerSecond = d.getFloat("requests_per_second");
+  const TransportSettings transport = transportSettings(d);
   std::pair<std::shared_ptr<Client>, plugin::Error> built;
   if (!oauthToken.empty())
-    built = newClient(oauthToken, apiHost, true, requestsPerSecond);
+    built = newClient(oauthToken, apiHost, true, transport);
   else if (!accessToken.empty())
-    built = newClient(accessToken, apiHost, false, requestsPerSecond);
+    built = newClient(accessToken, apiHost, false, transport);
   else
     return {plugin::Meta{}, "either an " + plugin::quote("access_token") + " or " + plugin::quote("oauth_token") +
                                 " must be specified (or the environment variable QUORVEL_ACCESS_TOKEN or "
                                 "QUORVEL_OAUTH_TOKEN)."};
   if (built.second) return {plugin::Meta{}, built.second};
   built.first->omitProjectEnvironments = d.getBool("omit_project_environments");
-  configureTransport(*built.first, d);
   return {plugin::Meta{std::shared_ptr<const Client>(built.first)}, std::nullopt};
 }
 
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
-                                                            bool oauth, double requestsPerSecond) {
+                                                            bool oauth, const TransportSettings& transport) {
   if (token.empty()) return {nullptr, "token cannot be empty"};
   auto cfg = std::make_shared<qvapi::Configuration>();
   cfg->BasePath = (apiHost.empty() ? std::string(kPublicHost) : apiHost) + "/api/v2";
   cfg->AddDefaultHeader("QV-API-Version", "20160426");
   cfg->UserAgent = std::string("quorvel-terraform-provider/") + kVersion;
-  // One transport per session: its requests share the pause after a 429 and the pacing.
-  cfg->HTTPClient = std::make_shared<qvapi::HTTPClient>(qvapi::RetryPolicy{}, qvapi::Timeouts{}, requestsPerSecond);
+  // One transport per session, built once: its requests share the pause after a 429 and the pacing.
+  cfg->HTTPClient =
+      std::make_shared<qvapi::HTTPClient>(transport.policy, transport.timeouts, transport.requestsPerSecond);
 
   // Cancellable, so that the host's Stop ends what is in flight instead of waiting it out.
   auto [base, cancel] = qvapi::Context::Background().WithCancel();

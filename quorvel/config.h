@@ -33,12 +33,18 @@ struct Client {
 // The service address as requests use it: trailing slashes trimmed; an error naming `api_host`
 // unless it is an http(s) URL of a host (and port) alone, without path, query or credentials.
 std::pair<std::string, plugin::Error> checkApiHost(std::string host);
-// The session's transport by the provider's settings: the retry budget, the deadline of a request.
-void configureTransport(Client& c, const plugin::ResourceData& d);
+// What the session's transport takes from the provider's settings: the retry budget, the deadline
+// of a request, the requests-per-second cap.
+struct TransportSettings {
+  qvapi::RetryPolicy policy;
+  qvapi::Timeouts timeouts;
+  double requestsPerSecond = 0;  // 0: no cap
+};
+TransportSettings transportSettings(const plugin::ResourceData& d);
 // The configure hook: checks `api_host`, picks the OAuth token over the access token and builds the session.
 std::pair<plugin::Meta, plugin::Error> providerConfigure(plugin::ResourceData& d);
 std::pair<std::shared_ptr<Client>, plugin::Error> newClient(const std::string& token, const std::string& apiHost,
-                                                            bool oauth, double requestsPerSecond = 0);
+                                                            bool oauth, const TransportSettings& transport = {});
 // `requests_per_second`: a number above 0, at most 10000.
 plugin::ValidateResult validateRequestsPerSecond(const plugin::Value& value, const std::string& path);
 // The host's Stop: cancels the session's context (nothing to do before configure).
