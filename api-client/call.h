@@ -233,8 +233,8 @@ Result<T> callEndpoint(APIClient& c, const Endpoint& ep, ContextArg ctx, const P
     r.value = T{};
     r.err = undecodableReply(*x.resp, e);
   } else if (ep.names && !path.empty()) {
-    std::string decoded;  // the record as read, whatever the body's content type
-    if (encodeJson(r.value, decoded)) decoded.clear();
+    std::string decoded;  // the naming member as read, whatever the body's content type
+    if (encodeJsonMember(r.value, ep.names, decoded)) decoded.clear();
     if (error wrong = notTheObjectAskedFor(*x.resp, decoded, ep.names, path.back().second)) {
       x.resp->DecodeError = wrong;
       r.value = T{};

@@ -441,6 +441,31 @@ error encodeJson(const T& v, std::string& out) {
   return {};
 }
 
+// The JSON object of v's member `key` alone, as v's whole encoding would write it ("{}" when v
+// leaves it out), so a reply's name can be checked without encoding every other field; a value
+// that is no record is encoded whole.
+template <class T>
+error encodeJsonMember(const T& v, std::string_view key, std::string& out) {
+  if constexpr (IsRecord<T>) {
+    EncodeState s;
+    s.out += '{';
+    for (const auto& f : T::info().fields) {
+      if (f.key != key) continue;
+      if (f.presence == Presence::Omit && f.empty(v)) break;
+      appendJsonString(s.out, f.key);
+      s.out += ':';
+      f.json(v, s);
+      break;
+    }
+    s.out += '}';
+    if (!s.err.empty()) return error::New(s.err);
+    out += s.out;
+    return {};
+  } else {
+    return encodeJson(v, out);
+  }
+}
+
 // Fills v from a JSON document. Fields of the wrong type are left empty and the first such
 // problem is reported after the rest has been decoded; a malformed document fills nothing.
 template <class T>
