@@ -126,7 +126,7 @@ bool failedCall(const char* what, const ResourceData& d, const std::function<Err
     diags.push_back(d.diagnostics()[i]);
     failed = failed || diags.back().severity == Diagnostic::Severity::Error;
   }
-  if (err) diags.push_back(errorDiag(*err));
+  if (err) diags.push_back(diagnosticOf(err));
   return failed;
 }
 
@@ -296,8 +296,8 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
             "exists", d,
             [&]() -> Error {
               auto [found, e] = t->resource->exists(d, *m);
-              exists = found;
-              return e;
+              exists = found && e.kind() != ErrorKind::notFound;  // not found is gone, not a failure
+              return e.kind() == ErrorKind::notFound ? Error() : e;
             },
             res.diags))
       return res;
@@ -313,7 +313,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
   }
   // The read reuses what exists fetched (ResourceData::keepFetched), so a refresh sends one GET.
   if (t->resource->read && failedCall(
-                               "read", d, [&] { return t->resource->read(d, *m); }, res.diags))
+                               "read", d, [&] { return goneWhenNotFound(d, t->resource->read(d, *m)); }, res.diags))
     return res;
   // A read that found the object gone cleared the ID (its own log line says so).
   if (d.id().empty() && d.diagnostics().empty()) res.diags.push_back(goneWarning(type, id));
