@@ -49,8 +49,12 @@ class Error {
   // The attribute the error is about, which the host points at; none for the resource as a whole.
   const std::optional<AttributePath>& path() const { return path_; }
 
-  bool operator==(std::nullopt_t) const { return !message_; }
   bool operator==(const Error&) const = default;
+  // Against a text or none, as an optional text compares (the kind aside).
+  bool operator==(std::nullopt_t) const { return !message_; }
+  bool operator==(const std::optional<std::string>& text) const { return message_ == text; }
+  bool operator==(const std::string& text) const { return message_ == text; }
+  bool operator==(const char* text) const { return message_ == text; }
 
  private:
   std::optional<std::string> message_;

@@ -33,6 +33,16 @@ TEST(Error, ReadsAsAnOptionalTextWithAKindAndAPath) {
 
   EXPECT_EQ(Error(std::optional<std::string>("x")), Error("x"));
   EXPECT_EQ(Error(std::optional<std::string>()), std::nullopt);
+  // Compared with an optional text, either way round, none equals none.
+  const std::optional<std::string> noText, boom = "boom";
+  EXPECT_TRUE(none == noText);
+  EXPECT_TRUE(noText == none);
+  EXPECT_FALSE(none == boom);
+  EXPECT_TRUE(text == boom);
+  EXPECT_TRUE(boom == text);
+  EXPECT_FALSE(text == noText);
+  EXPECT_TRUE(text == std::string("boom"));
+  EXPECT_TRUE(gone == "404");
 }
 
 TEST(Error, GoneWhenNotFoundClearsTheIdOfANotFoundErrorOnly) {
