@@ -72,7 +72,8 @@ struct UrlParts {
 error parseURL(const std::string& url, UrlParts& parts) {
   for (unsigned char c : url)
     if (c < 0x20 || c == 0x7F)
-      return error::New("parse " + goQuote(url) + ": net/url: invalid control character in URL");
+      return error::New("parse " + goQuote(url) + ": net/url: invalid control character in URL",
+                        ErrorKind::invalidInput);
   std::string rest = url;
   if (size_t hash = rest.find('#'); hash != std::string::npos) {
     parts.fragment = rest.substr(hash);
@@ -85,7 +86,8 @@ error parseURL(const std::string& url, UrlParts& parts) {
   for (size_t i = 0; i < rest.size(); ++i) {
     if (rest[i] != '%') continue;
     if (i + 2 >= rest.size() || hexValue(rest[i + 1]) < 0 || hexValue(rest[i + 2]) < 0)
-      return error::New("parse " + goQuote(url) + ": invalid URL escape " + goQuote(rest.substr(i, 3)));
+      return error::New("parse " + goQuote(url) + ": invalid URL escape " + goQuote(rest.substr(i, 3)),
+                        ErrorKind::invalidInput);
   }
   parts.head = rest;
   return {};
@@ -174,7 +176,8 @@ std::pair<std::string, error> RequestBody::encode(std::string_view contentType) 
   } else if (isXmlType(contentType) && xml_) {
     if (error e = xml_(out)) return {"", e};
   }
-  if (out.empty()) return {"", error::New("Invalid body type " + std::string(contentType) + "\n")};
+  if (out.empty())
+    return {"", error::New("Invalid body type " + std::string(contentType) + "\n", ErrorKind::invalidInput)};
   return {out, {}};
 }
 
@@ -283,7 +286,8 @@ std::pair<Request, error> APIClient::prepareRequest(ContextArg ctxArg, const std
     payload = std::move(bytes);
   }
   if (!formParams.empty() || (!fileBytes.empty() && !fileName.empty())) {
-    if (payload) return {req, error::New("Cannot specify postBody and multipart form at the same time.")};
+    if (payload)
+      return {req, error::New("Cannot specify postBody and multipart form at the same time.", ErrorKind::invalidInput)};
     MultipartWriter w;
     for (const auto& [key, values] : formParams)
       for (const auto& v : values) {
@@ -311,7 +315,7 @@ std::pair<Request, error> APIClient::prepareRequest(ContextArg ctxArg, const std
   req.Method = method;
   for (char c : method)
     if (!std::isalpha(static_cast<unsigned char>(c)))
-      return {req, error::New("net/http: invalid method " + goQuote(method))};
+      return {req, error::New("net/http: invalid method " + goQuote(method), ErrorKind::invalidInput)};
   req.Body = std::move(payload);
   for (const auto& [k, v] : headerParams) req.Header.Set(k, v);
   if (!cfg->Host.empty()) req.Host = cfg->Host;
@@ -341,7 +345,8 @@ Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathPa
   for (const auto& [name, value] : pathParams)
     if (value.empty())
       return {nullptr, error::New(method + " " + ep.path + " not sent: its path parameter " + name +
-                                  " is empty, which would leave an empty path segment")};
+                                      " is empty, which would leave an empty path segment",
+                                  ErrorKind::invalidInput)};
   std::string path = fillPath(c.cfg->BasePath, ep.path, pathParams);
   std::map<std::string, std::string> headers;
   std::string contentType = contains(kJsonOnly, "application/json") ? "application/json" : kJsonOnly.front();
@@ -355,18 +360,24 @@ Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathPa
   if (err) return {nullptr, err};
   auto [resp, sendErr] = c.callAPI(req);
   if (resp) resp->Credentials = sentCredentials(req);
+  // The transport's errors carry no kind: a reply's status tells it (a 404 whose body broke off
+  // still means gone), and without one nothing usable came back.
+  if (sendErr && sendErr.kind() == ErrorKind::other)
+    sendErr = sendErr.withKind(resp && resp->StatusCode >= 300 ? kindOfStatus(resp->StatusCode) : ErrorKind::transport);
   return {resp, sendErr};
 }
 
 error statusError(const Endpoint& ep, const Response& resp) {
+  const ErrorKind kind = kindOfStatus(resp.StatusCode);
   for (const auto& m : ep.errorModels) {
     if (m.status != resp.StatusCode) continue;
     std::any model;
     if (error e = m.decode(resp.Body, resp.Header.Get("Content-Type"), model))
-      return error(std::make_shared<GenericSwaggerError>(resp.Body, e.Error(), std::any(), resp.Credentials));
-    return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status, std::move(model), resp.Credentials));
+      return error(std::make_shared<GenericSwaggerError>(resp.Body, e.Error(), std::any(), resp.Credentials), kind);
+    return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status, std::move(model), resp.Credentials),
+                 kind);
   }
-  return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status, std::any(), resp.Credentials));
+  return error(std::make_shared<GenericSwaggerError>(resp.Body, resp.Status, std::any(), resp.Credentials), kind);
 }
 
 bool contentTypeNames(std::string_view contentType, std::string_view mediaType) {

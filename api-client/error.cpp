@@ -12,6 +12,12 @@ class TextError : public ErrorBase {
 };
 }  // namespace
 
-error error::New(std::string text) { return error(std::make_shared<TextError>(std::move(text))); }
+error error::New(std::string text, ErrorKind kind) { return error(std::make_shared<TextError>(std::move(text)), kind); }
+
+ErrorKind kindOfStatus(int status) {
+  if (status == 404) return ErrorKind::notFound;
+  if (status == 409) return ErrorKind::conflict;
+  return status >= 300 ? ErrorKind::refused : ErrorKind::other;
+}
 
 }  // namespace qvapi

@@ -1,5 +1,5 @@
-// error: a nullable error value (empty means success) with its text; GenericSwaggerError is the
-// error of a reply with status 300 or above, carrying the body, the status text and a decoded model.
+// error: a nullable error value (empty means success) with its text and kind; GenericSwaggerError
+// is the error of a reply with status 300 or above, carrying the body, the status text and a model.
 #pragma once
 
 #include <any>
@@ -15,15 +15,32 @@ class ErrorBase {
   virtual std::string Error() const = 0;
 };
 
+// What went wrong, set where the error is made: the status of an error reply; transport for an
+// exchange that got no usable reply; invalidInput for a request refused before it was sent.
+enum class ErrorKind {
+  other,         // a plain text: nothing better is known
+  notFound,      // a 404 reply
+  conflict,      // a 409 reply
+  refused,       // any other reply of status 300 or above
+  transport,     // no usable reply: connection, timeout, cancellation, a reply cut short
+  invalidInput,  // not sent: an empty path parameter, a URL or method that cannot be sent
+};
+// The kind of a reply's status: notFound, conflict, refused (300 or above), else other.
+ErrorKind kindOfStatus(int status);
+
 class error {
  public:
   error() = default;
-  explicit error(std::shared_ptr<const ErrorBase> e) : e_(std::move(e)) {}
-  static error New(std::string text);  // a plain error with this text
+  explicit error(std::shared_ptr<const ErrorBase> e, ErrorKind kind = ErrorKind::other)
+      : e_(std::move(e)), kind_(kind) {}
+  static error New(std::string text, ErrorKind kind = ErrorKind::other);  // a plain error with this text
 
   explicit operator bool() const { return e_ != nullptr; }
   bool ok() const { return e_ == nullptr; }
   std::string Error() const { return e_ ? e_->Error() : std::string(); }
+  ErrorKind kind() const { return e_ ? kind_ : ErrorKind::other; }
+  // The same error with another kind (for the caller that knows more than the maker).
+  error withKind(ErrorKind kind) const { return error(e_, kind); }
   template <class T>
   const T* As() const {
     return dynamic_cast<const T*>(e_.get());
@@ -31,6 +48,7 @@ class error {
 
  private:
   std::shared_ptr<const ErrorBase> e_;
+  ErrorKind kind_ = ErrorKind::other;
 };
 
 class GenericSwaggerError : public ErrorBase {

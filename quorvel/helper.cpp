@@ -31,7 +31,8 @@ qvapi::error handleQvapiErr(const qvapi::error& err) {
   if (!err) return {};
   const auto* swagger = err.As<qvapi::GenericSwaggerError>();
   if (!swagger) return err;
-  return qvapi::error::New(swagger->Error() + ": " + qvapi::errorBodyExcerpt(swagger->Body(), swagger->Credentials()));
+  return qvapi::error::New(swagger->Error() + ": " + qvapi::errorBodyExcerpt(swagger->Body(), swagger->Credentials()),
+                           err.kind());
 }
 
 bool isStatusNotFound(const qvapi::Response* resp) { return resp && resp->StatusCode == 404; }
@@ -114,10 +115,6 @@ RetrySleeper setRetrySleeper(RetrySleeper s) {
   RetrySleeper old = std::move(sleeper);
   sleeper = std::move(s);
   return old;
-}
-
-UpdateResult repeatUntilNoConflict(const UpdateCall& call, const qvapi::Context& ctx) {
-  return repeatUntilNoConflict<const UpdateCall&>(call, ctx);
 }
 
 std::vector<std::any> stringSliceToInterfaceSlice(const std::vector<std::string>& in) {

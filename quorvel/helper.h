@@ -1,5 +1,5 @@
-// Shared rules for service calls: rendering REST client errors, telling "gone" replies, building
-// JSON-patch operations, and repeating an update call while the service answers 409 Conflict.
+// Shared rules for service calls: rendering REST client errors, telling "gone" and "conflict" by
+// an error's kind, building JSON-patch operations, and repeating an update call on 409 Conflict.
 #pragma once
 
 #include <any>
@@ -19,11 +19,17 @@
 namespace quorvel {
 
 // The error unchanged, unless it is a GenericSwaggerError: then "<status text>: <reply body>".
+// The kind is kept.
 qvapi::error handleQvapiErr(const qvapi::error& err);
 
 // True exactly when a response exists and its status is 404.
 bool isStatusNotFound(const std::shared_ptr<qvapi::Response>& resp);
 bool isStatusNotFound(const qvapi::Response* resp);
+
+// The gone and conflict rules read the kind the REST client gave the error: the service's 404
+// (also one whose body broke off) and its 409. A transport failure is neither.
+inline bool isNotFound(const qvapi::error& err) { return err.kind() == qvapi::ErrorKind::notFound; }
+inline bool isConflict(const qvapi::error& err) { return err.kind() == qvapi::ErrorKind::conflict; }
 
 // Delete rule of every resource: a 404 on delete means the object is already gone (deleted
 // outside, or a saved plan applied late), which is what delete wants. Writes a "[WARN]" line
@@ -42,7 +48,7 @@ template <class T>
 std::pair<bool, plugin::Error> foundOnService(qvapi::Result<T> got, plugin::ResourceData* keep,
                                               const std::function<std::string(const qvapi::error&)>& failed,
                                               const std::string& goneLog = {}) {
-  if (isStatusNotFound(got.resp)) {
+  if (isNotFound(got.err)) {
     if (!goneLog.empty()) qvapi::logLine(goneLog);
     return {false, std::nullopt};
   }
@@ -119,15 +125,6 @@ std::vector<qvapi::PatchOperation> changedOperations(const plugin::ResourceData&
   return dropUnchanged(std::move(planned), build(prior));
 }
 
-// An update call: one patch request, its decoded reply, the response (absent when no reply
-// arrived) and the error.
-struct UpdateResult {
-  std::any reply;
-  std::shared_ptr<qvapi::Response> resp;
-  qvapi::error err;
-};
-using UpdateCall = std::function<UpdateResult()>;
-
 // Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock; the
 // pause ends early when the context is cancelled (the host's Stop).
 void randomRetrySleep(const qvapi::Context& ctx);
@@ -136,21 +133,29 @@ int randomRetryPauseMillis();
 using RetrySleeper = std::function<void(std::chrono::milliseconds)>;
 RetrySleeper setRetrySleeper(RetrySleeper sleeper);
 
-// Performs the call, then repeats it (at most 5 times, pausing before each) while the last
-// reply had status 409. Returns the last results unchanged. Works for UpdateResult and for the
-// REST client's own results. The context is the one the call sends with (required, so that
-// every caller's pause wakes on Stop; the next attempt then fails at once without a request).
+// An update call's last outcome was the service's 409: its error's kind; a result without an
+// error (one not made by the REST client) by the reply's status.
+template <class R>
+bool endedInConflict(const R& result) {
+  if (result.err) return isConflict(result.err);
+  return result.resp && result.resp->StatusCode == 409;
+}
+
+// Performs the update call (one patch request; its result holds the reply, the response and the
+// error), then repeats it (at most 5 times, pausing before each) while the last one ended in a
+// conflict. Returns the last results unchanged. The context is the one the call sends with
+// (required, so that every caller's pause wakes on Stop; the next attempt then fails at once
+// without a request).
 template <class F>
 auto repeatUntilNoConflict(F&& call, const qvapi::Context& ctx) -> std::decay_t<std::invoke_result_t<F&>> {
   auto result = call();
-  for (int retries = 0; result.resp && result.resp->StatusCode == 409 && retries < 5; ++retries) {
+  for (int retries = 0; endedInConflict(result) && retries < 5; ++retries) {
     qvapi::logPrintf("[DEBUG] received a 409 conflict. retrying");
     randomRetrySleep(ctx);
     result = call();
   }
   return result;
 }
-UpdateResult repeatUntilNoConflict(const UpdateCall& call, const qvapi::Context& ctx);
 
 template <class T>
 struct CreateOutcome {
@@ -166,9 +171,9 @@ struct CreateOutcome {
 template <class Post, class Get>
 auto createUnlessThere(Post&& post, Get&& get, const qvapi::Context& ctx) -> CreateOutcome<decltype(post().value)> {
   CreateOutcome<decltype(post().value)> out{post()};
-  for (int pauses = 0; out.result.resp && out.result.resp->StatusCode == 409; ++pauses) {
+  for (int pauses = 0; isConflict(out.result.err); ++pauses) {
     auto got = get();
-    const bool gone = isStatusNotFound(got.resp);
+    const bool gone = isNotFound(got.err);
     out.seen = gone ? SeenAfterConflict::gone : got.err ? SeenAfterConflict::unread : SeenAfterConflict::there;
     if (out.seen == SeenAfterConflict::unread || pauses == 5) return out;
     qvapi::logPrintf(gone ? "[DEBUG] received a 409 conflict for an object that is gone. creating it again"

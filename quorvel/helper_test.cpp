@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +15,16 @@ namespace quorvel {
 namespace {
 
 using namespace std::chrono_literals;
+
+// An update call in its generic form: one patch request, its decoded reply, the response (absent
+// when no reply arrived) and the error. The resources hand repeatUntilNoConflict the REST
+// client's own typed result instead; this form shows that the repeat needs nothing more.
+struct UpdateResult {
+  std::any reply;
+  std::shared_ptr<qvapi::Response> resp;
+  qvapi::error err;
+};
+using UpdateCall = std::function<UpdateResult()>;
 
 // A transport that answers from a script of statuses (the last one repeats); a status of 0
 // stands for a connection failure.
@@ -254,6 +266,43 @@ TEST(RetrySleep, PausesComeFromOneSharedSource) {
   auto start = std::chrono::steady_clock::now();
   randomRetrySleep(qvapi::Context::Background());  // no sleeper installed: really pauses
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+}
+
+// The repeat reads the kind the REST client gave the error, not the status beside it.
+TEST_F(ConflictRetry, RepeatsWhileTheErrorIsAConflict) {
+  auto reply = [](int status) {
+    auto r = std::make_shared<qvapi::Response>();
+    r->StatusCode = status;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    UpdateResult first;
+    int wantCalls;
+  } cases[] = {
+      {"a conflict", {{}, reply(409), qvapi::error::New("409", qvapi::ErrorKind::conflict)}, 2},
+      {"a conflict without a response", {{}, nullptr, qvapi::error::New("409", qvapi::ErrorKind::conflict)}, 2},
+      {"a 409 status, but refused", {{}, reply(409), qvapi::error::New("409", qvapi::ErrorKind::refused)}, 1},
+      {"a 404", {{}, reply(404), qvapi::error::New("404", qvapi::ErrorKind::notFound)}, 1},
+  };
+  for (const auto& c : cases) {
+    int calls = 0;
+    UpdateResult r = repeatUntilNoConflict([&]() -> UpdateResult { return ++calls == 1 ? c.first : UpdateResult{}; },
+                                           qvapi::Context::Background());
+    EXPECT_EQ(calls, c.wantCalls) << c.name;
+    EXPECT_EQ(static_cast<bool>(r.err), c.wantCalls == 1) << c.name;
+  }
+}
+
+TEST(Helper, RenderingKeepsTheKind) {
+  const auto notFound =
+      qvapi::error(std::make_shared<qvapi::GenericSwaggerError>("{}", "404 Not Found"), qvapi::ErrorKind::notFound);
+  EXPECT_EQ(handleQvapiErr(notFound).kind(), qvapi::ErrorKind::notFound);
+  EXPECT_TRUE(isNotFound(handleQvapiErr(notFound)));
+  EXPECT_FALSE(isConflict(handleQvapiErr(notFound)));
+  const auto cut = qvapi::error::New("cut short", qvapi::ErrorKind::transport);
+  EXPECT_EQ(handleQvapiErr(cut).kind(), qvapi::ErrorKind::transport);
+  EXPECT_FALSE(isNotFound(cut));
 }
 
 TEST(Helper, RendersErrors) {

@@ -62,7 +62,7 @@ plugin::SchemaMap lookupSchema(const plugin::SchemaMap& resource, const std::vec
 plugin::Error readLookup(plugin::ResourceData& d, const plugin::Meta& meta, const plugin::ReadFunc& read,
                          const std::string& id, const std::string& notFound) {
   d.setId(id);
-  if (auto err = read(d, meta)) return err;
+  if (auto err = plugin::goneWhenNotFound(d, read(d, meta))) return err;
   if (d.id().empty()) return notFound;
   return std::nullopt;
 }

@@ -23,7 +23,8 @@ plugin::SchemaMap lookupSchema(const plugin::SchemaMap& resource, const std::vec
                                const LookupDescriptions& descriptions = {});
 
 // Runs the resource's read on a data source's resource data. A read that finds nothing (it
-// clears the ID) becomes the error `notFound`; the ID is `id` when the read leaves none.
+// clears the ID, or ends in a notFound error) becomes the error `notFound`; the ID is `id` when
+// the read leaves none.
 plugin::Error readLookup(plugin::ResourceData& d, const plugin::Meta& meta, const plugin::ReadFunc& read,
                          const std::string& id, const std::string& notFound);
 

@@ -117,6 +117,9 @@ TEST(ReadLookup, AReadThatFindsNothingIsAnErrorAndOtherwiseTheIdStands) {
        },
        "not there", ""},
       {"failed", [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error{"boom"}; }, "boom", "k"},
+      {"not found",
+       [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error("404", plugin::ErrorKind::notFound); },
+       "not there", ""},
   };
   for (const auto& c : cases) {
     plugin::ResourceData d(&schema, plugin::Value(), plugin::Value());

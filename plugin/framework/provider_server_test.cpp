@@ -370,6 +370,7 @@ Provider refreshProvider(Remote* remote) {
     ++remote->fetches;
     if (d.id() == "exists-gone") return {false, std::nullopt};
     if (d.id() == "exists-fails") return {false, "cannot tell"};
+    if (d.id() == "exists-not-found") return {true, Error("GET /things/exists-not-found: 404", ErrorKind::notFound)};
     d.keepFetched(std::string("fetched by exists"));
     return {true, std::nullopt};
   };
@@ -380,6 +381,10 @@ Provider refreshProvider(Remote* remote) {
     if (d.id() == "read-gone") d.setId("");
     if (d.id() == "bad-set") d.set("count", Value::string("many"));
     if (d.id() == "warns") d.addWarning("careful", "why", attributePath("name"));
+    if (d.id() == "read-not-found")
+      return Error("thing \"read-not-found\" not found, removing it", ErrorKind::notFound);
+    if (d.id() == "read-conflict") return Error("409 Conflict", ErrorKind::conflict);
+    if (d.id() == "fails-at") return Error("name is taken", ErrorKind::refused, attributePath("name"));
     return std::nullopt;
   };
   r.del = [](ResourceData& d, const Meta&) -> Error {
@@ -407,6 +412,14 @@ TEST(ProviderServerRead, RefreshDiagnosticsAndOneFetchPerObject) {
       {"exists-fails", false, {{Sev::Error, "cannot tell"}}, std::nullopt},
       {"bad-set", false, {{Sev::Error, "Cannot set \"count\" in the state"}}, AttributePath{PathStep::attr("count")}},
       {"warns", false, {{Sev::Warning, "careful"}}, AttributePath{PathStep::attr("name")}},
+      // A not-found error is gone, as a cleared ID is; other kinds fail, at their path if any.
+      {"exists-not-found",
+       true,
+       {{Sev::Warning, "t \"exists-not-found\" no longer exists on the service"}},
+       std::nullopt},
+      {"read-not-found", true, {{Sev::Warning, "t \"read-not-found\" no longer exists on the service"}}, std::nullopt},
+      {"read-conflict", false, {{Sev::Error, "409 Conflict"}}, std::nullopt},
+      {"fails-at", false, {{Sev::Error, "name is taken"}}, AttributePath{PathStep::attr("name")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);

@@ -36,7 +36,7 @@ plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Me
   const std::string key = d.getString("key");
   qvapi::logLine(qvapi::Sprintf("[DEBUG] opening environment %q of project %q", key, projectKey));
   auto [env, resp, err] = c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key);
-  if (isStatusNotFound(resp)) {
+  if (isNotFound(err)) {
     return qvapi::Sprintf("failed to find environment with key %q in project %q", key, projectKey);
   }
   if (err) {

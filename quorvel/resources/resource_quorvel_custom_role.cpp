@@ -104,7 +104,7 @@ plugin::Error resourceCustomRoleRead(plugin::ResourceData& d, const plugin::Meta
   const Client& c = clientOf(meta);
   const std::string id = d.id();
   auto [role, resp, err] = fetchForRead(d, [&] { return c.qv->CustomRolesApi.GetCustomRole(c.ctx, id); });
-  if (isStatusNotFound(resp))
+  if (isNotFound(err))
     return goneOnRead(d, qvapi::Sprintf("failed to find custom role with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get custom role with id %q: %s", id, handleQvapiErr(err));
 

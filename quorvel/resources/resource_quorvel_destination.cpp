@@ -161,7 +161,7 @@ plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Met
   const std::string& id = destinationId;  // a lambda captures a variable, not a structured binding (clang 14)
   auto [destination, resp, err] =
       fetchForRead(d, [&] { return c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, id); });
-  if (isStatusNotFound(resp)) {
+  if (isNotFound(err)) {
     return goneOnRead(
         d, qvapi::Sprintf("failed to find destination with id: %q in project %q, environment: %q, removing from state",
                           destinationId, projectKey, envKey));
@@ -293,7 +293,7 @@ std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client
         }
         // No link to tell the environment by: ask the environment for it.
         auto [found, resp, err] = c.qv->DataExportDestinationsApi.GetDestination(c.ctx, projectKey, envKey, dest.Id);
-        if (isStatusNotFound(resp)) return std::nullopt;
+        if (isNotFound(err)) return std::nullopt;
         if (err) return handleQvapiErr(err).Error();
         ids.push_back(projectKey + "/" + envKey + "/" + dest.Id);
         return std::nullopt;

@@ -74,7 +74,7 @@ plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::M
     std::string message = qvapi::Sprintf("failed to create environment: [%+v] for project key: %s: %s", shown,
                                          qvapi::shortText(projectKey), handleQvapiErr(err));
     // The service makes these two with every project, so a create of either in a new one conflicts.
-    if (resp && resp->StatusCode == 409 && (key == "production" || key == "test")) {
+    if (isConflict(err) && (key == "production" || key == "test")) {
       message = qvapi::Sprintf(
           "failed to create environment %q for project key: %s: %s\n\nEvery new project already has the "
           "environments \"production\" and \"test\": this one was made with the project.",
@@ -123,7 +123,7 @@ plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Met
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
   auto [env, resp, err] = fetchForRead(d, [&] { return c.qv->EnvironmentsApi.GetEnvironment(c.ctx, projectKey, key); });
-  if (isStatusNotFound(resp)) {
+  if (isNotFound(err)) {
     return goneOnRead(d, qvapi::Sprintf("failed to find environment with key %q in project %q, removing from state",
                                         key, projectKey));
   }

@@ -64,7 +64,7 @@ plugin::Diagnostics variationChangeCheck(const Value& prior, const Value& planne
   qvapi::logLine(
       qvapi::Sprintf("[DEBUG] variations of flag %q in project %q change; reading its targeting", key, projectKey));
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key);
-  if (isStatusNotFound(resp)) return {};
+  if (isNotFound(err)) return {};
   if (err) {
     return {plugin::errorDiag(qvapi::Sprintf("failed to read the targeting of flag %q in project %q to check the "
                                              "change of its variations: %s",
@@ -211,7 +211,7 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
     qvapi::logLine(qvapi::Sprintf("[WARN] follow-up patch of new flag %q in project %q failed; deleting the flag", key,
                                   projectKey));
     auto [delResp, delErr] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
-    if (delErr && !isStatusNotFound(delResp)) {
+    if (delErr && !isNotFound(delErr)) {
       // The flag is still on the service (a Stop cancels the clean-up too): keep it in the state,
       // where the host marks it tainted, rather than leave it behind unmanaged.
       d.setId(flagId(projectKey, key));
@@ -230,7 +230,7 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   const std::string key = d.getString("key");
   auto [flag, resp, err] =
       fetchForRead(d, [&] { return c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, projectKey, key); });
-  if (isStatusNotFound(resp))
+  if (isNotFound(err))
     return goneOnRead(d,
                       qvapi::Sprintf("feature flag %q in project %q not found, removing from state", key, projectKey));
   if (err) return qvapi::Sprintf("failed to get flag %q of project %q: %s", key, projectKey, handleQvapiErr(err));
@@ -302,7 +302,7 @@ static std::pair<std::vector<std::string>, plugin::Error> prerequisiteOf(const C
   qvapi::GetFeatureFlagsOpts opts;
   opts.Summary = false;
   auto [list, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlags(c.ctx, projectKey, &opts);
-  if (isStatusNotFound(resp)) return {};  // the project is gone, and its flags with it
+  if (isNotFound(err)) return {};  // the project is gone, and its flags with it
   if (err) return {{}, handleQvapiErr(err).Error()};
   std::vector<std::string> named;
   for (const auto& f : list.Items) {
@@ -327,7 +327,7 @@ plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::M
     auto [resp, err] = c.qv->FeatureFlagsApi.DeleteFeatureFlag(c.ctx, projectKey, key);
     if (deleteGone(d, resp, qvapi::Sprintf("feature flag %q in project %q", key, projectKey))) return std::nullopt;
     if (!err) return std::nullopt;
-    if (!resp || resp->StatusCode != 409)
+    if (!isConflict(err))
       return qvapi::Sprintf("failed to delete flag %q from project %q: %s", key, projectKey, handleQvapiErr(err));
     auto [named, namedErr] = prerequisiteOf(c, projectKey, key);
     if (namedErr) {

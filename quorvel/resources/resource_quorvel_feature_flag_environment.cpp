@@ -277,7 +277,7 @@ plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const 
   Keys k;
   if (auto err = keysOf(d, k)) return err;
   auto [flag, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlag(c.ctx, k.project, k.flag);
-  if (isStatusNotFound(resp))
+  if (isNotFound(err))
     return goneOnRead(d,
                       qvapi::Sprintf("failed to find flag %q in project %q, removing from state", k.flag, k.project));
   if (err) return qvapi::Sprintf("failed to get flag %q of project %q: %s", k.flag, k.project, handleQvapiErr(err));

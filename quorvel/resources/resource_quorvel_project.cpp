@@ -189,7 +189,7 @@ plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, boo
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
   auto [project, resp, err] = fetchForRead(d, [&] { return c.qv->ProjectsApi.GetProject(c.ctx, key); });
-  if (isStatusNotFound(resp))
+  if (isNotFound(err))
     return goneOnRead(d, qvapi::Sprintf("failed to find project with key %q, removing from state", key));
   if (err) return qvapi::Sprintf("failed to get project with key %q: %v", key, err);
 

@@ -175,7 +175,7 @@ plugin::Error resourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& m
   const std::string key = d.getString("key");
   auto [segment, resp, err] =
       fetchForRead(d, [&] { return c.qv->UserSegmentsApi.GetUserSegment(c.ctx, projectKey, envKey, key); });
-  if (isStatusNotFound(resp)) {
+  if (isNotFound(err)) {
     return goneOnRead(d, qvapi::Sprintf("failed to find segment %q in project %q, environment %q, removing from state",
                                         key, projectKey, envKey));
   }

@@ -90,7 +90,7 @@ plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Me
   if (err) {
     std::string text =
         qvapi::Sprintf("failed to create team member with email: %s: %v", qvapi::shortText(email), handleQvapiErr(err));
-    if (!resp || resp->StatusCode != 409) return text;
+    if (!isConflict(err)) return text;
     // Invited before (or by an earlier apply whose reply was lost): the import ID is the member's
     // _id, which only the member list tells.
     auto [existing, lookupErr] = getTeamMemberByEmail(c, email);
@@ -129,7 +129,7 @@ plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta
   const Client& c = clientOf(meta);
   const std::string id = d.id();
   auto [member, resp, err] = fetchForRead(d, [&] { return c.qv->TeamMembersApi.GetMember(c.ctx, id); });
-  if (isStatusNotFound(resp))
+  if (isNotFound(err))
     return goneOnRead(d, qvapi::Sprintf("failed to find member with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get member with id %q: %v", id, err);
 

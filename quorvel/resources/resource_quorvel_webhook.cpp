@@ -123,7 +123,7 @@ plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& m
   }
   const std::string id = d.id();
   auto [webhook, resp, err] = fetchForRead(d, [&] { return c.qv->WebhooksApi.GetWebhook(c.ctx, id); });
-  if (isStatusNotFound(resp))
+  if (isNotFound(err))
     return goneOnRead(d, qvapi::Sprintf("failed to find webhook with id %q, removing from state", id));
   if (err) return qvapi::Sprintf("failed to get webhook with id %q: %s", id, handleQvapiErr(err));
 

@@ -63,7 +63,7 @@ bool failedCall(const char* what, const ResourceData& d, const std::function<Err
     diags.push_back(d.diagnostics()[i]);
     failed = failed || diags.back().severity == Diagnostic::Severity::Error;
   }
-  if (err) diags.push_back(errorDiag(*err));
+  if (err) diags.push_back(diagnosticOf(err));
   return failed;
 }
 

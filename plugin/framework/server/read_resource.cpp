@@ -23,8 +23,8 @@ Presence presence(const Resource& r, ResourceData& d, const Meta& m, Diagnostics
           "exists", d,
           [&]() -> Error {
             auto [found, e] = r.exists(d, m);
-            exists = found;
-            return e;
+            exists = found && e.kind() != ErrorKind::notFound;  // not found is gone, not a failure
+            return e.kind() == ErrorKind::notFound ? Error() : e;
           },
           diags))
     return Presence::Failed;
@@ -67,7 +67,7 @@ ProviderServer::StateResult ProviderServer::readResource(const std::string& type
       break;
   }
   if (r.read && server::failedCall(
-                    "read", d, [&] { return r.read(d, *m); }, res.diags))
+                    "read", d, [&] { return goneWhenNotFound(d, r.read(d, *m)); }, res.diags))
     return res;
   // A read that found the object gone cleared the ID (its own log line says so).
   if (d.id().empty() && d.diagnostics().empty()) res.diags.push_back(server::goneWarning(type, id));
