@@ -2,7 +2,7 @@
 // client's checks before sending.
 #include <gtest/gtest.h>
 
-#include "api-client/test_support.h"
+#include "tests/support/recording_client.h"
 
 namespace {
 
