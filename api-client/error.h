@@ -15,6 +15,7 @@ class ErrorBase {
   virtual std::string Error() const = 0;
 };
 
+// Thread safety: immutable; copies share one const ErrorBase, so any thread may read them.
 class error {
  public:
   error() = default;

@@ -15,6 +15,8 @@ class ResourceData;
 // An error is its text; no value means success.
 using Error = std::optional<std::string>;
 // The provider's session handed to every lifecycle function.
+// Thread safety: every call gets a copy of the one Meta configure returned, on its own thread at
+// once, so what it points to must be safe for concurrent use (quorvel's Client is read-only).
 using Meta = std::any;
 
 using CreateFunc = std::function<Error(ResourceData& d, const Meta& meta)>;

@@ -81,7 +81,7 @@ std::optional<ProviderServer::Target> ProviderServer::dataSource(const std::stri
 }
 
 Meta ProviderServer::meta() const {
-  std::shared_lock lock(metaMutex_);
+  qvsync::ReaderLock lock(metaMutex_);
   return meta_;
 }
 
@@ -90,7 +90,7 @@ void ProviderServer::stop() const {
 }
 
 std::optional<Meta> ProviderServer::configuredMeta(const char* call, Diagnostics& diags) const {
-  std::shared_lock lock(metaMutex_);
+  qvsync::ReaderLock lock(metaMutex_);
   if (configured_ || !provider_.configureFunc) return meta_;
   diags.push_back(errorDiag(std::string("provider is not configured: ") + call +
                             " was called before the provider's configuration was accepted (ConfigureProvider)"));
@@ -166,7 +166,7 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
           },
           diags))
     return diags;
-  std::unique_lock lock(metaMutex_);
+  qvsync::WriterLock lock(metaMutex_);
   meta_ = std::move(m);
   configured_ = true;
   return diags;
@@ -182,7 +182,7 @@ Diagnostics ProviderServer::validateResourceConfig(const std::string& type, cons
   // Both hosts validate a resource twice per plan: in the validate walk, on a provider not yet
   // configured, and again in the plan walk after ConfigureProvider. A deprecation is a fact of the
   // configuration alone, so only the first warns: the host prints it once per plan.
-  if (std::shared_lock lock(metaMutex_); configured_) {
+  if (qvsync::ReaderLock lock(metaMutex_); configured_) {
     std::erase_if(diags, [](const Diagnostic& d) {
       return d.severity == Diagnostic::Severity::Warning && d.summary.find(": [DEPRECATED] ") != std::string::npos;
     });
@@ -362,7 +362,7 @@ void ProviderServer::planCheck(const PlanCheckFunc& check, const Value& prior, c
   Meta m;
   {
     // The host configures before it plans; without a session there is nothing to check against.
-    std::shared_lock lock(metaMutex_);
+    qvsync::ReaderLock lock(metaMutex_);
     if (!configured_ && provider_.configureFunc) return;
     m = meta_;
   }
