@@ -129,7 +129,8 @@ struct UpdateResult {
 using UpdateCall = std::function<UpdateResult()>;
 
 // Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock; the
-// pause ends early when the context is cancelled (the host's Stop).
+// pause ends early when the context is cancelled (the host's Stop). Safe from any thread: the
+// random source and the sleeper are each under a lock.
 void randomRetrySleep(const qvapi::Context& ctx);
 int randomRetryPauseMillis();
 // Test hook: replaces the pause (an empty function restores real sleeping); returns the old one.
