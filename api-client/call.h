@@ -24,6 +24,8 @@ namespace qvapi {
 class APIClient;
 
 // What every service handle holds: the client that owns it.
+// Thread safety: the services hold only their APIClient, so they are as safe as it is; an
+// operation's request, result and Exchange belong to the thread that makes the call.
 struct service {
   APIClient* client = nullptr;
 };

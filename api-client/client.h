@@ -23,6 +23,8 @@
 
 namespace qvapi {
 
+// Thread safety: safe for concurrent use: read-only once NewAPIClient returns (its Configuration
+// too); every request reads it, and the HTTP client under it is safe for concurrent use.
 class APIClient {
  public:
   explicit APIClient(std::shared_ptr<Configuration> config);

@@ -10,6 +10,7 @@
 
 namespace qvapi {
 
+// Thread safety: read by every request at once without a lock: set it up before the first.
 struct Configuration {
   std::string BasePath = "https://app.quorvel.com/api/v2";
   std::string Host;    // when set, sent as the Host header instead of the URL's host

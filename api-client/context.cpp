@@ -6,6 +6,8 @@
 namespace qvapi {
 namespace {
 // Every cancellation wakes every sleeper, which then checks its own context: cancelling is rare.
+// The mutex guards no field (the flags are atomic), so it stays a std::mutex for the plain
+// condition variable: it only orders a sleeper's check before its wait against the notify.
 std::mutex cancelMutex;
 std::condition_variable cancelled;
 std::atomic<void (*)()> waitHook{nullptr};

@@ -48,12 +48,15 @@ struct OAuth2Token {
 };
 
 // Stored as std::shared_ptr<TokenSource> under ContextOAuth2.
+// Thread safety: Token is called by concurrent requests: an implementation must be safe for that.
 class TokenSource {
  public:
   virtual ~TokenSource() = default;
   virtual error Token(OAuth2Token& out) const = 0;
 };
 
+// Thread safety: immutable (With* return new contexts); cancelling is an atomic flag and a
+// notify, so one Context may be read, waited on and cancelled from any threads at once.
 class Context {
  public:
   static Context Background() { return Context(); }

@@ -28,6 +28,7 @@ enum class ErrorKind {
 // The kind of a reply's status: notFound, conflict, refused (300 or above), else other.
 ErrorKind kindOfStatus(int status);
 
+// Thread safety: immutable; copies share one const ErrorBase, so any thread may read them.
 class error {
  public:
   error() = default;

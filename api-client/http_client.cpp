@@ -14,6 +14,7 @@
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
 #include "api-client/record.h"
+#include "sync/mutex.h"
 
 namespace qvapi {
 namespace {
@@ -268,18 +269,16 @@ bool transientCurlError(CURLcode c) {
   }
 }
 
-std::mt19937_64& jitterSource(std::mutex*& m) {
-  static std::mutex mu;
-  static std::mt19937_64 gen(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
-  m = &mu;
-  return gen;
-}
+struct JitterSource {
+  qvsync::Mutex mu;
+  std::mt19937_64 gen ABSL_GUARDED_BY(mu){
+      static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
+};
 
 double jitter() {  // uniform in [0.5, 1)
-  std::mutex* m = nullptr;
-  auto& gen = jitterSource(m);
-  std::lock_guard<std::mutex> lock(*m);
-  return 0.5 + std::uniform_real_distribution<double>(0, 0.5)(gen);
+  static JitterSource source;
+  qvsync::MutexLock lock(source.mu);
+  return 0.5 + std::uniform_real_distribution<double>(0, 0.5)(source.gen);
 }
 
 // The CA bundle: SSL_CERT_FILE when set, else the first of the places Linux distributions keep
@@ -401,11 +400,11 @@ bool Headers::Has(const std::string& name) const {
 // Idle easy handles, most recently used first: a thread that sends requests one after another
 // takes back the handle it used last and with it that handle's open connection.
 struct HTTPClient::Pool {
-  std::mutex mu;
-  std::vector<CURL*> idle;
+  qvsync::Mutex mu;
+  std::vector<CURL*> idle ABSL_GUARDED_BY(mu);
   CURL* take() {
     {
-      std::lock_guard<std::mutex> lock(mu);
+      qvsync::MutexLock lock(mu);
       if (!idle.empty()) {
         CURL* h = idle.back();
         idle.pop_back();
@@ -416,7 +415,7 @@ struct HTTPClient::Pool {
   }
   void give(CURL* h) {
     curl_easy_reset(h);  // keeps live connections
-    std::lock_guard<std::mutex> lock(mu);
+    qvsync::MutexLock lock(mu);
     idle.push_back(h);
   }
   ~Pool() {

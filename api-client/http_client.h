@@ -30,6 +30,7 @@ namespace qvapi {
 inline constexpr const char* kOutcomeUnknown = "may or may not have been applied";
 
 // Header fields in order; names compare without regard to letter case.
+// Thread safety: a value type (Request, Response too): one owner writes it, others may read copies.
 class Headers {
  public:
   void Add(const std::string& name, const std::string& value) { entries_.emplace_back(name, value); }
@@ -99,6 +100,8 @@ struct Timeouts {
   std::chrono::milliseconds Deadline = std::chrono::minutes(2);
 };
 
+// Thread safety: safe for concurrent use: the policy and timeouts are fixed by the constructor, the
+// idle handles are under the pool's lock and the limiter has its own; each Do uses one handle.
 class HTTPClient {
  public:
   // `requestsPerSecond` > 0 caps the requests this client sends (see RateLimiter).

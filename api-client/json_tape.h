@@ -80,6 +80,7 @@ class JsonNode {
   const Node* n_;
 };
 
+// Thread safety: one per reply, read by the thread that decodes it; its nodes point into it.
 class JsonTape {
  public:
   // Reads body, already valid UTF-8, with the fast reader. False: the reader does not vouch for

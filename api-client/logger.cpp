@@ -2,19 +2,21 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 #include <vector>
+
+#include "sync/mutex.h"
 
 namespace qvapi {
 namespace {
 
-std::mutex& logMutex() {
-  static std::mutex m;
-  return m;
-}
-LogSink& sinkRef() {
-  static LogSink s;
-  return s;
+// Lines go out whole: one writer at a time, to the sink or to stderr.
+struct Log {
+  qvsync::Mutex mu;
+  LogSink sink ABSL_GUARDED_BY(mu);
+};
+Log& theLog() {
+  static Log log;
+  return log;
 }
 
 }  // namespace
@@ -24,9 +26,10 @@ LogSink& sinkRef() {
 void logLine(const std::string& message) {
   std::string line = message;
   if (!line.empty() && line.back() == '\n') line.pop_back();
-  std::lock_guard<std::mutex> lock(logMutex());
-  if (sinkRef()) {
-    sinkRef()(line);
+  Log& log = theLog();
+  qvsync::MutexLock lock(log.mu);
+  if (log.sink) {
+    log.sink(line);
     return;
   }
   line += '\n';
@@ -48,9 +51,10 @@ void logPrintf(const char* format, ...) {
 }
 
 LogSink setLogSink(LogSink sink) {
-  std::lock_guard<std::mutex> lock(logMutex());
-  LogSink old = std::move(sinkRef());
-  sinkRef() = std::move(sink);
+  Log& log = theLog();
+  qvsync::MutexLock lock(log.mu);
+  LogSink old = std::move(log.sink);
+  log.sink = std::move(sink);
   return old;
 }
 

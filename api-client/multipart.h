@@ -9,6 +9,7 @@
 
 namespace qvapi {
 
+// Thread safety: one per request body, on one thread.
 class MultipartWriter {
  public:
   MultipartWriter();

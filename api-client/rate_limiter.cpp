@@ -33,7 +33,7 @@ RateLimiter::RateLimiter(double requestsPerSecond, std::function<Clock::time_poi
       wallNow_(std::move(wallNow)) {}
 
 std::chrono::milliseconds RateLimiter::reserve() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   const auto now = now_();
   auto at = std::max(now, pausedUntil_);
   if (interval_.count() > 0) {
@@ -68,7 +68,7 @@ std::optional<RateLimiter::Clock::time_point> RateLimiter::resetTime(const std::
 void RateLimiter::observe(const Response& resp) {
   const std::string remaining = resp.Header.Get("X-Ratelimit-Remaining");
   const std::string reset = resp.Header.Get("X-Ratelimit-Reset");
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   const auto now = now_();
   const auto resetAt = resetTime(reset, now);
   if (resp.StatusCode == 429) {
@@ -99,12 +99,12 @@ void RateLimiter::observe(const Response& resp) {
 }
 
 std::chrono::milliseconds RateLimiter::pauseLeft() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   return ceilMillis(pausedUntil_ - now_());
 }
 
 std::chrono::milliseconds RateLimiter::holdLeft() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   const auto now = now_();
   auto until = pausedUntil_;
   if (resetAt_ && *resetAt_ > now && spent_) until = std::max(until, *resetAt_);

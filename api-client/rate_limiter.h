@@ -7,13 +7,15 @@
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
+
+#include "sync/mutex.h"
 
 namespace qvapi {
 
 struct Response;
 
+// (One lock, mutex_, over the turns and the budget; now_ and wallNow_ are fixed at construction.)
 class RateLimiter {
  public:
   using Clock = std::chrono::steady_clock;
@@ -40,14 +42,14 @@ class RateLimiter {
   const std::chrono::nanoseconds interval_;  // between requests under the cap; zero: none
   std::function<Clock::time_point()> now_;
   std::function<std::chrono::system_clock::time_point()> wallNow_;
-  std::mutex mutex_;
-  Clock::time_point pausedUntil_{};
-  Clock::time_point nextCapped_{};            // the next free turn under the cap
-  Clock::time_point nextPaced_{};             // the next free turn under the budget
-  std::optional<Clock::time_point> resetAt_;  // while a budget is known
-  long long remaining_ = 0;                   // the budget left until resetAt_, less our own turns since
-  bool spent_ = false;                        // a reply said none is left until resetAt_
-  long long limitSeen_ = 0;                   // the largest budget seen: about the account's limit
+  qvsync::Mutex mutex_;
+  Clock::time_point pausedUntil_ ABSL_GUARDED_BY(mutex_){};
+  Clock::time_point nextCapped_ ABSL_GUARDED_BY(mutex_){};            // the next free turn under the cap
+  Clock::time_point nextPaced_ ABSL_GUARDED_BY(mutex_){};             // the next free turn under the budget
+  std::optional<Clock::time_point> resetAt_ ABSL_GUARDED_BY(mutex_);  // while a budget is known
+  long long remaining_ ABSL_GUARDED_BY(mutex_) = 0;  // the budget left until resetAt_, less our own turns since
+  bool spent_ ABSL_GUARDED_BY(mutex_) = false;       // a reply said none is left until resetAt_
+  long long limitSeen_ ABSL_GUARDED_BY(mutex_) = 0;  // the largest budget seen: about the account's limit
 };
 
 }  // namespace qvapi

@@ -65,14 +65,14 @@ Json FaultTable::add(const Json& d) {
     f.contentType = "application/json; charset=utf-8";
   }
   if (f.status == 0 && !f.close && f.delayMs == 0) throw badRequest("a fault needs a status, a delayMs or close");
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   f.id = nextId_++;
   faults_.push_back(f);
   return toJson(f);
 }
 
 std::optional<Fault> FaultTable::take(const std::string& method, const std::string& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
     if (!it->method.empty() && it->method != method) continue;
     if (path.rfind(it->pathPrefix, 0) != 0) continue;
@@ -89,14 +89,14 @@ std::optional<Fault> FaultTable::take(const std::string& method, const std::stri
 }
 
 Json FaultTable::list() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   Json out = Json::array();
   for (const auto& f : faults_) out.push_back(toJson(f));
   return out;
 }
 
 void FaultTable::clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   faults_.clear();
 }
 

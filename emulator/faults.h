@@ -4,10 +4,11 @@
 
 #include "emulator/common.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sync/mutex.h"
 
 namespace emulator {
 
@@ -25,6 +26,7 @@ struct Fault {
   int used = 0;  // uses so far; "{{use}}" in the body becomes the number of this use
 };
 
+// Thread safety: safe for concurrent use (one lock).
 class FaultTable {
  public:
   // Adds a rule from its JSON description (see README.md); throws ApiError(400) when invalid.
@@ -35,9 +37,9 @@ class FaultTable {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<Fault> faults_;
-  int nextId_ = 1;
+  mutable qvsync::Mutex mutex_;
+  std::vector<Fault> faults_ ABSL_GUARDED_BY(mutex_);
+  int nextId_ ABSL_GUARDED_BY(mutex_) = 1;
 };
 
 Json toJson(const Fault& fault);

@@ -5,7 +5,7 @@ namespace emulator {
 LimitVerdict AccountLimit::take(const std::string& token, std::chrono::system_clock::time_point now) {
   const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   const int64_t second = ms / 1000;
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   Window& w = windows_[token];
   if (w.second != second) w = Window{second, 0};
   LimitVerdict v;

@@ -6,8 +6,9 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "sync/mutex.h"
 
 namespace emulator {
 
@@ -18,6 +19,7 @@ struct LimitVerdict {
   int64_t retryAfter = 0;  // whole seconds to wait, for a refused request (at least 1)
 };
 
+// (One lock, mutex_, over the windows.)
 class AccountLimit {
  public:
   explicit AccountLimit(size_t perSecond) : perSecond_(static_cast<int64_t>(perSecond)) {}
@@ -31,8 +33,8 @@ class AccountLimit {
     int64_t used = 0;
   };
   const int64_t perSecond_;
-  std::mutex mutex_;
-  std::map<std::string, Window> windows_;
+  qvsync::Mutex mutex_;
+  std::map<std::string, Window> windows_ ABSL_GUARDED_BY(mutex_);
 };
 
 }  // namespace emulator

@@ -15,18 +15,18 @@ std::string mask(const std::string& value) {
 }  // namespace
 
 void RequestLog::add(Json entry) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   entry["seq"] = ++seq_;
   entries_.push_back(std::move(entry));
 }
 
 Json RequestLog::all() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   return entries_;
 }
 
 void RequestLog::clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   entries_ = Json::array();
 }
 

@@ -6,10 +6,11 @@
 
 #include <httplib.h>
 
-#include <mutex>
+#include "sync/mutex.h"
 
 namespace emulator {
 
+// Thread safety: safe for concurrent use (one lock).
 class RequestLog {
  public:
   void add(Json entry);
@@ -17,9 +18,9 @@ class RequestLog {
   void clear();
 
  private:
-  mutable std::mutex mutex_;
-  Json entries_ = Json::array();
-  int64_t seq_ = 0;
+  mutable qvsync::Mutex mutex_;
+  Json entries_ ABSL_GUARDED_BY(mutex_) = Json::array();
+  int64_t seq_ ABSL_GUARDED_BY(mutex_) = 0;
 };
 
 // {"method", "path", "query", "headers", "body", "json"} of a request with this body;

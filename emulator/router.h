@@ -36,6 +36,8 @@ struct Call {
 // object it changes, before it changes the store.
 using Handler = std::function<Reply(Call&)>;
 
+// Thread safety: routes are added before serving; from then it is read-only and shared by every
+// request thread.
 class Router {
  public:
   void add(const std::string& method, const std::string& pattern, Handler handler);

@@ -32,6 +32,8 @@ struct Options {
   size_t rateLimit = 0;           // API requests per second per token; 0: no limit
 };
 
+// Thread safety: start and stop from one controlling thread; requests are served on the worker
+// pool's threads, each against the store under its lock; the counters are atomic.
 class Emulator {
  public:
   explicit Emulator(Options options);

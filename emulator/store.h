@@ -11,6 +11,9 @@
 
 namespace emulator {
 
+// Thread safety: one lock over everything. Its fields are not annotated: the lock is held across
+// a whole request's handlers, which reach the store through their Call, beyond the analysis's view;
+// the server (serve), the test controls and main take it, handlers never do.
 class Store {
  public:
   Store();

@@ -9,7 +9,7 @@ WorkerPool::~WorkerPool() { shutdown(); }
 
 void WorkerPool::enqueue(std::function<void()> fn) {
   ++accepted_;
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   jobs_.push_back(std::move(fn));
   // Waiting jobs beyond the idle workers each get a new worker while the bound allows.
   if (jobs_.size() > idle_ && threads_.size() < maxWorkers_)
@@ -21,7 +21,7 @@ void WorkerPool::enqueue(std::function<void()> fn) {
 void WorkerPool::shutdown() {
   std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    qvsync::MutexLock lock(mutex_);
     stopping_ = true;
     threads.swap(threads_);
   }
@@ -30,23 +30,24 @@ void WorkerPool::shutdown() {
 }
 
 size_t WorkerPool::workers() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  qvsync::MutexLock lock(mutex_);
   return threads_.size();
 }
 
 void WorkerPool::work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  mutex_.lock();
   for (;;) {
     ++idle_;
-    wake_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+    wake_.wait(mutex_, [this]() ABSL_EXCLUSIVE_LOCKS_REQUIRED(mutex_) { return !jobs_.empty() || stopping_; });
     --idle_;
-    if (jobs_.empty()) return;  // stopping, nothing left to serve
+    if (jobs_.empty()) break;  // stopping, nothing left to serve
     auto fn = std::move(jobs_.front());
     jobs_.pop_front();
-    lock.unlock();
+    mutex_.unlock();
     fn();
-    lock.lock();
+    mutex_.lock();
   }
+  mutex_.unlock();
 }
 
 }  // namespace emulator

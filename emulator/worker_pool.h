@@ -10,12 +10,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "sync/mutex.h"
+
 namespace emulator {
 
+// (One lock, mutex_, over the jobs, the threads and the counts.)
 class WorkerPool : public httplib::TaskQueue {
  public:
   // maxWorkers bounds the threads; connections beyond it wait for a free worker. Every enqueued
@@ -32,12 +34,12 @@ class WorkerPool : public httplib::TaskQueue {
 
   const size_t maxWorkers_;
   std::atomic<size_t>& accepted_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
-  bool stopping_ = false;
+  qvsync::Mutex mutex_;
+  std::condition_variable_any wake_;
+  std::deque<std::function<void()>> jobs_ ABSL_GUARDED_BY(mutex_);
+  std::vector<std::thread> threads_ ABSL_GUARDED_BY(mutex_);
+  size_t idle_ ABSL_GUARDED_BY(mutex_) = 0;
+  bool stopping_ ABSL_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace emulator

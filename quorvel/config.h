@@ -19,6 +19,9 @@ inline constexpr const char* kPublicHost = "https://app.quorvel.com";
 inline constexpr int kDefaultMaxRetryWaitSeconds = 300;
 inline constexpr int kDefaultRequestTimeoutSeconds = 120;
 
+// Thread safety: shared by every call once configure returns and read-only from then: the REST
+// client and the context are safe for concurrent use, cancel may run beside calls, and planNotes
+// has its own lock.
 struct Client {
   std::string apiKey;
   std::string apiHost;

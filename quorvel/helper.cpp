@@ -1,18 +1,18 @@
 #include "quorvel/helper.h"
 
 #include <map>
-#include <mutex>
 #include <random>
 #include <thread>
 
 #include "plugin/framework/diagnostics.h"
+#include "sync/mutex.h"
 
 namespace quorvel {
 namespace {
 
 struct RetryRandom {
-  std::mutex mu;
-  std::mt19937_64 gen{static_cast<uint64_t>(
+  qvsync::Mutex mu;
+  std::mt19937_64 gen ABSL_GUARDED_BY(mu){static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count())};
 };
@@ -22,8 +22,8 @@ RetryRandom& retryRandom() {
   return r;
 }
 
-std::mutex sleeperMutex;
-RetrySleeper sleeper;
+qvsync::Mutex sleeperMutex;
+RetrySleeper sleeper ABSL_GUARDED_BY(sleeperMutex);
 
 }  // namespace
 
@@ -93,7 +93,7 @@ std::vector<qvapi::PatchOperation> dropUnchanged(std::vector<qvapi::PatchOperati
 
 int randomRetryPauseMillis() {
   RetryRandom& r = retryRandom();
-  std::lock_guard<std::mutex> lock(r.mu);
+  qvsync::MutexLock lock(r.mu);
   return 200 + std::uniform_int_distribution<int>(0, 299)(r.gen);
 }
 
@@ -101,7 +101,7 @@ void randomRetrySleep(const qvapi::Context& ctx) {
   std::chrono::milliseconds pause(randomRetryPauseMillis());
   RetrySleeper s;
   {
-    std::lock_guard<std::mutex> lock(sleeperMutex);
+    qvsync::MutexLock lock(sleeperMutex);
     s = sleeper;
   }
   if (s)
@@ -111,7 +111,7 @@ void randomRetrySleep(const qvapi::Context& ctx) {
 }
 
 RetrySleeper setRetrySleeper(RetrySleeper s) {
-  std::lock_guard<std::mutex> lock(sleeperMutex);
+  qvsync::MutexLock lock(sleeperMutex);
   RetrySleeper old = std::move(sleeper);
   sleeper = std::move(s);
   return old;

@@ -126,7 +126,8 @@ std::vector<qvapi::PatchOperation> changedOperations(const plugin::ResourceData&
 }
 
 // Pauses 200 to 499 ms, drawn from a process-wide random source seeded once from the clock; the
-// pause ends early when the context is cancelled (the host's Stop).
+// pause ends early when the context is cancelled (the host's Stop). Safe from any thread: the
+// random source and the sleeper are each under a lock.
 void randomRetrySleep(const qvapi::Context& ctx);
 int randomRetryPauseMillis();
 // Test hook: replaces the pause (an empty function restores real sleeping); returns the old one.

@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "sync/mutex.h"
+
 namespace quorvel {
 
+// Thread safety: safe for concurrent use: the plans of many resources note and read at once, under mu_.
 class PlanNotes {
  public:
   // `count` empty: the flag's variations are not known until apply.
@@ -18,8 +20,8 @@ class PlanNotes {
   std::optional<std::optional<size_t>> variations(const std::string& flagId) const;
 
  private:
-  mutable std::mutex mu_;
-  std::map<std::string, std::optional<size_t>> variations_;
+  mutable qvsync::Mutex mu_;
+  std::map<std::string, std::optional<size_t>> variations_ ABSL_GUARDED_BY(mu_);
 };
 
 }  // namespace quorvel

@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential dpkg-dev xz-utils debian-archive-keyring cmake ninja-build pkg-config git ca-certificates
-  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc
+  libgrpc++-dev libprotobuf-dev protobuf-compiler protobuf-compiler-grpc libabsl-dev
   libssl-dev libcurl4-openssl-dev libc-ares-dev nlohmann-json3-dev rapidjson-dev libre2-dev
   libmsgpack-cxx-dev zlib1g-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   libbenchmark-dev golang-go python3 openssl strace binutils gnupg

@@ -35,6 +35,8 @@ using SetHashFunc = std::function<int64_t(const Value& element)>;
 // Yields a default computed at plan time; null means no default.
 using DefaultFunc = std::function<Value()>;
 
+// Thread safety: read-only once declared and shared by every call; its functions (rules,
+// defaults, conversions, hashes) run on many threads at once and must keep no state of their own.
 struct Schema {
   ValueType type = ValueType::String;
   bool required = false;

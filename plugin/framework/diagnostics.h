@@ -46,6 +46,7 @@ inline bool hasError(const Diagnostics& d) {
 // the diagnostics of the lifecycle call running on this thread; outside one it is dropped.
 void addCallWarning(const std::string& summary, const std::string& detail);
 // While alive, addCallWarning on this thread appends to `into` (the framework, around a call).
+// Thread safety: per thread (a thread-local slot); one per call, made and ended on its thread.
 class CallWarnings {
  public:
   explicit CallWarnings(Diagnostics& into);

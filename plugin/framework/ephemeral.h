@@ -25,6 +25,7 @@ using EphemeralOpenFunc = std::function<Error(ResourceData& d, const Meta& meta,
 using EphemeralRenewFunc = std::function<Error(EphemeralSession& session, const Meta& meta)>;
 using EphemeralCloseFunc = std::function<Error(const std::string& privateData, const Meta& meta)>;
 
+// Thread safety: a declaration, read-only once registered; open, renew and close run concurrently.
 struct EphemeralResource {
   SchemaMap schema;  // no implicit `id`
   std::string description;

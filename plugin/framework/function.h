@@ -35,6 +35,7 @@ struct FunctionResult {
   }
 };
 
+// Thread safety: a declaration, read-only once registered; `impl` runs on many threads at once.
 struct Function {
   std::vector<FunctionParameter> parameters;
   std::optional<FunctionParameter> variadic;

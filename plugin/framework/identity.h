@@ -28,6 +28,7 @@ struct IdentityAttribute {
 // The attributes in the order of the resource ID's parts: the ID joins their values with "/", so
 // an identity import is an ID import, and every identity follows from the ID the state holds.
 // Where the state has an attribute of the same name (other than `id`), the two must agree.
+// Thread safety: a declaration, read-only once registered; `validate` runs on many threads at once.
 struct Identity {
   int64_t version = 0;  // raised whenever the attributes change
   std::vector<IdentityAttribute> attributes;

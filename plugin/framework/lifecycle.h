@@ -70,6 +70,8 @@ inline Diagnostic diagnosticOf(const Error& err) { return errorDiag(*err, err.pa
 // success; any other outcome is returned unchanged.
 Error goneWhenNotFound(ResourceData& d, Error err);
 // The provider's session handed to every lifecycle function.
+// Thread safety: every call gets a copy of the one Meta configure returned, on its own thread at
+// once, so what it points to must be safe for concurrent use (quorvel's Client is read-only).
 using Meta = std::any;
 
 using CreateFunc = std::function<Error(ResourceData& d, const Meta& meta)>;

@@ -17,6 +17,8 @@ namespace plugin {
 // The host's Stop: end requests in flight and retry waits soon. Meta is empty before configure.
 using StopFunc = std::function<void(const Meta& meta)>;
 
+// Thread safety: read-only once ProviderServer holds it; its hooks run on many threads at once
+// (configureFunc before the others, stopFunc beside them).
 struct Provider {
   SchemaMap schema;
   std::map<std::string, Resource> resourcesMap;

@@ -4,14 +4,13 @@
 
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "plugin/framework/diagnostics.h"
 #include "plugin/framework/provider.h"
+#include "sync/mutex.h"
 
 namespace plugin {
 
@@ -21,6 +20,9 @@ struct DynamicValue {
   std::string json;
 };
 
+// Thread safety: one per plug-in, called from every call thread at once. Schemas and types are
+// fixed by the constructor; the session (meta_) is written by configure under metaMutex_ and
+// copied out under it, so a call keeps the session it started with.
 class ProviderServer {
  public:
   explicit ProviderServer(Provider provider);
@@ -131,9 +133,9 @@ class ProviderServer {
   std::map<std::string, SchemaMap> ephemeralDataSchemas_;
   std::vector<std::string> declarationErrors_;
   std::map<std::string, Identity> identities_;
-  mutable std::shared_mutex metaMutex_;
-  Meta meta_;
-  bool configured_ = false;
+  mutable qvsync::SharedMutex metaMutex_;
+  Meta meta_ ABSL_GUARDED_BY(metaMutex_);
+  bool configured_ ABSL_GUARDED_BY(metaMutex_) = false;
 };
 
 }  // namespace plugin

@@ -26,6 +26,8 @@ struct StateUpgrader {
 // refuse the plan; warnings reach the host.
 using PlanCheckFunc = std::function<Diagnostics(const Value& prior, const Value& planned, const Meta& meta)>;
 
+// Thread safety: a declaration, read-only once registered; its functions run concurrently for
+// different objects, each on its own ResourceData, so they keep no state outside it and Meta.
 struct Resource {
   SchemaMap schema;
   int64_t schemaVersion = 0;

@@ -15,6 +15,7 @@
 
 namespace plugin {
 
+// Thread safety: one per call, owned by the thread running it; never shared or kept past the call.
 class ResourceData {
  public:
   // `schema` must include `id`. `prior` is the stored state (null on create), `planned` what the

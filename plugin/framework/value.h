@@ -45,6 +45,8 @@ struct Number {
   bool operator==(const Number& o) const { return asDouble() == o.asDouble() && (!isInt || !o.isInt || i == o.i); }
 };
 
+// Thread safety: a value type. Copies share their contents, copied on the first write, so threads
+// may read and copy one Value at once; only its one owner may call the mutating helpers.
 class Value {
  public:
   enum class Kind : uint8_t { Null, Unknown, Bool, Number, String, List, Set, Map, Object };

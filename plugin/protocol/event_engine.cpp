@@ -7,11 +7,12 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "sync/mutex.h"
 
 namespace plugin {
 
@@ -28,17 +29,17 @@ struct LazyEventEngine::State : std::enable_shared_from_this<State> {
     Task task;
   };
 
-  std::mutex mu;
-  std::condition_variable ready;       // a task was queued, or the engine ends
-  std::condition_variable timerMoved;  // the earliest timer changed, or the engine ends
-  std::deque<Task> queue;
-  size_t idle = 0;                   // workers waiting for a task
-  std::vector<std::thread> threads;  // every one started, until the engine ends
-  bool timerStarted = false;
-  std::multimap<Clock::time_point, intptr_t> due;
-  std::map<intptr_t, Timer> timers;
-  intptr_t nextId = 1;
-  bool ending = false;
+  qvsync::Mutex mu;
+  std::condition_variable_any ready;       // a task was queued, or the engine ends
+  std::condition_variable_any timerMoved;  // the earliest timer changed, or the engine ends
+  std::deque<Task> queue ABSL_GUARDED_BY(mu);
+  size_t idle ABSL_GUARDED_BY(mu) = 0;                   // workers waiting for a task
+  std::vector<std::thread> threads ABSL_GUARDED_BY(mu);  // every one started, until the engine ends
+  bool timerStarted ABSL_GUARDED_BY(mu) = false;
+  std::multimap<Clock::time_point, intptr_t> due ABSL_GUARDED_BY(mu);
+  std::map<intptr_t, Timer> timers ABSL_GUARDED_BY(mu);
+  intptr_t nextId ABSL_GUARDED_BY(mu) = 1;
+  bool ending ABSL_GUARDED_BY(mu) = false;
 
   static void run(Task& task) {
     if (auto* c = std::get_if<Closure*>(&task))
@@ -48,7 +49,7 @@ struct LazyEventEngine::State : std::enable_shared_from_this<State> {
   }
 
   // A queued task either has a waiting worker of its own or gets a new one.
-  void enqueueLocked(Task task) {
+  void enqueueLocked(Task task) ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu) {
     queue.push_back(std::move(task));
     if (queue.size() <= idle) {
       ready.notify_one();
@@ -62,7 +63,7 @@ struct LazyEventEngine::State : std::enable_shared_from_this<State> {
     constexpr Duration kLongest = std::chrono::hours(24 * 365 * 100);
     when = std::clamp(when, Duration::zero(), kLongest);
     const auto at = Clock::now() + std::chrono::duration_cast<Clock::duration>(when);
-    std::lock_guard<std::mutex> lock(mu);
+    qvsync::MutexLock lock(mu);
     const intptr_t id = nextId++;
     auto entry = due.emplace(at, id);
     timers.emplace(id, Timer{entry, std::move(task)});
@@ -88,35 +89,36 @@ void nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 void LazyEventEngine::State::work() {
   tEngine = this;
   nameThread("event-engine");
-  std::unique_lock<std::mutex> lock(mu);
+  mu.lock();
   for (;;) {
     while (queue.empty() && !ending) {
       ++idle;
-      ready.wait(lock);
+      ready.wait(mu);
       --idle;
     }
-    if (queue.empty()) return;  // ending, and nothing left to run
+    if (queue.empty()) break;  // ending, and nothing left to run
     Task task = std::move(queue.front());
     queue.pop_front();
-    lock.unlock();
+    mu.unlock();
     run(task);
     task = Task{};  // an invocable's captures go before the lock is taken again
-    lock.lock();
+    mu.lock();
   }
+  mu.unlock();
 }
 
 void LazyEventEngine::State::time() {
   tEngine = this;
   nameThread("event-timers");
-  std::unique_lock<std::mutex> lock(mu);
+  qvsync::MutexLock lock(mu);
   while (!ending) {
     if (due.empty()) {
-      timerMoved.wait(lock);
+      timerMoved.wait(mu);
       continue;
     }
     const auto first = due.begin()->first;
     if (Clock::now() < first) {
-      timerMoved.wait_until(lock, first);
+      timerMoved.wait_until(mu, first);
       continue;
     }
     const intptr_t id = due.begin()->second;
@@ -133,7 +135,7 @@ LazyEventEngine::LazyEventEngine() : state_(std::make_shared<State>()) {}
 LazyEventEngine::~LazyEventEngine() {
   std::vector<State::Task> dropped;
   {
-    std::lock_guard<std::mutex> lock(state_->mu);
+    qvsync::MutexLock lock(state_->mu);
     state_->ending = true;
     for (auto& [id, timer] : state_->timers) dropped.push_back(std::move(timer.task));
     state_->timers.clear();
@@ -147,7 +149,7 @@ LazyEventEngine::~LazyEventEngine() {
   for (;;) {
     std::vector<std::thread> threads;
     {
-      std::lock_guard<std::mutex> lock(state_->mu);
+      qvsync::MutexLock lock(state_->mu);
       threads.swap(state_->threads);
     }
     if (threads.empty()) break;
@@ -163,12 +165,12 @@ LazyEventEngine::~LazyEventEngine() {
 bool LazyEventEngine::IsWorkerThread() { return tEngine == state_.get(); }
 
 void LazyEventEngine::Run(Closure* closure) {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  qvsync::MutexLock lock(state_->mu);
   state_->enqueueLocked(closure);
 }
 
 void LazyEventEngine::Run(absl::AnyInvocable<void()> closure) {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  qvsync::MutexLock lock(state_->mu);
   state_->enqueueLocked(std::move(closure));
 }
 
@@ -182,7 +184,7 @@ EventEngine::TaskHandle LazyEventEngine::RunAfter(Duration when, absl::AnyInvoca
 
 bool LazyEventEngine::Cancel(TaskHandle handle) {
   State::Task task;  // deleted after the lock is let go: its captures may call back into gRPC
-  std::lock_guard<std::mutex> lock(state_->mu);
+  qvsync::MutexLock lock(state_->mu);
   auto it = state_->timers.find(handle.keys[0]);
   if (it == state_->timers.end()) return false;  // ran, is running, or never was
   state_->due.erase(it->second.due);
@@ -243,7 +245,7 @@ std::unique_ptr<EventEngine::DNSResolver> LazyEventEngine::GetDNSResolver(const 
 }
 
 size_t LazyEventEngine::threadsStarted() const {
-  std::lock_guard<std::mutex> lock(state_->mu);
+  qvsync::MutexLock lock(state_->mu);
   return state_->threads.size();
 }
 

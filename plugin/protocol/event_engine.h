@@ -12,6 +12,8 @@ namespace plugin {
 // thread) in every process, several processes a command, for a server whose sockets gRPC's core
 // polls. This one starts a worker only when a task finds none free, and its timer thread at the
 // first timer.
+// Thread safety: every member from any thread, as gRPC calls them; the queue, the timers and the
+// threads are one State under one mutex, shared with the threads so they may outlive the engine.
 class LazyEventEngine final : public grpc_event_engine::experimental::EventEngine {
  public:
   LazyEventEngine();

@@ -10,6 +10,8 @@ namespace plugin {
 
 // A service with work to do before its first call (building the provider's schemas), which
 // Serve lets it do after the handshake line, while the host connects.
+// Thread safety: serve runs once per process, on the main thread; the service it builds takes
+// calls on UnaryServer's threads and hands each to the one ProviderServer.
 class PreparesAfterHandshake {
  public:
   virtual ~PreparesAfterHandshake() = default;

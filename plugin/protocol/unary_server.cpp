@@ -29,13 +29,13 @@ UnaryServer::~UnaryServer() { stop(); }
 
 void UnaryServer::start() {
   for (auto& m : methods_) m->await();
-  std::lock_guard<std::mutex> lock(mu_);
+  qvsync::MutexLock lock(mu_);
   threads_.emplace_back([this] { work(false); });
 }
 
 void UnaryServer::stop() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    qvsync::MutexLock lock(mu_);
     if (stopping_) return;
     stopping_ = true;
     for (Sleeper* s : sleepers_) s->cv.notify_one();
@@ -47,7 +47,7 @@ void UnaryServer::stop() {
   for (;;) {
     std::thread t;
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      qvsync::MutexLock lock(mu_);
       if (threads_.empty()) break;
       t = std::move(threads_.back());
       threads_.pop_back();
@@ -78,10 +78,10 @@ void UnaryServer::work(bool woken) {
     {
       // One thread waits on the queue and the others sleep here: with several on the queue, gRPC
       // wakes a second one to take over polling each time the first returns from it.
-      std::unique_lock<std::mutex> lock(mu_);
+      qvsync::MutexLock lock(mu_);
       while (!stopping_ && !me.woken && (polling_ > 0 || waking_ > 0)) {
         sleepers_.push_back(&me);
-        me.cv.wait(lock, [&] { return me.woken || stopping_; });
+        me.cv.wait(mu_, [&]() ABSL_EXCLUSIVE_LOCKS_REQUIRED(mu_) { return me.woken || stopping_; });
       }
       if (stopping_) return;
       if (me.woken) {
@@ -92,7 +92,7 @@ void UnaryServer::work(bool woken) {
     }
     const bool got = cq_->Next(&tag, &ok);
     {
-      std::lock_guard<std::mutex> lock(mu_);
+      qvsync::MutexLock lock(mu_);
       --polling_;
     }
     if (!got) return;
@@ -107,7 +107,7 @@ void UnaryServer::callWaits() {
   UnaryServer* self = tCalls;
   if (!self) return;
   tCalls = nullptr;  // once per call
-  std::lock_guard<std::mutex> lock(self->mu_);
+  qvsync::MutexLock lock(self->mu_);
   if (self->stopping_ || self->polling_ > 0 || self->waking_ > 0) return;
   if (!self->sleepers_.empty()) {
     // The thread that went to sleep last: its stack and its malloc cache are the warmest.

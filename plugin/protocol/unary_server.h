@@ -11,12 +11,15 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "sync/mutex.h"
+
 namespace plugin {
 
+// Thread safety: add, start and stop from the thread that serves (stop after the server shut
+// down); callWaits from any call thread. Its threads' bookkeeping is under mu_.
 class UnaryServer {
  public:
   // Adds the completion queue to `builder`; add() the methods before the server is built.
@@ -110,9 +113,9 @@ class UnaryServer {
     HandleFn handle_;
   };
 
-  // A thread waiting to be needed; `woken` when it is handed the queue.
+  // A thread waiting to be needed; `woken` when it is handed the queue (under the server's mu_).
   struct Sleeper {
-    std::condition_variable cv;
+    std::condition_variable_any cv;
     bool woken = false;
   };
 
@@ -124,12 +127,12 @@ class UnaryServer {
   // does not wake that thread (a wake-up per call that waited); threads empty it after a call.
   std::unique_ptr<grpc::CompletionQueue> replies_;
   std::vector<std::unique_ptr<MethodBase>> methods_;
-  std::mutex mu_;
-  int polling_ = 0;                 // threads waiting on the queue
-  int waking_ = 0;                  // threads woken or started to take the queue, not there yet
-  std::vector<Sleeper*> sleepers_;  // the others, the last to sleep last
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
+  qvsync::Mutex mu_;
+  int polling_ ABSL_GUARDED_BY(mu_) = 0;                 // threads waiting on the queue
+  int waking_ ABSL_GUARDED_BY(mu_) = 0;                  // threads woken or started to take the queue, not there yet
+  std::vector<Sleeper*> sleepers_ ABSL_GUARDED_BY(mu_);  // the others, the last to sleep last
+  std::vector<std::thread> threads_ ABSL_GUARDED_BY(mu_);
+  bool stopping_ ABSL_GUARDED_BY(mu_) = false;
 };
 
 }  // namespace plugin

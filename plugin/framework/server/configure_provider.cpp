@@ -36,7 +36,7 @@ Diagnostics ProviderServer::configure(const DynamicValue& config) {
   if (!provider_.configureFunc) return diags;
   std::optional<Meta> m = sessionFrom(provider_.configureFunc, providerSchema_, v, diags);
   if (!m) return diags;
-  std::unique_lock lock(metaMutex_);
+  qvsync::WriterLock lock(metaMutex_);
   meta_ = std::move(*m);
   configured_ = true;
   return diags;

@@ -105,12 +105,12 @@ const EphemeralResource* ProviderServer::ephemeral(const std::string& type, Diag
 }
 
 Meta ProviderServer::meta() const {
-  std::shared_lock lock(metaMutex_);
+  qvsync::ReaderLock lock(metaMutex_);
   return meta_;
 }
 
 std::optional<Meta> ProviderServer::configuredMeta(const char* call, Diagnostics& diags) const {
-  std::shared_lock lock(metaMutex_);
+  qvsync::ReaderLock lock(metaMutex_);
   if (configured_ || !provider_.configureFunc) return meta_;
   diags.push_back(errorDiag(std::string("provider is not configured: ") + call +
                             " was called before the provider's configuration was accepted (ConfigureProvider)"));

@@ -50,7 +50,7 @@ void ProviderServer::planCheck(const PlanCheckFunc& check, const Value& prior, c
   Meta m;
   {
     // The host configures before it plans; without a session there is nothing to check against.
-    std::shared_lock lock(metaMutex_);
+    qvsync::ReaderLock lock(metaMutex_);
     if (!configured_ && provider_.configureFunc) return;
     m = meta_;
   }

@@ -39,7 +39,7 @@ Diagnostics ProviderServer::validateResourceConfig(const std::string& type, cons
   Value v;
   if (!t || !server::decode(config, t->type, "configuration", v, diags)) return diags;
   diags = validateConfig(*t->schema, v);
-  if (std::shared_lock lock(metaMutex_); configured_) dropDeprecations(diags);
+  if (qvsync::ReaderLock lock(metaMutex_); configured_) dropDeprecations(diags);
   if (!writeOnlyAllowed) server::append(diags, writeOnlyNotAllowed(*t->schema, v));
   if (t->resource->validateResource && !v.isNull() && !v.isUnknown())
     server::append(diags, resourceCheck(*t->resource, v));
