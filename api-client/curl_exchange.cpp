@@ -143,7 +143,7 @@ const char* reasonPhrase(int code) {
 }
 
 size_t onBody(char* data, size_t size, size_t n, void* user) {
-  Exchange& x = *static_cast<Exchange*>(user);
+  CurlExchange& x = *static_cast<CurlExchange*>(user);
   if (x.resp->Body.size() + size * n > kMaxReplyBytes) {
     x.tooLarge = true;
     return 0;  // libcurl ends the transfer: nothing more is read
@@ -156,7 +156,7 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
 // means libcurl is about to send the request again, on a new connection, after the one it
 // reused closed without a reply: a write may already have been applied, so it is not resent.
 int onPrereq(void* user, char*, char*, int, int) {
-  Exchange& x = *static_cast<Exchange*>(user);
+  CurlExchange& x = *static_cast<CurlExchange*>(user);
   if (x.requestStarted && !x.mayResend) {
     x.resendRefused = true;
     return CURL_PREREQFUNC_ABORT;
@@ -166,7 +166,7 @@ int onPrereq(void* user, char*, char*, int, int) {
 }
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
-  Response& r = *static_cast<Exchange*>(user)->resp;
+  Response& r = *static_cast<CurlExchange*>(user)->resp;
   std::string line = trim(std::string(data, size * n));
   if (line.rfind("HTTP/", 0) == 0) {  // a new status line: an earlier reply was interim
     r.Header = Headers();
@@ -187,7 +187,7 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
 // either way for the stall timeout, and when the context is cancelled. A write already on its way
 // is let finish instead (for at most the stall timeout more), so that its result can be recorded.
 int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
-  Exchange& x = *static_cast<Exchange*>(user);
+  CurlExchange& x = *static_cast<CurlExchange*>(user);
   auto now = std::chrono::steady_clock::now();
   if (x.ctx && x.ctx->Cancelled()) {
     if (!x.write || !x.requestStarted) return 1;
@@ -226,7 +226,7 @@ const std::string& caBundle() {
 }
 
 // Where the exchange goes and how long each part of it may take.
-void setTransport(CURL* h, const Request& req, const Timeouts& timeouts, Exchange& x) {
+void setTransport(CURL* h, const Request& req, const Timeouts& timeouts, CurlExchange& x) {
   curl_easy_setopt(h, CURLOPT_URL, req.URL.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -244,7 +244,7 @@ void setTransport(CURL* h, const Request& req, const Timeouts& timeouts, Exchang
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, x.errbuf);
 }
 
-void setCallbacks(CURL* h, Exchange& x) {
+void setCallbacks(CURL* h, CurlExchange& x) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -300,7 +300,7 @@ HeaderList setHeaders(CURL* h, const Request& req) {
 
 }  // namespace
 
-Exchange::Exchange(const Request& req, const Timeouts& timeouts, const std::string& subject)
+CurlExchange::CurlExchange(const Request& req, const Timeouts& timeouts, const std::string& subject)
     : ctx(req.Ctx ? &*req.Ctx : nullptr), write(req.Method != "GET" && req.Method != "HEAD"), what(&subject) {
   stallTimeout = timeouts.Stall;
   // A write without a body is never sent on a reused connection (setMethodAndBody), so only the
@@ -308,15 +308,15 @@ Exchange::Exchange(const Request& req, const Timeouts& timeouts, const std::stri
   mayResend = !write || !req.Body;
 }
 
-HeaderList buildRequest(CURL* h, const Request& req, const Timeouts& timeouts, Exchange& x) {
+HeaderList buildRequest(CURL* h, const Request& req, const Timeouts& timeouts, CurlExchange& x) {
   setTransport(h, req, timeouts, x);
   setCallbacks(h, x);
   setMethodAndBody(h, req);
   return setHeaders(h, req);
 }
 
-Sent sendRequest(CURL* h, const HeaderList&) {
-  Sent sent;
+ExchangeEnd sendRequest(CURL* h, const HeaderList&) {
+  ExchangeEnd sent;
   sent.rc = curl_easy_perform(h);
   curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &sent.connectedAfterUs);
   curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &sent.tookUs);

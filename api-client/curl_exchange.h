@@ -15,10 +15,10 @@ namespace qvapi {
 
 // One hop of one request: the reply as it arrives, and what the callbacks decided. The handle
 // points at it while the exchange runs, so it stays in place (no copies).
-struct Exchange {
-  Exchange(const Request& req, const Timeouts& timeouts, const std::string& subject);
-  Exchange(const Exchange&) = delete;
-  Exchange& operator=(const Exchange&) = delete;
+struct CurlExchange {
+  CurlExchange(const Request& req, const Timeouts& timeouts, const std::string& subject);
+  CurlExchange(const CurlExchange&) = delete;
+  CurlExchange& operator=(const CurlExchange&) = delete;
 
   std::shared_ptr<Response> resp = std::make_shared<Response>();
   const Context* ctx = nullptr;
@@ -41,17 +41,17 @@ struct Exchange {
 using HeaderList = std::unique_ptr<curl_slist, void (*)(curl_slist*)>;
 
 // Build: sets `h` up to send `req` by the transport's rules, with `x` reading the reply.
-HeaderList buildRequest(CURL* h, const Request& req, const Timeouts& timeouts, Exchange& x);
+HeaderList buildRequest(CURL* h, const Request& req, const Timeouts& timeouts, CurlExchange& x);
 
 // What libcurl said when the exchange ended, read before the handle goes back to its pool.
-struct Sent {
+struct ExchangeEnd {
   CURLcode rc = CURLE_OK;
   curl_off_t connectedAfterUs = 0;  // 0: no connection was made
   curl_off_t tookUs = 0;
 };
 
 // Send: runs the exchange to its end; the reply is in `x` as far as it came.
-Sent sendRequest(CURL* h, const HeaderList& headers);
+ExchangeEnd sendRequest(CURL* h, const HeaderList& headers);
 
 // Without the blanks and line ends around a header line or value.
 std::string trim(std::string s);

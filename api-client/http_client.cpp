@@ -203,7 +203,7 @@ namespace {
 
 // An exchange that ended without a whole reply, and the words every error of it shares.
 struct Failure {
-  Failure(const Request& req, const Exchange& x, const std::string& subject)
+  Failure(const Request& req, const CurlExchange& x, const std::string& subject)
       : what(subject),
         partial(x.resp->StatusCode >= 200 ? x.resp : nullptr),
         reading(partial ? " reading the " + partial->Status + " reply:" : ""),
@@ -222,7 +222,7 @@ struct Failure {
 };
 
 // One of the callbacks ended the exchange: why, and whether a GET may try again.
-std::optional<error> endedByCallback(const Request& req, const Exchange& x, CURLcode rc, const Failure& f,
+std::optional<error> endedByCallback(const Request& req, const CurlExchange& x, CURLcode rc, const Failure& f,
                                      const Timeouts& timeouts, bool& transient) {
   const bool aborted = rc == CURLE_ABORTED_BY_CALLBACK;
   const std::string stallText = formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts.Stall));
@@ -239,8 +239,9 @@ std::optional<error> endedByCallback(const Request& req, const Exchange& x, CURL
 }
 
 // libcurl itself ended the exchange: the timeout that struck, or libcurl's own words.
-std::pair<std::shared_ptr<Response>, error> endedByLibcurl(const Exchange& x, const Sent& sent, const Failure& f,
-                                                           const Timeouts& timeouts, bool& transient) {
+std::pair<std::shared_ptr<Response>, error> endedByLibcurl(const CurlExchange& x, const ExchangeEnd& sent,
+                                                           const Failure& f, const Timeouts& timeouts,
+                                                           bool& transient) {
   transient = transientCurlError(sent.rc);
   const std::string detail = x.errbuf[0] ? x.errbuf : curl_easy_strerror(sent.rc);
   const auto tookNearly = [&](std::chrono::milliseconds limit) {
@@ -260,7 +261,7 @@ std::pair<std::shared_ptr<Response>, error> endedByLibcurl(const Exchange& x, co
 
 // Decide: done with a whole reply, or the error of an exchange cut short (`transient`: a GET may
 // try again).
-std::pair<std::shared_ptr<Response>, error> decide(const Request& req, Exchange& x, const Sent& sent,
+std::pair<std::shared_ptr<Response>, error> decide(const Request& req, CurlExchange& x, const ExchangeEnd& sent,
                                                    const std::string& what, const Timeouts& timeouts, bool& transient) {
   if (sent.rc == CURLE_OK) return {x.resp, {}};
   const Failure f(req, x, what);
@@ -281,9 +282,9 @@ std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req,
   if (req.Ctx && req.Ctx->Cancelled()) return {nullptr, error::New(what + ": context canceled")};
   CURL* h = pool_->take();
   if (!h) return {nullptr, error::New("cannot create an HTTP handle")};
-  Exchange x(req, timeouts_, what);
+  CurlExchange x(req, timeouts_, what);
   // The callbacks read the reply into `x` as it arrives.
-  const Sent sent = sendRequest(h, buildRequest(h, req, timeouts_, x));
+  const ExchangeEnd sent = sendRequest(h, buildRequest(h, req, timeouts_, x));
   pool_->give(h);
   return decide(req, x, sent, what, timeouts_, transient);
 }
