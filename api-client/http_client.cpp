@@ -1,7 +1,6 @@
 #include "api-client/http_client.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <tuple>
 
+#include "api-client/curl_exchange.h"
 #include "api-client/gofmt.h"
 #include "api-client/logger.h"
 #include "api-client/record.h"
@@ -19,234 +19,9 @@
 namespace qvapi {
 namespace {
 
-// Every registered status code, for status lines that carry no reason phrase (HTTP/2 never does).
-const char* reasonPhrase(int code) {
-  switch (code) {
-    case 100:
-      return "Continue";
-    case 101:
-      return "Switching Protocols";
-    case 102:
-      return "Processing";
-    case 103:
-      return "Early Hints";
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 202:
-      return "Accepted";
-    case 203:
-      return "Non-Authoritative Information";
-    case 204:
-      return "No Content";
-    case 205:
-      return "Reset Content";
-    case 206:
-      return "Partial Content";
-    case 207:
-      return "Multi-Status";
-    case 208:
-      return "Already Reported";
-    case 226:
-      return "IM Used";
-    case 300:
-      return "Multiple Choices";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 305:
-      return "Use Proxy";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 402:
-      return "Payment Required";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 406:
-      return "Not Acceptable";
-    case 407:
-      return "Proxy Authentication Required";
-    case 408:
-      return "Request Timeout";
-    case 409:
-      return "Conflict";
-    case 410:
-      return "Gone";
-    case 411:
-      return "Length Required";
-    case 412:
-      return "Precondition Failed";
-    case 413:
-      return "Request Entity Too Large";
-    case 414:
-      return "Request URI Too Long";
-    case 415:
-      return "Unsupported Media Type";
-    case 416:
-      return "Requested Range Not Satisfiable";
-    case 417:
-      return "Expectation Failed";
-    case 418:
-      return "I'm a teapot";
-    case 421:
-      return "Misdirected Request";
-    case 422:
-      return "Unprocessable Entity";
-    case 423:
-      return "Locked";
-    case 424:
-      return "Failed Dependency";
-    case 425:
-      return "Too Early";
-    case 426:
-      return "Upgrade Required";
-    case 428:
-      return "Precondition Required";
-    case 429:
-      return "Too Many Requests";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 451:
-      return "Unavailable For Legal Reasons";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    case 505:
-      return "HTTP Version Not Supported";
-    case 506:
-      return "Variant Also Negotiates";
-    case 507:
-      return "Insufficient Storage";
-    case 508:
-      return "Loop Detected";
-    case 510:
-      return "Not Extended";
-    case 511:
-      return "Network Authentication Required";
-    default:
-      return "";
-  }
-}
-
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// One hop of one request: the reply as it arrives, and what the callbacks decided.
-struct Exchange {
-  std::shared_ptr<Response> resp = std::make_shared<Response>();
-  const Context* ctx = nullptr;
-  bool mayResend = false;
-  bool resendRefused = false;
-  bool write = false;           // not a GET or HEAD: the service may change something
-  bool requestStarted = false;  // libcurl began to send the request (on some connection)
-  std::chrono::steady_clock::duration stallTimeout{};
-  std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
-  curl_off_t lastBytes = -1;
-  bool stalled = false;
-  const std::string* what = nullptr;                              // "<METHOD> <url>" for log lines
-  std::optional<std::chrono::steady_clock::time_point> stopSeen;  // cancelled while a write was out
-  bool stopOutlasted = false;  // ...and no reply came within the stall timeout after that
-  bool tooLarge = false;
-};
-
-size_t onBody(char* data, size_t size, size_t n, void* user) {
-  Exchange& x = *static_cast<Exchange*>(user);
-  if (x.resp->Body.size() + size * n > kMaxReplyBytes) {
-    x.tooLarge = true;
-    return 0;  // libcurl ends the transfer: nothing more is read
-  }
-  x.resp->Body.append(data, size * n);
-  return size * n;
-}
-
-// Called once a connection is ready, right before the request goes out on it. A second call
-// means libcurl is about to send the request again, on a new connection, after the one it
-// reused closed without a reply: a write may already have been applied, so it is not resent.
-int onPrereq(void* user, char*, char*, int, int) {
-  Exchange& x = *static_cast<Exchange*>(user);
-  if (x.requestStarted && !x.mayResend) {
-    x.resendRefused = true;
-    return CURL_PREREQFUNC_ABORT;
-  }
-  x.requestStarted = true;
-  return CURL_PREREQFUNC_OK;
-}
-
-std::string trim(std::string s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  return s.substr(i);
-}
-
-size_t onHeader(char* data, size_t size, size_t n, void* user) {
-  Response& r = *static_cast<Exchange*>(user)->resp;
-  std::string line = trim(std::string(data, size * n));
-  if (line.rfind("HTTP/", 0) == 0) {  // a new status line: an earlier reply was interim
-    r.Header = Headers();
-    size_t sp = line.find(' ');
-    r.Proto = line.substr(0, sp);
-    std::string rest = sp == std::string::npos ? "" : line.substr(sp + 1);
-    r.StatusCode = std::atoi(rest.c_str());
-    std::string reason = rest.size() > 4 ? trim(rest.substr(4)) : "";
-    if (reason.empty()) reason = reasonPhrase(r.StatusCode);
-    r.Status = std::to_string(r.StatusCode) + (reason.empty() ? "" : " " + reason);
-  } else if (size_t colon = line.find(':'); colon != std::string::npos) {
-    r.Header.Add(line.substr(0, colon), trim(line.substr(colon + 1)));
-  }
-  return size * n;
-}
-
-// Called about once a second even while nothing moves: ends the exchange when no byte has gone
-// either way for the stall timeout, and when the context is cancelled. A write already on its way
-// is let finish instead (for at most the stall timeout more), so that its result can be recorded.
-int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
-  Exchange& x = *static_cast<Exchange*>(user);
-  auto now = std::chrono::steady_clock::now();
-  if (x.ctx && x.ctx->Cancelled()) {
-    if (!x.write || !x.requestStarted) return 1;
-    if (!x.stopSeen) {
-      x.stopSeen = now;
-      logLine("[DEBUG] " + (x.what ? *x.what + ": " : std::string()) +
-              "stop requested while a write is on its way: waiting for its reply");
-    } else if (x.stallTimeout.count() > 0 && now - *x.stopSeen >= x.stallTimeout) {
-      x.stopOutlasted = true;
-      return 1;
-    }
-  }
-  if (dlnow + ulnow != x.lastBytes) {
-    x.lastBytes = dlnow + ulnow;
-    x.lastProgress = now;
-  } else if (x.stallTimeout.count() > 0 && now - x.lastProgress >= x.stallTimeout) {
-    x.stalled = true;
-    return 1;
-  }
-  return 0;
 }
 
 // Failures after which the service may not have seen the request at all, or a retry may help.
@@ -279,21 +54,6 @@ double jitter() {  // uniform in [0.5, 1)
   static JitterSource source;
   qvsync::MutexLock lock(source.mu);
   return 0.5 + std::uniform_real_distribution<double>(0, 0.5)(source.gen);
-}
-
-// The CA bundle: SSL_CERT_FILE when set, else the first of the places Linux distributions keep
-// theirs. libcurl knows only the path it was built with (Debian's), and a released static binary
-// runs on RHEL, Amazon Linux, SUSE and Alpine too. Empty: libcurl's own default.
-const std::string& caBundle() {
-  static const std::string path = [] {
-    if (const char* f = std::getenv("SSL_CERT_FILE"); f && *f) return std::string(f);
-    for (const char* p :
-         {"/etc/ssl/certs/ca-certificates.crt", "/etc/pki/tls/certs/ca-bundle.crt", "/etc/ssl/ca-bundle.pem",
-          "/etc/pki/tls/cacert.pem", "/etc/pki/ca-trust/extracted/pem/tls-ca-bundle.pem", "/etc/ssl/cert.pem"})
-      if (access(p, R_OK) == 0) return std::string(p);
-    return std::string();
-  }();
-  return path;
 }
 
 std::string formatPause(std::chrono::milliseconds d) {
@@ -438,125 +198,94 @@ HTTPClient::HTTPClient(RetryPolicy policy, Timeouts timeouts, double requestsPer
 }
 HTTPClient::~HTTPClient() = default;
 
+namespace {
+
+// An exchange that ended without a whole reply, and the words every error of it shares.
+struct Failure {
+  Failure(const Request& req, const CurlExchange& x, const std::string& subject)
+      : what(subject),
+        partial(x.resp->StatusCode >= 200 ? x.resp : nullptr),
+        reading(partial ? " reading the " + partial->Status + " reply:" : ""),
+        unknownOutcome(x.write && x.requestStarted && !partial ? "; the " + req.Method + " " + kOutcomeUnknown : "") {}
+  // "<what>:<reading> <text><unknownOutcome>"
+  error replyError(const std::string& text) const {
+    return error::New(what + ":" + reading + " " + text + unknownOutcome);
+  }
+  const std::string& what;  // "<METHOD> <url>"
+  // A reply cut short still tells its status and headers: a 404 whose body broke off still
+  // means gone.
+  std::shared_ptr<Response> partial;
+  std::string reading;  // " reading the <status> reply:" once a status came
+  // A write that went out and got no reply: the service may have applied it or not.
+  std::string unknownOutcome;
+};
+
+// One of the callbacks ended the exchange: why, and whether a GET may try again.
+std::optional<error> endedByCallback(const Request& req, const CurlExchange& x, CURLcode rc, const Failure& f,
+                                     const Timeouts& timeouts, bool& transient) {
+  const bool aborted = rc == CURLE_ABORTED_BY_CALLBACK;
+  const std::string stallText = formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts.Stall));
+  if (aborted && x.stalled) {
+    transient = true;
+    return f.replyError("no data from the service for " + stallText);
+  }
+  if (aborted && x.stopOutlasted) return f.replyError("stop requested, and no reply within " + stallText + " after it");
+  if (x.resendRefused)
+    return error::New(f.what + ": the connection closed before any reply; a " + req.Method +
+                      " is not sent again, so it " + kOutcomeUnknown);
+  if (aborted) return error::New(f.what + ": context canceled" + f.unknownOutcome);
+  return std::nullopt;
+}
+
+// libcurl itself ended the exchange: the timeout that struck, or libcurl's own words.
+std::pair<std::shared_ptr<Response>, error> endedByLibcurl(const CurlExchange& x, const ExchangeEnd& sent,
+                                                           const Failure& f, const Timeouts& timeouts,
+                                                           bool& transient) {
+  transient = transientCurlError(sent.rc);
+  const std::string detail = x.errbuf[0] ? x.errbuf : curl_easy_strerror(sent.rc);
+  const auto tookNearly = [&](std::chrono::milliseconds limit) {
+    return sent.tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(limit).count() * 9 / 10;
+  };
+  // libcurl words a connect timeout in several ways depending on where it struck.
+  if ((sent.rc == CURLE_OPERATION_TIMEDOUT || sent.rc == CURLE_COULDNT_CONNECT) && sent.connectedAfterUs == 0 &&
+      tookNearly(timeouts.Connect))
+    return {nullptr,
+            error::New(f.what + ": no connection within " + formatPause(timeouts.Connect) + " (" + detail + ")")};
+  // The deadline of the whole exchange: a reply that trickles in never trips the stall timeout.
+  if (sent.rc == CURLE_OPERATION_TIMEDOUT && timeouts.Deadline.count() > 0 && tookNearly(timeouts.Deadline))
+    return {f.partial, f.replyError("no complete reply within " + formatPause(timeouts.Deadline) +
+                                    ", the deadline of one request")};
+  return {f.partial, f.replyError(detail)};
+}
+
+// Decide: done with a whole reply, or the error of an exchange cut short (`transient`: a GET may
+// try again).
+std::pair<std::shared_ptr<Response>, error> decide(const Request& req, CurlExchange& x, const ExchangeEnd& sent,
+                                                   const std::string& what, const Timeouts& timeouts, bool& transient) {
+  if (sent.rc == CURLE_OK) return {x.resp, {}};
+  const Failure f(req, x, what);
+  if (x.tooLarge) {
+    x.resp->Body.clear();
+    return {f.partial, error::New(what + ":" + f.reading + " the reply body is larger than " +
+                                  std::to_string(kMaxReplyBytes >> 20) + " MiB, the most a reply may hold; refused")};
+  }
+  if (auto err = endedByCallback(req, x, sent.rc, f, timeouts, transient)) return {f.partial, *err};
+  return endedByLibcurl(x, sent, f, timeouts, transient);
+}
+
+}  // namespace
+
 std::pair<std::shared_ptr<Response>, error> HTTPClient::once(const Request& req, bool& transient) {
   transient = false;
-  std::string what = req.Method + " " + redactURL(req.URL);
+  const std::string what = req.Method + " " + redactURL(req.URL);
   if (req.Ctx && req.Ctx->Cancelled()) return {nullptr, error::New(what + ": context canceled")};
   CURL* h = pool_->take();
   if (!h) return {nullptr, error::New("cannot create an HTTP handle")};
-  bool reads = req.Method == "GET" || req.Method == "HEAD";
-  Exchange x;
-  x.ctx = req.Ctx ? &*req.Ctx : nullptr;
-  x.stallTimeout = timeouts_.Stall;
-  // A write without a body is never sent on a reused connection (below), so only the DELETE,
-  // which may be repeated, can meet one that closed; a write with a body is sent once.
-  x.mayResend = reads || !req.Body;
-  x.write = !reads;
-  x.what = &what;
-  char errbuf[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(h, CURLOPT_URL, req.URL.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // Do follows redirects by its own rules
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.Connect.count()));
-  if (timeouts_.Deadline.count() > 0)
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.Deadline.count()));
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  if (!caBundle().empty()) curl_easy_setopt(h, CURLOPT_CAINFO, caBundle().c_str());
-  // libcurl reads only the lower-case http_proxy for plain HTTP; honour the upper-case one too.
-  if (req.URL.rfind("http://", 0) == 0 && !std::getenv("http_proxy"))
-    if (const char* p = std::getenv("HTTP_PROXY"); p && *p) curl_easy_setopt(h, CURLOPT_PROXY, p);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &x);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &x);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &x);
-  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, onPrereq);
-  curl_easy_setopt(h, CURLOPT_PREREQDATA, &x);
-  if (req.Method == "GET" && !req.Body)
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  else
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.Method.c_str());
-  if (req.Method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  if (req.Body) {
-    // Handed over in place, so that libcurl sends a small body with the headers, in one write.
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.Body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.Body->data());
-  } else if (!reads && req.Method != "DELETE") {
-    // A write without a body is kept off reused connections rather than guarded like one with a
-    // body: on a fresh connection libcurl never has a dead reused one to resend it after.
-    // That connection is closed after its reply, or idle ones would hold the service's workers.
-    // A DELETE may be sent again: it is idempotent, and a repeat that meets 404 means gone.
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-  }
-  curl_slist* list = nullptr;
-  bool userAgentDone = false;
-  for (const auto& [name, value] : req.Header.entries()) {
-    if (equalFoldAscii(name, "User-Agent")) {  // only the first value counts; an empty one sends none
-      if (!userAgentDone && !value.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, value.c_str());
-      userAgentDone = true;
-      continue;
-    }
-    if (equalFoldAscii(name, "Host")) continue;
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    list = curl_slist_append(list, line.c_str());
-  }
-  if (!req.Host.empty()) list = curl_slist_append(list, ("Host: " + req.Host).c_str());
-  if (!req.Header.Has("Accept")) list = curl_slist_append(list, "Accept:");
-  list = curl_slist_append(list, "Expect:");
-  if (req.Body && !req.Header.Has("Content-Type")) list = curl_slist_append(list, "Content-Type:");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
-
-  CURLcode rc = curl_easy_perform(h);
-  curl_slist_free_all(list);
-  curl_off_t connectedAfter = 0, tookUs = 0;
-  curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
-  curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &tookUs);
+  CurlExchange x(req, timeouts_, what);
+  // The callbacks read the reply into `x` as it arrives.
+  const ExchangeEnd sent = sendRequest(h, buildRequest(h, req, timeouts_, x));
   pool_->give(h);
-  if (rc == CURLE_OK) return {x.resp, {}};
-  // A reply cut short still tells its status and headers: a 404 whose body broke off still
-  // means gone.
-  std::shared_ptr<Response> partial = x.resp->StatusCode >= 200 ? x.resp : nullptr;
-  std::string reading = partial ? " reading the " + partial->Status + " reply:" : "";
-  if (x.tooLarge) {
-    x.resp->Body.clear();
-    return {partial, error::New(what + ":" + reading + " the reply body is larger than " +
-                                std::to_string(kMaxReplyBytes >> 20) + " MiB, the most a reply may hold; refused")};
-  }
-  // A write that went out and got no reply: the service may have applied it or not.
-  const std::string unknownOutcome =
-      x.write && x.requestStarted && !partial ? "; the " + req.Method + " " + kOutcomeUnknown : "";
-  const std::string stallText = formatPause(std::chrono::duration_cast<std::chrono::milliseconds>(timeouts_.Stall));
-  if (rc == CURLE_ABORTED_BY_CALLBACK && x.stalled) {
-    transient = true;
-    return {partial, error::New(what + ":" + reading + " no data from the service for " + stallText + unknownOutcome)};
-  }
-  if (rc == CURLE_ABORTED_BY_CALLBACK && x.stopOutlasted)
-    return {partial, error::New(what + ":" + reading + " stop requested, and no reply within " + stallText +
-                                " after it" + unknownOutcome)};
-  if (x.resendRefused)
-    return {partial, error::New(what + ": the connection closed before any reply; a " + req.Method +
-                                " is not sent again, so it " + kOutcomeUnknown)};
-  if (rc == CURLE_ABORTED_BY_CALLBACK) return {partial, error::New(what + ": context canceled" + unknownOutcome)};
-  transient = transientCurlError(rc);
-  std::string detail = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-  // libcurl words a connect timeout in several ways depending on where it struck.
-  if ((rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_COULDNT_CONNECT) && connectedAfter == 0 &&
-      tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Connect).count() * 9 / 10)
-    return {nullptr,
-            error::New(what + ": no connection within " + formatPause(timeouts_.Connect) + " (" + detail + ")")};
-  // The deadline of the whole exchange: a reply that trickles in never trips the stall timeout.
-  if (rc == CURLE_OPERATION_TIMEDOUT && timeouts_.Deadline.count() > 0 &&
-      tookUs >= std::chrono::duration_cast<std::chrono::microseconds>(timeouts_.Deadline).count() * 9 / 10)
-    return {partial, error::New(what + ":" + reading + " no complete reply within " + formatPause(timeouts_.Deadline) +
-                                ", the deadline of one request" + unknownOutcome)};
-  return {partial, error::New(what + ":" + reading + " " + detail + unknownOutcome)};
+  return decide(req, x, sent, what, timeouts_, transient);
 }
 
 namespace {

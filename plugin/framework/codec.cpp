@@ -73,7 +73,110 @@ void fillMissingAttributes(const Type& t, Value::Fields& fields) {
   for (const auto& [name, at] : *t.attrs) fields.try_emplace(name, Value::null());
 }
 
-std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value& out, int depth) {
+// The type of a map's entries, or of the object attribute `key`; null for an attribute the type
+// does not have, which is dropped.
+const Type* entryType(const Type& t, const std::string& key) {
+  if (t.kind != Type::Kind::Object) return t.elem.get();
+  auto it = t.attrs->find(key);
+  return it == t.attrs->end() ? nullptr : &it->second;
+}
+
+Value collection(const Type& t, Value::List items) {
+  return t.kind == Type::Kind::Set ? Value::set(std::move(items)) : Value::list(std::move(items));
+}
+
+Value structure(const Type& t, Value::Fields fields) {
+  if (t.kind == Type::Kind::Object) fillMissingAttributes(t, fields);
+  return t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
+}
+
+using Decoded = std::optional<std::string>;  // an error text, or nothing with the value in `out`
+
+Decoded unpack(const msgpack::object& o, const Type& t, Value& out, int depth);
+
+// A string or binary object's bytes.
+bool unpackBytes(const msgpack::object& o, std::string& s) {
+  if (o.type == msgpack::type::STR)
+    s.assign(o.via.str.ptr, o.via.str.size);
+  else if (o.type == msgpack::type::BIN)
+    s.assign(o.via.bin.ptr, o.via.bin.size);
+  else
+    return false;
+  return true;
+}
+
+Decoded unpackBool(const msgpack::object& o, Value& out) {
+  if (o.type != msgpack::type::BOOLEAN) return "expected a bool";
+  out = Value::boolean(o.via.boolean);
+  return std::nullopt;
+}
+
+Decoded unpackNumber(const msgpack::object& o, Value& out) {
+  std::string s;
+  if (o.type == msgpack::type::POSITIVE_INTEGER) {
+    if (o.via.u64 > static_cast<uint64_t>(INT64_MAX))
+      out = Value::floating(static_cast<double>(o.via.u64));
+    else
+      out = Value::integer(static_cast<int64_t>(o.via.u64));
+  } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
+    out = Value::integer(o.via.i64);
+  } else if (o.type == msgpack::type::FLOAT32 || o.type == msgpack::type::FLOAT64) {
+    out = Value::floating(o.via.f64);
+  } else if (unpackBytes(o, s)) {
+    auto n = parseNumber(s);
+    if (!n) return "invalid number \"" + s + "\"";
+    out = Value::number(*n);
+  } else {
+    return "expected a number";
+  }
+  return std::nullopt;
+}
+
+Decoded unpackString(const msgpack::object& o, Value& out) {
+  std::string s;
+  if (!unpackBytes(o, s)) return "expected a string";
+  out = Value::string(std::move(s));
+  return std::nullopt;
+}
+
+Decoded unpackList(const msgpack::object& o, const Type& t, Value& out, int depth) {
+  if (o.type != msgpack::type::ARRAY) return "expected an array";
+  Value::List items;
+  items.reserve(o.via.array.size);
+  for (uint32_t i = 0; i < o.via.array.size; ++i) {
+    Value e;
+    if (auto err = unpack(o.via.array.ptr[i], *t.elem, e, depth + 1)) return err;
+    items.push_back(std::move(e));
+  }
+  out = collection(t, std::move(items));
+  return std::nullopt;
+}
+
+Decoded unpackFields(const msgpack::object& o, const Type& t, Value& out, int depth) {
+  if (o.type != msgpack::type::MAP) return "expected a map";
+  Value::Fields fields;
+  for (uint32_t i = 0; i < o.via.map.size; ++i) {
+    const auto& kv = o.via.map.ptr[i];
+    if (kv.key.type != msgpack::type::STR) return "expected string keys";
+    std::string key(kv.key.via.str.ptr, kv.key.via.str.size);
+    const Type* et = entryType(t, key);
+    if (!et) continue;
+    Value e;
+    if (auto err = unpack(kv.val, *et, e, depth + 1)) return key + ": " + *err;
+    fields.emplace(std::move(key), std::move(e));
+  }
+  out = structure(t, std::move(fields));
+  return std::nullopt;
+}
+
+// [type JSON, value]: decode the value without its type.
+Decoded unpackDynamic(const msgpack::object& o, Value& out) {
+  if (o.type != msgpack::type::ARRAY || o.via.array.size != 2) return "unsupported dynamic value";
+  out = Value::null();
+  return std::nullopt;
+}
+
+Decoded unpack(const msgpack::object& o, const Type& t, Value& out, int depth) {
   if (depth > 64) return "value nested too deeply";
   if (o.type == msgpack::type::EXT) {
     out = Value::unknown();
@@ -83,97 +186,89 @@ std::optional<std::string> unpack(const msgpack::object& o, const Type& t, Value
     out = Value::null();
     return std::nullopt;
   }
-  auto str = [&](std::string& s) -> bool {
-    if (o.type == msgpack::type::STR)
-      s.assign(o.via.str.ptr, o.via.str.size);
-    else if (o.type == msgpack::type::BIN)
-      s.assign(o.via.bin.ptr, o.via.bin.size);
-    else
-      return false;
-    return true;
-  };
   switch (t.kind) {
     case Type::Kind::Bool:
-      if (o.type != msgpack::type::BOOLEAN) return "expected a bool";
-      out = Value::boolean(o.via.boolean);
-      return std::nullopt;
-    case Type::Kind::Number: {
-      std::string s;
-      if (o.type == msgpack::type::POSITIVE_INTEGER) {
-        if (o.via.u64 > static_cast<uint64_t>(INT64_MAX))
-          out = Value::floating(static_cast<double>(o.via.u64));
-        else
-          out = Value::integer(static_cast<int64_t>(o.via.u64));
-      } else if (o.type == msgpack::type::NEGATIVE_INTEGER) {
-        out = Value::integer(o.via.i64);
-      } else if (o.type == msgpack::type::FLOAT32 || o.type == msgpack::type::FLOAT64) {
-        out = Value::floating(o.via.f64);
-      } else if (str(s)) {
-        auto n = parseNumber(s);
-        if (!n) return "invalid number \"" + s + "\"";
-        out = Value::number(*n);
-      } else {
-        return "expected a number";
-      }
-      return std::nullopt;
-    }
-    case Type::Kind::String: {
-      std::string s;
-      if (!str(s)) return "expected a string";
-      out = Value::string(std::move(s));
-      return std::nullopt;
-    }
+      return unpackBool(o, out);
+    case Type::Kind::Number:
+      return unpackNumber(o, out);
+    case Type::Kind::String:
+      return unpackString(o, out);
     case Type::Kind::List:
-    case Type::Kind::Set: {
-      if (o.type != msgpack::type::ARRAY) return "expected an array";
-      Value::List items;
-      items.reserve(o.via.array.size);
-      for (uint32_t i = 0; i < o.via.array.size; ++i) {
-        Value e;
-        if (auto err = unpack(o.via.array.ptr[i], *t.elem, e, depth + 1)) return err;
-        items.push_back(std::move(e));
-      }
-      out = t.kind == Type::Kind::Set ? Value::set(std::move(items)) : Value::list(std::move(items));
-      return std::nullopt;
-    }
+    case Type::Kind::Set:
+      return unpackList(o, t, out, depth);
     case Type::Kind::Map:
-    case Type::Kind::Object: {
-      if (o.type != msgpack::type::MAP) return "expected a map";
-      Value::Fields fields;
-      for (uint32_t i = 0; i < o.via.map.size; ++i) {
-        const auto& kv = o.via.map.ptr[i];
-        std::string key;
-        if (kv.key.type == msgpack::type::STR)
-          key.assign(kv.key.via.str.ptr, kv.key.via.str.size);
-        else
-          return "expected string keys";
-        const Type* et = t.elem.get();
-        if (t.kind == Type::Kind::Object) {
-          auto it = t.attrs->find(key);
-          if (it == t.attrs->end()) continue;
-          et = &it->second;
-        }
-        Value e;
-        if (auto err = unpack(kv.val, *et, e, depth + 1)) return key + ": " + *err;
-        fields.emplace(std::move(key), std::move(e));
-      }
-      if (t.kind == Type::Kind::Object) fillMissingAttributes(t, fields);
-      out = t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
-      return std::nullopt;
-    }
-    case Type::Kind::Dynamic: {
-      // [type JSON, value]: decode the value without its type.
-      if (o.type == msgpack::type::ARRAY && o.via.array.size == 2) {
-        out = Value::null();
-        return std::nullopt;
-      }
-      return "unsupported dynamic value";
-    }
+    case Type::Kind::Object:
+      return unpackFields(o, t, out, depth);
+    case Type::Kind::Dynamic:
+      return unpackDynamic(o, out);
   }
   return "unsupported type";
 }
 
-std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Value& out, int depth) {
+Decoded fromJson(const nlohmann::json& j, const Type& t, Value& out, int depth);
+
+Decoded boolFromJson(const nlohmann::json& j, Value& out) {
+  if (!j.is_boolean()) return "expected a bool";
+  out = Value::boolean(j.get<bool>());
+  return std::nullopt;
+}
+
+Decoded numberFromJson(const nlohmann::json& j, Value& out) {
+  if (j.is_number_unsigned()) {
+    uint64_t u = j.get<uint64_t>();
+    out = u <= static_cast<uint64_t>(INT64_MAX) ? Value::integer(static_cast<int64_t>(u))
+                                                : Value::floating(static_cast<double>(u));
+  } else if (j.is_number_integer()) {
+    out = Value::integer(j.get<int64_t>());
+  } else if (j.is_number()) {
+    out = Value::floating(j.get<double>());
+  } else if (j.is_string()) {
+    auto n = parseNumber(j.get<std::string>());
+    if (!n) return "invalid number";
+    out = Value::number(*n);
+  } else {
+    return "expected a number";
+  }
+  return std::nullopt;
+}
+
+Decoded stringFromJson(const nlohmann::json& j, Value& out) {
+  if (j.is_string())
+    out = Value::string(j.get<std::string>());
+  else if (j.is_number() || j.is_boolean())
+    out = Value::string(j.dump());
+  else
+    return "expected a string";
+  return std::nullopt;
+}
+
+Decoded listFromJson(const nlohmann::json& j, const Type& t, Value& out, int depth) {
+  if (!j.is_array()) return "expected an array";
+  Value::List items;
+  for (const auto& e : j) {
+    Value v;
+    if (auto err = fromJson(e, *t.elem, v, depth + 1)) return err;
+    items.push_back(std::move(v));
+  }
+  out = collection(t, std::move(items));
+  return std::nullopt;
+}
+
+Decoded fieldsFromJson(const nlohmann::json& j, const Type& t, Value& out, int depth) {
+  if (!j.is_object()) return "expected an object";
+  Value::Fields fields;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const Type* et = entryType(t, it.key());
+    if (!et) continue;
+    Value v;
+    if (auto err = fromJson(it.value(), *et, v, depth + 1)) return it.key() + ": " + *err;
+    fields.emplace(it.key(), std::move(v));
+  }
+  out = structure(t, std::move(fields));
+  return std::nullopt;
+}
+
+Decoded fromJson(const nlohmann::json& j, const Type& t, Value& out, int depth) {
   if (depth > 64) return "value nested too deeply";
   if (j.is_null()) {
     out = Value::null();
@@ -181,64 +276,17 @@ std::optional<std::string> fromJson(const nlohmann::json& j, const Type& t, Valu
   }
   switch (t.kind) {
     case Type::Kind::Bool:
-      if (!j.is_boolean()) return "expected a bool";
-      out = Value::boolean(j.get<bool>());
-      return std::nullopt;
+      return boolFromJson(j, out);
     case Type::Kind::Number:
-      if (j.is_number_unsigned()) {
-        uint64_t u = j.get<uint64_t>();
-        out = u <= static_cast<uint64_t>(INT64_MAX) ? Value::integer(static_cast<int64_t>(u))
-                                                    : Value::floating(static_cast<double>(u));
-      } else if (j.is_number_integer())
-        out = Value::integer(j.get<int64_t>());
-      else if (j.is_number())
-        out = Value::floating(j.get<double>());
-      else if (j.is_string()) {
-        auto n = parseNumber(j.get<std::string>());
-        if (!n) return "invalid number";
-        out = Value::number(*n);
-      } else
-        return "expected a number";
-      return std::nullopt;
+      return numberFromJson(j, out);
     case Type::Kind::String:
-      if (j.is_string())
-        out = Value::string(j.get<std::string>());
-      else if (j.is_number() || j.is_boolean())
-        out = Value::string(j.dump());
-      else
-        return "expected a string";
-      return std::nullopt;
+      return stringFromJson(j, out);
     case Type::Kind::List:
-    case Type::Kind::Set: {
-      if (!j.is_array()) return "expected an array";
-      Value::List items;
-      for (const auto& e : j) {
-        Value v;
-        if (auto err = fromJson(e, *t.elem, v, depth + 1)) return err;
-        items.push_back(std::move(v));
-      }
-      out = t.kind == Type::Kind::Set ? Value::set(std::move(items)) : Value::list(std::move(items));
-      return std::nullopt;
-    }
+    case Type::Kind::Set:
+      return listFromJson(j, t, out, depth);
     case Type::Kind::Map:
-    case Type::Kind::Object: {
-      if (!j.is_object()) return "expected an object";
-      Value::Fields fields;
-      for (auto it = j.begin(); it != j.end(); ++it) {
-        const Type* et = t.elem.get();
-        if (t.kind == Type::Kind::Object) {
-          auto at = t.attrs->find(it.key());
-          if (at == t.attrs->end()) continue;
-          et = &at->second;
-        }
-        Value v;
-        if (auto err = fromJson(it.value(), *et, v, depth + 1)) return it.key() + ": " + *err;
-        fields.emplace(it.key(), std::move(v));
-      }
-      if (t.kind == Type::Kind::Object) fillMissingAttributes(t, fields);
-      out = t.kind == Type::Kind::Map ? Value::map(std::move(fields)) : Value::object(std::move(fields));
-      return std::nullopt;
-    }
+    case Type::Kind::Object:
+      return fieldsFromJson(j, t, out, depth);
     case Type::Kind::Dynamic:
       out = Value::null();
       return std::nullopt;
