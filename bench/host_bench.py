@@ -349,12 +349,14 @@ def workspaces_apply(args, hostname, hostbin, provider, count, n, limit, results
         provider.measure_with("meter")
         provider.take_meter()
         par = "-parallelism=%d" % args.parallelism
+        before = children_cpu()
         start = time.perf_counter()
         procs = [subprocess.Popen([hostbin, "apply", "-auto-approve", par, "-no-color", "-input=false"], cwd=work,
                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
                  for work, env in works]
         outs = [p.communicate()[0] for p in procs]
         wall = time.perf_counter() - start
+        tree = children_cpu() - before  # the hosts' process trees, plug-ins included
         # A client that gives up on 429s fails its apply: counted, not fatal.
         failed = 0
         for p, out in zip(procs, outs):
@@ -367,7 +369,8 @@ def workspaces_apply(args, hostname, hostbin, provider, count, n, limit, results
         log = emu.get("/__emulator/requests")["requests"]
         limited = sum(1 for q in log if q.get("status") == 429)
         cpu = provider.take_meter()[0]
-        sample = {"wall": wall, "requests": len(log), "limited": limited, "cpu": cpu, "failed": failed}
+        sample = {"wall": wall, "requests": len(log), "limited": limited, "cpu": cpu, "failed": failed,
+                  "cores": tree / wall}
         print("host_bench:   %d workspaces x %d, limit %s: wall %.2f s, %d requests, %d answered 429, %d applies failed"
               % (count, n, limit or "none", wall, len(log), limited, failed), file=sys.stderr, flush=True)
         results.setdefault((hostname, provider.label, "ws", count, n, limit), []).append(sample)
@@ -638,6 +641,11 @@ def main():
             row("%s apply, %d workspaces, no limit: wall / 1 workspace's" % (hostname, count),
                 [ws(l, count, 0, "wall") / ws(l, 1, 0, "wall") if ws(l, 1, 0, "wall") else None for l in labels],
                 "%.2f")
+            # Hosts and plug-ins' CPU over the wall: 8 workspaces that keep 8 times the cores of one
+            # busy scale; fewer, and the machine's free cores bound the ratio above.
+            for c in (1, count):
+                row("%s apply, %d workspace(s), no limit: cores busy (hosts and plug-ins' CPU / wall)" % (hostname, c),
+                    [ws(l, c, 0, "cores") for l in labels], "%.1f")
             lim = args.rate_limit
             row("%s apply, %d workspaces, limit %d/s: requests" % (hostname, count, lim),
                 [ws(l, count, lim, "requests") for l in labels], "%d")
