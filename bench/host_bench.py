@@ -58,13 +58,17 @@ class Emulator:
 class Provider:
     """One provider: its binary, its name in configurations and the resource types it benchmarks."""
 
-    def __init__(self, label, name, binary, types, work, meter):
-        """types maps "project", "environment", "flag" and "targeting" to resource type names."""
+    def __init__(self, label, name, binary, types, work, meter, env=None, tag=None):
+        """types maps "project", "environment", "flag" and "targeting" to resource type names; env
+        is added to the host's environment (and so the plug-in's); tag names its folders when one
+        binary is measured twice."""
         self.label, self.name, self.binary, self.types = label, name, binary, types
-        self.dir = os.path.join(work, "providers-" + name)
+        self.env = env or {}
+        tag = tag or name
+        self.dir = os.path.join(work, "providers-" + tag)
         os.makedirs(self.dir)
-        self.meter_log = os.path.join(work, "meter-" + name + ".log")
-        self.strace_dir = os.path.join(work, "strace-" + name)
+        self.meter_log = os.path.join(work, "meter-" + tag + ".log")
+        self.strace_dir = os.path.join(work, "strace-" + tag)
         os.makedirs(self.strace_dir)
         self.wrapper = os.path.join(self.dir, "terraform-provider-" + name)
         self.meter = meter
@@ -262,6 +266,7 @@ def workspace(args, provider, body, files=None):
     env.update({"TF_CLI_CONFIG_FILE": rc, "TF_IN_AUTOMATION": "1", "CHECKPOINT_DISABLE": "1",
                 # The peers' idle connections per host: the host's parallelism (bench/peer/api).
                 "PEER_IDLE_CONNS": str(args.parallelism)})
+    env.update(provider.env)
     return work, env
 
 
@@ -318,10 +323,12 @@ def lifecycle(args, hostname, hostbin, provider, n, results, count_threads):
 
 
 def omit_lifecycle(args, hostname, hostbin, provider, n, results):
-    """apply and plan of n projects with omit_project_environments (ours only)."""
+    """apply and plan of n projects without the nested list: ours with omit_project_environments,
+    or the SDK peer run with PEER_OMIT_ENVIRONMENTS=1."""
     emu = Emulator(args.emulator)
+    settings = "  omit_project_environments = true\n" if provider.label == "ours" else ""
     try:
-        work, env = workspace(args, provider, config(provider, n, emu.url, "  omit_project_environments = true\n"))
+        work, env = workspace(args, provider, config(provider, n, emu.url, settings))
         par = "-parallelism=%d" % args.parallelism
         for step, sample in timed_steps(hostbin, provider, work, env, emu, par, destroy=False):
             results.setdefault((hostname, provider.label, "omit " + step, n), []).append(sample)
@@ -342,12 +349,14 @@ def workspaces_apply(args, hostname, hostbin, provider, count, n, limit, results
         provider.measure_with("meter")
         provider.take_meter()
         par = "-parallelism=%d" % args.parallelism
+        before = children_cpu()
         start = time.perf_counter()
         procs = [subprocess.Popen([hostbin, "apply", "-auto-approve", par, "-no-color", "-input=false"], cwd=work,
                                   env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
                  for work, env in works]
         outs = [p.communicate()[0] for p in procs]
         wall = time.perf_counter() - start
+        tree = children_cpu() - before  # the hosts' process trees, plug-ins included
         # A client that gives up on 429s fails its apply: counted, not fatal.
         failed = 0
         for p, out in zip(procs, outs):
@@ -360,7 +369,8 @@ def workspaces_apply(args, hostname, hostbin, provider, count, n, limit, results
         log = emu.get("/__emulator/requests")["requests"]
         limited = sum(1 for q in log if q.get("status") == 429)
         cpu = provider.take_meter()[0]
-        sample = {"wall": wall, "requests": len(log), "limited": limited, "cpu": cpu, "failed": failed}
+        sample = {"wall": wall, "requests": len(log), "limited": limited, "cpu": cpu, "failed": failed,
+                  "cores": tree / wall}
         print("host_bench:   %d workspaces x %d, limit %s: wall %.2f s, %d requests, %d answered 429, %d applies failed"
               % (count, n, limit or "none", wall, len(log), limited, failed), file=sys.stderr, flush=True)
         results.setdefault((hostname, provider.label, "ws", count, n, limit), []).append(sample)
@@ -500,6 +510,10 @@ def main():
             providers.append(Provider("framework", "fwpeer", os.path.abspath(args.fwpeer), peer_types("fwpeer"),
                                       root, args.meter))
         sdk = next((p for p in providers if p.label == "sdk"), None)
+        # The SDK peer without the nested list: the yardstick of the omit rows (its "omit" samples
+        # are kept under the label "sdk", the column they show in).
+        sdk_bare = Provider("sdk", "peer", sdk.binary, sdk.types, root, args.meter,
+                            {"PEER_OMIT_ENVIRONMENTS": "1"}, "peer-bare") if sdk else None
         # Read now: a micro benchmark that failed must not cost the hour of host rows.
         micro = micro_rows(args.micro, 2 * len(providers))
         results = {}
@@ -530,6 +544,10 @@ def main():
                     omit_lifecycle(args, hostname, hostbin, providers[0], n, results)
                     if args.only_new:  # the same without the setting, beside it
                         lifecycle(args, hostname, hostbin, providers[0], n, results, count_threads=False)
+                    if sdk_bare:
+                        print("host_bench: round %d/%d, %s, sdk, %d projects, PEER_OMIT_ENVIRONMENTS=1"
+                              % (r + 1, args.repeat, hostname, n), file=sys.stderr, flush=True)
+                        omit_lifecycle(args, hostname, hostbin, sdk_bare, n, results)
                 if args.workspaces:
                     for p in (x for x in order if x.label in ("ours", "sdk")):
                         for count, limit in ((1, 0), (args.workspaces, 0), (args.workspaces, args.rate_limit)):
@@ -602,6 +620,13 @@ def main():
                     cells += ["%.2f (%s)" % (x[m], "%.2f" % y[m] if y else "-") if l == "ours" else "-" for l in labels]
                     cells.append("%.2fx of without" % (x[m] / y[m]) if y and y[m] else "-")
                     rows.append(cells + ["-"] * (len(peers) - 1))
+                if sdk:
+                    bare = lambda l, m: (median(results[(hostname, l, "omit " + step, n)], m)
+                                         if (hostname, l, "omit " + step, n) in results else None)
+                    for m, what in (("host_cpu", "host CPU, less the plug-in's (s)"), ("wall", "wall (s)")):
+                        row("%s %s %d, no nested list (ours: omit_project_environments; sdk: "
+                            "PEER_OMIT_ENVIRONMENTS=1): %s" % (hostname, step, n, what),
+                            [bare(l, m) for l in labels], "%.2f")
         if args.workspaces:
             n, count = args.workspace_projects, args.workspaces
 
@@ -616,6 +641,11 @@ def main():
             row("%s apply, %d workspaces, no limit: wall / 1 workspace's" % (hostname, count),
                 [ws(l, count, 0, "wall") / ws(l, 1, 0, "wall") if ws(l, 1, 0, "wall") else None for l in labels],
                 "%.2f")
+            # Hosts and plug-ins' CPU over the wall: 8 workspaces that keep 8 times the cores of one
+            # busy scale; fewer, and the machine's free cores bound the ratio above.
+            for c in (1, count):
+                row("%s apply, %d workspace(s), no limit: cores busy (hosts and plug-ins' CPU / wall)" % (hostname, c),
+                    [ws(l, c, 0, "cores") for l in labels], "%.1f")
             lim = args.rate_limit
             row("%s apply, %d workspaces, limit %d/s: requests" % (hostname, count, lim),
                 [ws(l, count, lim, "requests") for l in labels], "%d")

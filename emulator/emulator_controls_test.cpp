@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -320,6 +324,63 @@ TEST(Binary, PrintsItsAddressFirstServesAndStopsCleanlyOnSigterm) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   unlink(seedPath);
+}
+
+TEST(Binary, ConnectionsOpenedAtOnceAllEnterTheAcceptQueue) {
+  // Parallel workspaces' plug-ins open tens of connections in the same instant. Stopped, the
+  // emulator accepts none, so every connect that completes sits in the listen queue; one that
+  // does not had its SYN dropped, which the client resends only a second later.
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    execl(QUORVEL_EMULATOR_BINARY, "quorvel-emulator", "--listen", "127.0.0.1:0", "--token", "tok",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string line;
+  char ch;
+  while (read(out[0], &ch, 1) == 1 && ch != '\n') line.push_back(ch);
+  close(out[0]);
+  ASSERT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
+  const int port = std::stoi(line.substr(line.rfind(':') + 1));
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+
+  constexpr int kConnections = 100;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::vector<pollfd> fds;
+  for (int i = 0; i < kConnections; ++i) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);  // EINPROGRESS: polled below
+    fds.push_back({fd, POLLOUT, 0});
+  }
+  // Well short of the second a dropped SYN waits for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  int connected = 0;
+  for (auto& p : fds) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (poll(&p, 1, static_cast<int>(std::max<int64_t>(left.count(), 0))) == 1 && (p.revents & POLLOUT)) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      getsockopt(p.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      if (err == 0) ++connected;
+    }
+  }
+  for (auto& p : fds) close(p.fd);
+  kill(pid, SIGCONT);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(connected, kConnections) << "connections whose SYN the full listen queue dropped";
 }
 
 TEST(Binary, HelpPrintsTheOptionsAndExitsZero) {

@@ -161,10 +161,26 @@ int Emulator::start() {
   svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
     sendError(res, 500, "internal_error", "internal error");
   });
+  // The library listens with a backlog of 5, built into it: eight hosts' plug-ins opening ten
+  // connections each at once overflowed that queue, and a client resends a dropped SYN only after
+  // a second. listen() again on the bound socket raises the queue to the system's cap.
+  socket_t listening = INVALID_SOCKET;
+  svr.set_socket_options([&listening](socket_t sock) {
+    httplib::default_socket_options(sock);
+    listening = sock;
+  });
   int port = options_.port == 0 ? svr.bind_to_any_port(options_.host)
                                 : (svr.bind_to_port(options_.host, options_.port) ? options_.port : -1);
-  if (port < 0) return -1;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  svr.set_socket_options(httplib::default_socket_options);
+  if (port < 0 || ::listen(listening, SOMAXCONN) != 0) return -1;
+  listenEnded_ = false;
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listenEnded_ = true;
+  });
+  // A stop before the listening loop has begun finds nothing to stop, and the loop would then
+  // run for ever (a signal right after the start line did that): return once it runs.
+  while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
   return port;
 }
 

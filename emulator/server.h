@@ -74,6 +74,7 @@ class Emulator {
   AccountLimit limit_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
+  std::atomic<bool> listenEnded_{false};
   std::atomic<size_t> connections_{0};
 };
 

@@ -7,6 +7,7 @@ package main
 import (
 	"context"
 	"fmt"
+	"os"
 	"strings"
 
 	"github.com/hashicorp/terraform-plugin-sdk/v2/diag"
@@ -58,6 +59,10 @@ func strs(v interface{}) []string {
 	return out
 }
 
+// omitEnvironments (PEER_OMIT_ENVIRONMENTS=1) leaves the nested list out of the project's schema
+// and state: the yardstick for what a host pays for a project without it.
+var omitEnvironments = os.Getenv("PEER_OMIT_ENVIRONMENTS") == "1"
+
 func resourceProject() *schema.Resource {
 	envElem := &schema.Resource{Schema: map[string]*schema.Schema{
 		"key":                  {Type: schema.TypeString, Computed: true},
@@ -71,17 +76,20 @@ func resourceProject() *schema.Resource {
 		"default_track_events": {Type: schema.TypeBool, Computed: true},
 		"tags":                 {Type: schema.TypeSet, Computed: true, Elem: &schema.Schema{Type: schema.TypeString}},
 	}}
+	attrs := map[string]*schema.Schema{
+		"key":  {Type: schema.TypeString, Required: true, ForceNew: true},
+		"name": {Type: schema.TypeString, Required: true},
+		"tags": {Type: schema.TypeSet, Optional: true, Elem: &schema.Schema{Type: schema.TypeString}},
+	}
+	if !omitEnvironments {
+		// Optional as well, so that the SDK declares a block and the host hears that the keys
+		// inside are sensitive (a computed-only list becomes one plain attribute, and the keys
+		// would show in plans). Ours marks them, and the host's cost of carrying the marks
+		// belongs in a fair comparison.
+		attrs["environments"] = &schema.Schema{Type: schema.TypeList, Optional: true, Computed: true, Elem: envElem}
+	}
 	return &schema.Resource{
-		Schema: map[string]*schema.Schema{
-			"key":  {Type: schema.TypeString, Required: true, ForceNew: true},
-			"name": {Type: schema.TypeString, Required: true},
-			"tags": {Type: schema.TypeSet, Optional: true, Elem: &schema.Schema{Type: schema.TypeString}},
-			// Optional as well, so that the SDK declares a block and the host hears that the keys
-			// inside are sensitive (a computed-only list becomes one plain attribute, and the keys
-			// would show in plans). Ours marks them, and the host's cost of carrying the marks
-			// belongs in a fair comparison.
-			"environments": {Type: schema.TypeList, Optional: true, Computed: true, Elem: envElem},
-		},
+		Schema:        attrs,
 		CreateContext: projectCreate,
 		ReadContext:   projectRead,
 		UpdateContext: projectUpdate,
@@ -117,6 +125,12 @@ func projectRead(ctx context.Context, d *schema.ResourceData, m interface{}) dia
 		d.SetId("")
 		return nil
 	}
+	_ = d.Set("key", p.Key)
+	_ = d.Set("name", p.Name)
+	_ = d.Set("tags", p.Tags)
+	if omitEnvironments {
+		return nil
+	}
 	envs := make([]interface{}, 0, len(p.Environments))
 	for _, e := range p.Environments {
 		envs = append(envs, map[string]interface{}{
@@ -125,9 +139,6 @@ func projectRead(ctx context.Context, d *schema.ResourceData, m interface{}) dia
 			"secure_mode": e.SecureMode, "default_track_events": e.DefaultTrackEvents, "tags": e.Tags,
 		})
 	}
-	_ = d.Set("key", p.Key)
-	_ = d.Set("name", p.Name)
-	_ = d.Set("tags", p.Tags)
 	return diag.FromErr(d.Set("environments", envs))
 }
 
