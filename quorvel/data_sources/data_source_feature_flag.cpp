@@ -7,7 +7,11 @@
 
 namespace quorvel {
 
-static plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 plugin::Resource dataSourceFeatureFlag() {
   plugin::Resource r;
@@ -31,6 +35,8 @@ plugin::Resource dataSourceFeatureFlag() {
   return r;
 }
 
+namespace {
+
 plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const std::string projectKey = d.getString("project_key");
   const std::string key = d.getString("key");
@@ -38,7 +44,6 @@ plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::M
                     qvapi::Sprintf("failed to find feature flag with key %q in project %q", key, projectKey));
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", dataSourceFeatureFlag,
                                              plugin::TypeKind::DataSource};
 }  // namespace

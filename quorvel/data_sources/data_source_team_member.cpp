@@ -11,7 +11,11 @@
 
 namespace quorvel {
 
-static plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -84,6 +88,8 @@ std::pair<qvapi::Member, plugin::Error> getTeamMemberByEmail(const Client& clien
   return {{}, qvapi::Sprintf("failed to find team member with email: %s", shown)};
 }
 
+namespace {
+
 plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& client = clientOf(meta);
   std::string email = d.getString("email");
@@ -93,7 +99,6 @@ plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Me
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_team_member", dataSourceTeamMember, plugin::TypeKind::DataSource};
 }  // namespace
 
