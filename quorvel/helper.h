@@ -61,7 +61,7 @@ auto fetchForRead(plugin::ResourceData& d, F&& get) -> std::decay_t<std::invoke_
 
 // What a read after a create's 409 saw of the object: nothing (no 409, or the read failed), the
 // object (only then is an import the way out), or none.
-enum class SeenAfterConflict { unread, there, gone };
+enum class SeenAfterConflict { Unread, There, Gone };
 
 // Create rule of every resource: when `resp` is a 409 reply (the object is already on the
 // service, e.g. created by a request whose reply was lost), the message followed by how to adopt
@@ -155,7 +155,7 @@ UpdateResult repeatUntilNoConflict(const UpdateCall& call, const qvapi::Context&
 template <class T>
 struct CreateOutcome {
   qvapi::Result<T> result;
-  SeenAfterConflict seen = SeenAfterConflict::unread;
+  SeenAfterConflict seen = SeenAfterConflict::Unread;
 };
 
 // Create rule of every keyed type: a 409 says an object with the key is there, or was a moment
@@ -169,8 +169,8 @@ auto createUnlessThere(Post&& post, Get&& get, const qvapi::Context& ctx) -> Cre
   for (int pauses = 0; out.result.resp && out.result.resp->StatusCode == 409; ++pauses) {
     auto got = get();
     const bool gone = isStatusNotFound(got.resp);
-    out.seen = gone ? SeenAfterConflict::gone : got.err ? SeenAfterConflict::unread : SeenAfterConflict::there;
-    if (out.seen == SeenAfterConflict::unread || pauses == 5) return out;
+    out.seen = gone ? SeenAfterConflict::Gone : got.err ? SeenAfterConflict::Unread : SeenAfterConflict::There;
+    if (out.seen == SeenAfterConflict::Unread || pauses == 5) return out;
     qvapi::logPrintf(gone ? "[DEBUG] received a 409 conflict for an object that is gone. creating it again"
                           : "[DEBUG] received a 409 conflict for an object that is there. looking again");
     randomRetrySleep(ctx);

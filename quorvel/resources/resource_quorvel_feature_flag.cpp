@@ -202,7 +202,7 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
   if (err) {
     const std::string failed =
         qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err));
-    if (seen == SeenAfterConflict::there) {
+    if (seen == SeenAfterConflict::There) {
       if (auto archived = archivedKeyMessage(c, projectKey, key, resp, failed)) return *archived;
     }
     return withImportHint(failed, seen, resp, "quorvel_feature_flag", flagId(projectKey, key));
