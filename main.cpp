@@ -10,7 +10,7 @@
 
 int main() {
   qvapi::logLine(quorvel::buildRecordLine());
-  qvapi::SetWaitHook(&plugin::CallWaits);
+  qvapi::SetWaitHook(&plugin::callWaits);
   qvapi::SetRetryNoticeHook(&plugin::addCallWarning);
-  return plugin::Serve(plugin::newGrpcProvider(quorvel::Provider));
+  return plugin::serve(plugin::newGrpcProvider(quorvel::Provider));
 }

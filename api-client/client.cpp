@@ -73,7 +73,7 @@ error parseURL(const std::string& url, UrlParts& parts) {
   for (unsigned char c : url)
     if (c < 0x20 || c == 0x7F)
       return error::New("parse " + goQuote(url) + ": net/url: invalid control character in URL",
-                        ErrorKind::invalidInput);
+                        ErrorKind::InvalidInput);
   std::string rest = url;
   if (size_t hash = rest.find('#'); hash != std::string::npos) {
     parts.fragment = rest.substr(hash);
@@ -87,7 +87,7 @@ error parseURL(const std::string& url, UrlParts& parts) {
     if (rest[i] != '%') continue;
     if (i + 2 >= rest.size() || hexValue(rest[i + 1]) < 0 || hexValue(rest[i + 2]) < 0)
       return error::New("parse " + goQuote(url) + ": invalid URL escape " + goQuote(rest.substr(i, 3)),
-                        ErrorKind::invalidInput);
+                        ErrorKind::InvalidInput);
   }
   parts.head = rest;
   return {};
@@ -177,7 +177,7 @@ std::pair<std::string, error> RequestBody::encode(std::string_view contentType) 
     if (error e = xml_(out)) return {"", e};
   }
   if (out.empty())
-    return {"", error::New("Invalid body type " + std::string(contentType) + "\n", ErrorKind::invalidInput)};
+    return {"", error::New("Invalid body type " + std::string(contentType) + "\n", ErrorKind::InvalidInput)};
   return {out, {}};
 }
 
@@ -287,7 +287,7 @@ std::pair<Request, error> APIClient::prepareRequest(ContextArg ctxArg, const std
   }
   if (!formParams.empty() || (!fileBytes.empty() && !fileName.empty())) {
     if (payload)
-      return {req, error::New("Cannot specify postBody and multipart form at the same time.", ErrorKind::invalidInput)};
+      return {req, error::New("Cannot specify postBody and multipart form at the same time.", ErrorKind::InvalidInput)};
     MultipartWriter w;
     for (const auto& [key, values] : formParams)
       for (const auto& v : values) {
@@ -315,7 +315,7 @@ std::pair<Request, error> APIClient::prepareRequest(ContextArg ctxArg, const std
   req.Method = method;
   for (char c : method)
     if (!std::isalpha(static_cast<unsigned char>(c)))
-      return {req, error::New("net/http: invalid method " + goQuote(method), ErrorKind::invalidInput)};
+      return {req, error::New("net/http: invalid method " + goQuote(method), ErrorKind::InvalidInput)};
   req.Body = std::move(payload);
   for (const auto& [k, v] : headerParams) req.Header.Set(k, v);
   if (!cfg->Host.empty()) req.Host = cfg->Host;
@@ -346,7 +346,7 @@ Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathPa
     if (value.empty())
       return {nullptr, error::New(method + " " + ep.path + " not sent: its path parameter " + name +
                                       " is empty, which would leave an empty path segment",
-                                  ErrorKind::invalidInput)};
+                                  ErrorKind::InvalidInput)};
   std::string path = fillPath(c.cfg->BasePath, ep.path, pathParams);
   std::map<std::string, std::string> headers;
   std::string contentType = contains(kJsonOnly, "application/json") ? "application/json" : kJsonOnly.front();
@@ -362,8 +362,8 @@ Exchange exchange(APIClient& c, const Endpoint& ep, ContextArg ctx, const PathPa
   if (resp) resp->Credentials = sentCredentials(req);
   // The transport's errors carry no kind: a reply's status tells it (a 404 whose body broke off
   // still means gone), and without one nothing usable came back.
-  if (sendErr && sendErr.kind() == ErrorKind::other)
-    sendErr = sendErr.withKind(resp && resp->StatusCode >= 300 ? kindOfStatus(resp->StatusCode) : ErrorKind::transport);
+  if (sendErr && sendErr.kind() == ErrorKind::Other)
+    sendErr = sendErr.withKind(resp && resp->StatusCode >= 300 ? kindOfStatus(resp->StatusCode) : ErrorKind::Transport);
   return {resp, sendErr};
 }
 

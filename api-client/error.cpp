@@ -15,9 +15,9 @@ class TextError : public ErrorBase {
 error error::New(std::string text, ErrorKind kind) { return error(std::make_shared<TextError>(std::move(text)), kind); }
 
 ErrorKind kindOfStatus(int status) {
-  if (status == 404) return ErrorKind::notFound;
-  if (status == 409) return ErrorKind::conflict;
-  return status >= 300 ? ErrorKind::refused : ErrorKind::other;
+  if (status == 404) return ErrorKind::NotFound;
+  if (status == 409) return ErrorKind::Conflict;
+  return status >= 300 ? ErrorKind::Refused : ErrorKind::Other;
 }
 
 }  // namespace qvapi

@@ -16,30 +16,30 @@ class ErrorBase {
 };
 
 // What went wrong, set where the error is made: the status of an error reply; transport for an
-// exchange that got no usable reply; invalidInput for a request refused before it was sent.
+// exchange that got no usable reply; InvalidInput for a request refused before it was sent.
 enum class ErrorKind {
-  other,         // a plain text: nothing better is known
-  notFound,      // a 404 reply
-  conflict,      // a 409 reply
-  refused,       // any other reply of status 300 or above
-  transport,     // no usable reply: connection, timeout, cancellation, a reply cut short
-  invalidInput,  // not sent: an empty path parameter, a URL or method that cannot be sent
+  Other,         // a plain text: nothing better is known
+  NotFound,      // a 404 reply
+  Conflict,      // a 409 reply
+  Refused,       // any other reply of status 300 or above
+  Transport,     // no usable reply: connection, timeout, cancellation, a reply cut short
+  InvalidInput,  // not sent: an empty path parameter, a URL or method that cannot be sent
 };
-// The kind of a reply's status: notFound, conflict, refused (300 or above), else other.
+// The kind of a reply's status: NotFound, Conflict, Refused (300 or above), else Other.
 ErrorKind kindOfStatus(int status);
 
 // Thread safety: immutable; copies share one const ErrorBase, so any thread may read them.
 class error {
  public:
   error() = default;
-  explicit error(std::shared_ptr<const ErrorBase> e, ErrorKind kind = ErrorKind::other)
+  explicit error(std::shared_ptr<const ErrorBase> e, ErrorKind kind = ErrorKind::Other)
       : e_(std::move(e)), kind_(kind) {}
-  static error New(std::string text, ErrorKind kind = ErrorKind::other);  // a plain error with this text
+  static error New(std::string text, ErrorKind kind = ErrorKind::Other);  // a plain error with this text
 
   explicit operator bool() const { return e_ != nullptr; }
   bool ok() const { return e_ == nullptr; }
   std::string Error() const { return e_ ? e_->Error() : std::string(); }
-  ErrorKind kind() const { return e_ ? kind_ : ErrorKind::other; }
+  ErrorKind kind() const { return e_ ? kind_ : ErrorKind::Other; }
   // The same error with another kind (for the caller that knows more than the maker).
   error withKind(ErrorKind kind) const { return error(e_, kind); }
   template <class T>
@@ -49,7 +49,7 @@ class error {
 
  private:
   std::shared_ptr<const ErrorBase> e_;
-  ErrorKind kind_ = ErrorKind::other;
+  ErrorKind kind_ = ErrorKind::Other;
 };
 
 class GenericSwaggerError : public ErrorBase {

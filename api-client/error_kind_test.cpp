@@ -15,14 +15,14 @@ TEST(ErrorKind, FromTheReplyOrTheSituation) {
     int status;  // the service's reply; 0: no service listening; -1: refused before sending
     ErrorKind want;
   } cases[] = {
-      {"404", 404, ErrorKind::notFound},
-      {"409", 409, ErrorKind::conflict},
-      {"400", 400, ErrorKind::refused},
-      {"403", 403, ErrorKind::refused},
-      {"500", 500, ErrorKind::refused},
-      {"301 without a Location", 301, ErrorKind::refused},
-      {"connection refused", 0, ErrorKind::transport},
-      {"empty path parameter", -1, ErrorKind::invalidInput},
+      {"404", 404, ErrorKind::NotFound},
+      {"409", 409, ErrorKind::Conflict},
+      {"400", 400, ErrorKind::Refused},
+      {"403", 403, ErrorKind::Refused},
+      {"500", 500, ErrorKind::Refused},
+      {"301 without a Location", 301, ErrorKind::Refused},
+      {"connection refused", 0, ErrorKind::Transport},
+      {"empty path parameter", -1, ErrorKind::InvalidInput},
   };
   int closedPort;
   {
@@ -67,11 +67,11 @@ TEST(ErrorKind, TransportFailuresByWhatCameBack) {
     int status;
     ErrorKind want;
   } cases[] = {
-      {0, ErrorKind::transport},    // no reply at all
-      {200, ErrorKind::transport},  // a 200 whose body broke off
-      {404, ErrorKind::notFound},   // a 404 whose body broke off
-      {409, ErrorKind::conflict},   // likewise a 409
-      {302, ErrorKind::refused},    // a redirect the transport refused to follow
+      {0, ErrorKind::Transport},    // no reply at all
+      {200, ErrorKind::Transport},  // a 200 whose body broke off
+      {404, ErrorKind::NotFound},   // a 404 whose body broke off
+      {409, ErrorKind::Conflict},   // likewise a 409
+      {302, ErrorKind::Refused},    // a redirect the transport refused to follow
   };
   for (const auto& c : cases) {
     auto cfg = qvapi::NewConfiguration();
@@ -85,14 +85,14 @@ TEST(ErrorKind, TransportFailuresByWhatCameBack) {
 }
 
 TEST(ErrorKind, PlainErrorsAndSuccess) {
-  EXPECT_EQ(qvapi::error().kind(), ErrorKind::other);
-  EXPECT_EQ(qvapi::error::New("x").kind(), ErrorKind::other);
-  const qvapi::error marked = qvapi::error::New("x").withKind(ErrorKind::transport);
-  EXPECT_EQ(marked.kind(), ErrorKind::transport);
+  EXPECT_EQ(qvapi::error().kind(), ErrorKind::Other);
+  EXPECT_EQ(qvapi::error::New("x").kind(), ErrorKind::Other);
+  const qvapi::error marked = qvapi::error::New("x").withKind(ErrorKind::Transport);
+  EXPECT_EQ(marked.kind(), ErrorKind::Transport);
   EXPECT_EQ(marked.Error(), "x");
-  EXPECT_EQ(qvapi::error().withKind(ErrorKind::transport).kind(), ErrorKind::other);  // success has no kind
-  EXPECT_EQ(qvapi::kindOfStatus(200), ErrorKind::other);
-  EXPECT_EQ(qvapi::kindOfStatus(300), ErrorKind::refused);
+  EXPECT_EQ(qvapi::error().withKind(ErrorKind::Transport).kind(), ErrorKind::Other);  // success has no kind
+  EXPECT_EQ(qvapi::kindOfStatus(200), ErrorKind::Other);
+  EXPECT_EQ(qvapi::kindOfStatus(300), ErrorKind::Refused);
 }
 
 }  // namespace

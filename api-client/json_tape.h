@@ -24,10 +24,10 @@ class JsonTape;
 class JsonNode {
  public:
   JsonKind kind() const { return n_->kind; }
-  bool is_null() const { return n_->kind == JsonKind::Null; }
-  bool is_object() const { return n_->kind == JsonKind::Object; }
-  bool is_array() const { return n_->kind == JsonKind::Array; }
-  bool is_number() const {
+  bool isNull() const { return n_->kind == JsonKind::Null; }
+  bool isObject() const { return n_->kind == JsonKind::Object; }
+  bool isArray() const { return n_->kind == JsonKind::Array; }
+  bool isNumber() const {
     return n_->kind == JsonKind::Int || n_->kind == JsonKind::Uint || n_->kind == JsonKind::Float;
   }
   bool boolean() const { return n_->b; }

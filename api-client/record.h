@@ -174,7 +174,7 @@ struct Codec<I> {
         return;
       }
     }
-    s.fail(j.is_number() ? "number " + j.dump() : std::string(jsonKind(j)), goType());
+    s.fail(j.isNumber() ? "number " + j.dump() : std::string(jsonKind(j)), goType());
   }
   static void print(I v, std::string& o, bool) { o += std::to_string(v); }
   static void xml(I v, const std::string& e, EncodeState& s) {
@@ -246,13 +246,13 @@ struct Codec<std::vector<T>> {
     s.out += ']';
   }
   static void fromJson(JsonNode j, std::vector<T>& v, DecodeState& s) {
-    if (!j.is_array()) return s.fail(jsonKind(j), goType());
+    if (!j.isArray()) return s.fail(jsonKind(j), goType());
     v.assign(j.size(), T{});
     const char *record = s.record, *field = s.field;
     size_t i = 0;
     j.forEachElement([&](JsonNode e) {
       s.at(record, field);
-      if (!e.is_null()) Codec<T>::fromJson(e, v[i], s);
+      if (!e.isNull()) Codec<T>::fromJson(e, v[i], s);
       ++i;
     });
   }
@@ -288,7 +288,7 @@ struct Codec<std::optional<T>> {
     const bool failedBefore = !s.err.empty();  // only the first failure is kept
     Codec<T>::fromJson(j, x, s);
     // A value of the wrong kind leaves the field absent; one that decoded is kept.
-    if (failedBefore || s.err.empty() || j.is_object() || j.is_array()) v = std::move(x);
+    if (failedBefore || s.err.empty() || j.isObject() || j.isArray()) v = std::move(x);
   }
   static void print(const std::optional<T>& v, std::string& o, bool plus) {
     if (!v) {
@@ -324,13 +324,13 @@ struct Codec<Map<T>> {
     s.out += '}';
   }
   static void fromJson(JsonNode j, Map<T>& v, DecodeState& s) {
-    if (!j.is_object()) return s.fail(jsonKind(j), goType());
+    if (!j.isObject()) return s.fail(jsonKind(j), goType());
     const char *record = s.record, *field = s.field;
     j.forEachMember([&](std::string_view key, JsonNode value) {
       s.at(record, field);
       T& x = v[std::string(key)];
       x = T{};
-      if (!value.is_null()) Codec<T>::fromJson(value, x, s);
+      if (!value.isNull()) Codec<T>::fromJson(value, x, s);
     });
   }
   static void print(const Map<T>& v, std::string& o, bool plus) {
@@ -379,10 +379,10 @@ struct Codec<R> {
     return nullptr;
   }
   static void fromJson(JsonNode j, R& r, DecodeState& s) {
-    if (!j.is_object()) return s.fail(jsonKind(j), goType());
+    if (!j.isObject()) return s.fail(jsonKind(j), goType());
     j.forEachMember([&](std::string_view key, JsonNode value) {
       const FieldDesc<R>* f = find(key, false);
-      if (!f || value.is_null()) return;
+      if (!f || value.isNull()) return;
       s.at(R::info().name, f->key);
       f->fromJson(value, r, s);
     });
@@ -473,7 +473,7 @@ error decodeJson(std::string_view body, T& v) {
   JsonTape tape;
   JsonIn dom;
   if (error e = readJsonDocument(body, tape, dom)) return e;
-  if (tape.root().is_null()) return {};
+  if (tape.root().isNull()) return {};
   DecodeState s;
   Codec<T>::fromJson(tape.root(), v, s);
   return s.err.empty() ? error() : error::New(s.err);

@@ -96,11 +96,11 @@ void Store::load(const Json& state) {
   try {
     for (auto& p : data_["projects"]) {
       // A seed may list a project's environments inside the project.
-      Json inline_envs = p.contains("environments") ? p["environments"] : Json();
+      Json inlineEnvs = p.contains("environments") ? p["environments"] : Json();
       p.erase("environments");
       completeProject(*this, p);
       const std::string key = p["key"].get<std::string>();
-      if (inline_envs.is_array() && !data_["environments"].contains(key)) data_["environments"][key] = inline_envs;
+      if (inlineEnvs.is_array() && !data_["environments"].contains(key)) data_["environments"][key] = inlineEnvs;
       auto& envs = environmentsOf(*this, key);
       for (auto& e : envs) completeEnvironment(*this, e);
     }

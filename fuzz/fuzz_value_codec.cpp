@@ -20,7 +20,7 @@ std::vector<plugin::Type> providerTypes() {
   for (const auto* registry : {&p.resourcesMap, &p.dataSourcesMap}) {
     for (const auto& [name, r] : *registry) types.push_back(plugin::impliedType(plugin::withImplicitId(r.schema)));
   }
-  types.push_back(plugin::Type::Dynamic());
+  types.push_back(plugin::Type::dynamic());
   return types;
 }
 

@@ -69,8 +69,8 @@ std::string withImportHint(const std::string& message, const std::shared_ptr<qva
 std::string withImportHint(const std::string& message, SeenAfterConflict seen,
                            const std::shared_ptr<qvapi::Response>& resp, const std::string& resourceType,
                            const std::string& importId) {
-  if (seen == SeenAfterConflict::there) return withImportHint(message, resp, resourceType, importId);
-  if (seen == SeenAfterConflict::unread || !resp || resp->StatusCode != 409) return message;
+  if (seen == SeenAfterConflict::There) return withImportHint(message, resp, resourceType, importId);
+  if (seen == SeenAfterConflict::Unread || !resp || resp->StatusCode != 409) return message;
   return message + "\n\nThe service still refuses the key, but no read finds an object under it (ID " +
          plugin::quote(importId) + "); try the apply again in a moment.";
 }

@@ -28,8 +28,8 @@ bool isStatusNotFound(const qvapi::Response* resp);
 
 // The gone and conflict rules read the kind the REST client gave the error: the service's 404
 // (also one whose body broke off) and its 409. A transport failure is neither.
-inline bool isNotFound(const qvapi::error& err) { return err.kind() == qvapi::ErrorKind::notFound; }
-inline bool isConflict(const qvapi::error& err) { return err.kind() == qvapi::ErrorKind::conflict; }
+inline bool isNotFound(const qvapi::error& err) { return err.kind() == qvapi::ErrorKind::NotFound; }
+inline bool isConflict(const qvapi::error& err) { return err.kind() == qvapi::ErrorKind::Conflict; }
 
 // Delete rule of every resource: a 404 on delete means the object is already gone (deleted
 // outside, or a saved plan applied late), which is what delete wants. Writes a "[WARN]" line
@@ -67,7 +67,7 @@ auto fetchForRead(plugin::ResourceData& d, F&& get) -> std::decay_t<std::invoke_
 
 // What a read after a create's 409 saw of the object: nothing (no 409, or the read failed), the
 // object (only then is an import the way out), or none.
-enum class SeenAfterConflict { unread, there, gone };
+enum class SeenAfterConflict { Unread, There, Gone };
 
 // Create rule of every resource: when `resp` is a 409 reply (the object is already on the
 // service, e.g. created by a request whose reply was lost), the message followed by how to adopt
@@ -161,7 +161,7 @@ auto repeatUntilNoConflict(F&& call, const qvapi::Context& ctx) -> std::decay_t<
 template <class T>
 struct CreateOutcome {
   qvapi::Result<T> result;
-  SeenAfterConflict seen = SeenAfterConflict::unread;
+  SeenAfterConflict seen = SeenAfterConflict::Unread;
 };
 
 // Create rule of every keyed type: a 409 says an object with the key is there, or was a moment
@@ -175,8 +175,8 @@ auto createUnlessThere(Post&& post, Get&& get, const qvapi::Context& ctx) -> Cre
   for (int pauses = 0; isConflict(out.result.err); ++pauses) {
     auto got = get();
     const bool gone = isNotFound(got.err);
-    out.seen = gone ? SeenAfterConflict::gone : got.err ? SeenAfterConflict::unread : SeenAfterConflict::there;
-    if (out.seen == SeenAfterConflict::unread || pauses == 5) return out;
+    out.seen = gone ? SeenAfterConflict::Gone : got.err ? SeenAfterConflict::Unread : SeenAfterConflict::There;
+    if (out.seen == SeenAfterConflict::Unread || pauses == 5) return out;
     qvapi::logPrintf(gone ? "[DEBUG] received a 409 conflict for an object that is gone. creating it again"
                           : "[DEBUG] received a 409 conflict for an object that is there. looking again");
     randomRetrySleep(ctx);

@@ -157,24 +157,24 @@ TEST_F(ConflictRetry, CreateLooksAtTheObjectItsConflictNames) {
     int wantStatus;
     SeenAfterConflict wantSeen;
   } cases[] = {
-      {"created at once", {200}, {"POST"}, 200, SeenAfterConflict::unread},
-      {"gone at the first look: created again", {409, 404, 200}, {"POST", "GET", "POST"}, 200, SeenAfterConflict::gone},
+      {"created at once", {200}, {"POST"}, 200, SeenAfterConflict::Unread},
+      {"gone at the first look: created again", {409, 404, 200}, {"POST", "GET", "POST"}, 200, SeenAfterConflict::Gone},
       {"going: gone at the third look",
        {409, 200, 200, 404, 200},
        {"POST", "GET", "GET", "GET", "POST"},
        200,
-       SeenAfterConflict::gone},
+       SeenAfterConflict::Gone},
       {"there at six looks: the 409 stands",
        {409, 200},
        {"POST", "GET", "GET", "GET", "GET", "GET", "GET"},
        409,
-       SeenAfterConflict::there},
-      {"a failed look: the 409 stands, unread", {409, 400}, {"POST", "GET"}, 409, SeenAfterConflict::unread},
+       SeenAfterConflict::There},
+      {"a failed look: the 409 stands, unread", {409, 400}, {"POST", "GET"}, 409, SeenAfterConflict::Unread},
       {"gone but still refused: bounded",
        {409, 404, 409, 404, 409, 404, 409, 404, 409, 404, 409, 404},
        {"POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET", "POST", "GET"},
        409,
-       SeenAfterConflict::gone},
+       SeenAfterConflict::Gone},
   };
   for (const auto& c : cases) {
     rec_ = {};
@@ -192,29 +192,29 @@ TEST_F(ConflictRetry, CreateLooksAtTheObjectItsConflictNames) {
     EXPECT_EQ(created.resp->StatusCode, c.wantStatus) << c.name;
     EXPECT_EQ(seen, c.wantSeen) << c.name;
     const std::string hint = withImportHint("failed", seen, created.resp, "quorvel_project", "web");
-    EXPECT_EQ(hint.find("terraform import") != std::string::npos, c.wantSeen == SeenAfterConflict::there) << c.name;
+    EXPECT_EQ(hint.find("terraform import") != std::string::npos, c.wantSeen == SeenAfterConflict::There) << c.name;
     EXPECT_EQ(hint.find("no read finds an object") != std::string::npos,
-              c.wantStatus == 409 && c.wantSeen == SeenAfterConflict::gone)
+              c.wantStatus == 409 && c.wantSeen == SeenAfterConflict::Gone)
         << c.name;
   }
 }
 
 // The pause has no way to leave out the context that wakes it on Stop.
 template <class... A>
-constexpr bool repeatTakes = requires(A... a) {
+constexpr bool kRepeatTakes = requires(A... a) {
   repeatUntilNoConflict(a...);
 };
 template <class... A>
-constexpr bool sleepTakes = requires(A... a) {
+constexpr bool kSleepTakes = requires(A... a) {
   randomRetrySleep(a...);
 };
 using ConflictCall = UpdateResult (*)();
-static_assert(!repeatTakes<ConflictCall>);
-static_assert(!repeatTakes<ConflictCall, std::nullptr_t>);
-static_assert(!repeatTakes<ConflictCall, const qvapi::Context*>);
-static_assert(repeatTakes<ConflictCall, const qvapi::Context&>);
-static_assert(!sleepTakes<>);
-static_assert(sleepTakes<const qvapi::Context&>);
+static_assert(!kRepeatTakes<ConflictCall>);
+static_assert(!kRepeatTakes<ConflictCall, std::nullptr_t>);
+static_assert(!kRepeatTakes<ConflictCall, const qvapi::Context*>);
+static_assert(kRepeatTakes<ConflictCall, const qvapi::Context&>);
+static_assert(!kSleepTakes<>);
+static_assert(kSleepTakes<const qvapi::Context&>);
 
 // The host's Stop cancels the session's context: a conflict pause then ends at once, and the
 // next attempt fails without waiting.
@@ -280,10 +280,10 @@ TEST_F(ConflictRetry, RepeatsWhileTheErrorIsAConflict) {
     UpdateResult first;
     int wantCalls;
   } cases[] = {
-      {"a conflict", {{}, reply(409), qvapi::error::New("409", qvapi::ErrorKind::conflict)}, 2},
-      {"a conflict without a response", {{}, nullptr, qvapi::error::New("409", qvapi::ErrorKind::conflict)}, 2},
-      {"a 409 status, but refused", {{}, reply(409), qvapi::error::New("409", qvapi::ErrorKind::refused)}, 1},
-      {"a 404", {{}, reply(404), qvapi::error::New("404", qvapi::ErrorKind::notFound)}, 1},
+      {"a conflict", {{}, reply(409), qvapi::error::New("409", qvapi::ErrorKind::Conflict)}, 2},
+      {"a conflict without a response", {{}, nullptr, qvapi::error::New("409", qvapi::ErrorKind::Conflict)}, 2},
+      {"a 409 status, but refused", {{}, reply(409), qvapi::error::New("409", qvapi::ErrorKind::Refused)}, 1},
+      {"a 404", {{}, reply(404), qvapi::error::New("404", qvapi::ErrorKind::NotFound)}, 1},
   };
   for (const auto& c : cases) {
     int calls = 0;
@@ -296,12 +296,12 @@ TEST_F(ConflictRetry, RepeatsWhileTheErrorIsAConflict) {
 
 TEST(Helper, RenderingKeepsTheKind) {
   const auto notFound =
-      qvapi::error(std::make_shared<qvapi::GenericSwaggerError>("{}", "404 Not Found"), qvapi::ErrorKind::notFound);
-  EXPECT_EQ(handleQvapiErr(notFound).kind(), qvapi::ErrorKind::notFound);
+      qvapi::error(std::make_shared<qvapi::GenericSwaggerError>("{}", "404 Not Found"), qvapi::ErrorKind::NotFound);
+  EXPECT_EQ(handleQvapiErr(notFound).kind(), qvapi::ErrorKind::NotFound);
   EXPECT_TRUE(isNotFound(handleQvapiErr(notFound)));
   EXPECT_FALSE(isConflict(handleQvapiErr(notFound)));
-  const auto cut = qvapi::error::New("cut short", qvapi::ErrorKind::transport);
-  EXPECT_EQ(handleQvapiErr(cut).kind(), qvapi::ErrorKind::transport);
+  const auto cut = qvapi::error::New("cut short", qvapi::ErrorKind::Transport);
+  EXPECT_EQ(handleQvapiErr(cut).kind(), qvapi::ErrorKind::Transport);
   EXPECT_FALSE(isNotFound(cut));
 }
 

@@ -118,7 +118,7 @@ TEST(ReadLookup, AReadThatFindsNothingIsAnErrorAndOtherwiseTheIdStands) {
        "not there", ""},
       {"failed", [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error{"boom"}; }, "boom", "k"},
       {"not found",
-       [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error("404", plugin::ErrorKind::notFound); },
+       [](plugin::ResourceData&, const plugin::Meta&) { return plugin::Error("404", plugin::ErrorKind::NotFound); },
        "not there", ""},
   };
   for (const auto& c : cases) {

@@ -8,7 +8,7 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev libc-ares-dev nlohmann-json3-dev rapidjson-dev libre2-dev
   libmsgpack-cxx-dev zlib1g-dev libcpp-httplib-dev libgtest-dev libgmock-dev
   libbenchmark-dev golang-go python3 openssl strace binutils gnupg
-  clang-14 libclang-rt-14-dev clang-format-14
+  clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 
 missing=()

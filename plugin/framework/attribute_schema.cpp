@@ -14,21 +14,21 @@ bool Schema::isBlock() const {
 Type Schema::hostType() const {
   switch (type) {
     case ValueType::Bool:
-      return Type::Bool();
+      return Type::boolean();
     case ValueType::Int:
     case ValueType::Float:
-      return Type::Number();
+      return Type::number();
     case ValueType::String:
-      return Type::String();
+      return Type::string();
     case ValueType::List:
     case ValueType::Set: {
-      Type e = elemResource ? impliedType(elemResource->schema) : elem ? elem->hostType() : Type::String();
-      return type == ValueType::List ? Type::List(e) : Type::Set(e);
+      Type e = elemResource ? impliedType(elemResource->schema) : elem ? elem->hostType() : Type::string();
+      return type == ValueType::List ? Type::list(e) : Type::set(e);
     }
     case ValueType::Map:
-      return Type::Map(elem ? elem->hostType() : Type::String());
+      return Type::map(elem ? elem->hostType() : Type::string());
   }
-  return Type::Dynamic();
+  return Type::dynamic();
 }
 
 std::shared_ptr<const Schema> elemOf(Schema s) { return std::make_shared<const Schema>(std::move(s)); }

@@ -40,9 +40,9 @@ Provider ephemeralProvider(std::shared_ptr<Calls> calls) {
   p.ephemeralResourcesMap["token"] = e;
 
   Function join;
-  join.parameters = {FunctionParameter{.name = "parts", .type = Type::List(Type::String())},
-                     FunctionParameter{.name = "sep", .type = Type::String(), .allowNull = true}};
-  join.returnType = Type::String();
+  join.parameters = {FunctionParameter{.name = "parts", .type = Type::list(Type::string())},
+                     FunctionParameter{.name = "sep", .type = Type::string(), .allowNull = true}};
+  join.returnType = Type::string();
   join.impl = [](const std::vector<Value>& args) {
     if (args[0].asList().empty()) return FunctionResult::argumentError(0, "the list is empty");
     if (args[0].asList()[0].asString() == "throw") throw std::runtime_error("boom");
@@ -56,7 +56,7 @@ Provider ephemeralProvider(std::shared_ptr<Calls> calls) {
 }
 
 const Type kTokenType =
-    Type::Object({{"name", Type::String()}, {"value", Type::String()}, {"expires", Type::String()}});
+    Type::object({{"name", Type::string()}, {"value", Type::string()}, {"expires", Type::string()}});
 
 DynamicValue wire(const Value& v, const Type& t) { return {encodeMsgpack(v, t), ""}; }
 
@@ -121,9 +121,9 @@ TEST(Ephemeral, ValidationNamesTheAttribute) {
 
 TEST(Functions, CallsNeedNoConfigureAndErrorsNameTheArgument) {
   ProviderServer s(ephemeralProvider(std::make_shared<Calls>()));
-  const Type list = Type::List(Type::String());
+  const Type list = Type::list(Type::string());
   auto args = [&](const Value& parts, const Value& sep) {
-    return std::vector<DynamicValue>{wire(parts, list), wire(sep, Type::String())};
+    return std::vector<DynamicValue>{wire(parts, list), wire(sep, Type::string())};
   };
   struct Case {
     const char* name;
@@ -152,7 +152,7 @@ TEST(Functions, CallsNeedNoConfigureAndErrorsNameTheArgument) {
     auto res = s.callFunction("join", c.args);
     if (c.want) {
       ASSERT_FALSE(res.error) << c.name << ": " << res.error->text;
-      EXPECT_EQ(decoded(res.result, Type::String()), *c.want) << c.name;
+      EXPECT_EQ(decoded(res.result, Type::string()), *c.want) << c.name;
       continue;
     }
     ASSERT_TRUE(res.error) << c.name;

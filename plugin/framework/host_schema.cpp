@@ -28,7 +28,7 @@ bool hostSensitive(const Schema& s) {
 Type impliedType(const SchemaMap& schema) {
   std::map<std::string, Type> attrs;
   for (const auto& [name, s] : schema) attrs.emplace(name, s.hostType());
-  return Type::Object(std::move(attrs));
+  return Type::object(std::move(attrs));
 }
 
 }  // namespace plugin

@@ -34,8 +34,8 @@ std::vector<std::string> split(const std::string& id) {
 
 Type identityType(const Identity& identity) {
   std::map<std::string, Type> attrs;
-  for (const auto& a : identity.attributes) attrs[a.name] = Type::String();
-  return Type::Object(std::move(attrs));
+  for (const auto& a : identity.attributes) attrs[a.name] = Type::string();
+  return Type::object(std::move(attrs));
 }
 
 Value identityOf(const Identity& identity, const Value& state) {

@@ -7,7 +7,7 @@
 namespace plugin {
 
 Error goneWhenNotFound(ResourceData& d, Error err) {
-  if (err.kind() != ErrorKind::notFound) return err;
+  if (err.kind() != ErrorKind::NotFound) return err;
   std::fprintf(stderr, "[WARN] %s\n", err->c_str());
   std::fflush(stderr);
   d.setId("");

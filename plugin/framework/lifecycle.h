@@ -16,14 +16,14 @@ namespace plugin {
 class ResourceData;
 
 // What went wrong, as far as the code that made the error knows; policies read it (a read that
-// ends in notFound means the object is gone). A plain text is `other`.
+// ends in NotFound means the object is gone). A plain text is `Other`.
 enum class ErrorKind {
-  other,
-  notFound,      // the service answered 404
-  conflict,      // the service answered 409
-  refused,       // any other reply of status 300 or above
-  transport,     // no usable reply: connection, timeout, cancellation, an unreadable body
-  invalidInput,  // refused before any request: a bad value, an empty path parameter
+  Other,
+  NotFound,      // the service answered 404
+  Conflict,      // the service answered 409
+  Refused,       // any other reply of status 300 or above
+  Transport,     // no usable reply: connection, timeout, cancellation, an unreadable body
+  InvalidInput,  // refused before any request: a bad value, an empty path parameter
 };
 
 // A lifecycle function's error: no value is success. It converts from std::nullopt and from a
@@ -32,7 +32,7 @@ class Error {
  public:
   Error() = default;
   Error(std::nullopt_t) {}
-  Error(std::string message, ErrorKind kind = ErrorKind::other, std::optional<AttributePath> path = std::nullopt)
+  Error(std::string message, ErrorKind kind = ErrorKind::Other, std::optional<AttributePath> path = std::nullopt)
       : message_(std::move(message)), kind_(kind), path_(std::move(path)) {}
   Error(const char* message) : Error(std::string(message)) {}
   Error(std::optional<std::string> message) : message_(std::move(message)) {}
@@ -45,7 +45,7 @@ class Error {
   const std::string& value() const { return message_.value(); }
   std::string value_or(std::string fallback) const { return message_ ? *message_ : std::move(fallback); }
   // The kind of an error; success has none (`other`).
-  ErrorKind kind() const { return message_ ? kind_ : ErrorKind::other; }
+  ErrorKind kind() const { return message_ ? kind_ : ErrorKind::Other; }
   // The attribute the error is about, which the host points at; none for the resource as a whole.
   const std::optional<AttributePath>& path() const { return path_; }
 
@@ -58,14 +58,14 @@ class Error {
 
  private:
   std::optional<std::string> message_;
-  ErrorKind kind_ = ErrorKind::other;
+  ErrorKind kind_ = ErrorKind::Other;
   std::optional<AttributePath> path_;
 };
 
 // The error diagnostic the framework makes of an error: its text, at its attribute path.
 inline Diagnostic diagnosticOf(const Error& err) { return errorDiag(*err, err.path()); }
 
-// The gone policy of a read: a notFound error means the object is gone, the same outcome as a
+// The gone policy of a read: a NotFound error means the object is gone, the same outcome as a
 // read that clears the ID. Clears the ID, writes the error as a "[WARN]" log line, and answers
 // success; any other outcome is returned unchanged.
 Error goneWhenNotFound(ResourceData& d, Error err);

@@ -12,18 +12,18 @@ TEST(Error, ReadsAsAnOptionalTextWithAKindAndAPath) {
   const Error none = std::nullopt;
   EXPECT_FALSE(none);
   EXPECT_EQ(none, std::nullopt);
-  EXPECT_EQ(none.kind(), ErrorKind::other);
+  EXPECT_EQ(none.kind(), ErrorKind::Other);
   EXPECT_EQ(none.value_or("<none>"), "<none>");
 
   const Error text = "boom";
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "boom");
   EXPECT_EQ(text->size(), 4u);
-  EXPECT_EQ(text.kind(), ErrorKind::other);
+  EXPECT_EQ(text.kind(), ErrorKind::Other);
   EXPECT_FALSE(text.path());
 
-  const Error gone("404", ErrorKind::notFound, attributePath("a.0.b"));
-  EXPECT_EQ(gone.kind(), ErrorKind::notFound);
+  const Error gone("404", ErrorKind::NotFound, attributePath("a.0.b"));
+  EXPECT_EQ(gone.kind(), ErrorKind::NotFound);
   EXPECT_EQ(gone.path(), attributePath("a.0.b"));
   EXPECT_NE(gone, Error("404"));  // the same text of another kind is another error
   const Diagnostic d = diagnosticOf(gone);
@@ -53,8 +53,8 @@ TEST(Error, GoneWhenNotFoundClearsTheIdOfANotFoundErrorOnly) {
     std::string id;
   } cases[] = {
       {std::nullopt, std::nullopt, "x"},
-      {Error("no", ErrorKind::notFound), std::nullopt, ""},
-      {Error("busy", ErrorKind::conflict), Error("busy", ErrorKind::conflict), "x"},
+      {Error("no", ErrorKind::NotFound), std::nullopt, ""},
+      {Error("busy", ErrorKind::Conflict), Error("busy", ErrorKind::Conflict), "x"},
       {Error("plain"), Error("plain"), "x"},
   };
   for (const auto& c : cases) {

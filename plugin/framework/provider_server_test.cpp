@@ -370,7 +370,7 @@ Provider refreshProvider(Remote* remote) {
     ++remote->fetches;
     if (d.id() == "exists-gone") return {false, std::nullopt};
     if (d.id() == "exists-fails") return {false, "cannot tell"};
-    if (d.id() == "exists-not-found") return {true, Error("GET /things/exists-not-found: 404", ErrorKind::notFound)};
+    if (d.id() == "exists-not-found") return {true, Error("GET /things/exists-not-found: 404", ErrorKind::NotFound)};
     d.keepFetched(std::string("fetched by exists"));
     return {true, std::nullopt};
   };
@@ -382,9 +382,9 @@ Provider refreshProvider(Remote* remote) {
     if (d.id() == "bad-set") d.set("count", Value::string("many"));
     if (d.id() == "warns") d.addWarning("careful", "why", attributePath("name"));
     if (d.id() == "read-not-found")
-      return Error("thing \"read-not-found\" not found, removing it", ErrorKind::notFound);
-    if (d.id() == "read-conflict") return Error("409 Conflict", ErrorKind::conflict);
-    if (d.id() == "fails-at") return Error("name is taken", ErrorKind::refused, attributePath("name"));
+      return Error("thing \"read-not-found\" not found, removing it", ErrorKind::NotFound);
+    if (d.id() == "read-conflict") return Error("409 Conflict", ErrorKind::Conflict);
+    if (d.id() == "fails-at") return Error("name is taken", ErrorKind::Refused, attributePath("name"));
     return std::nullopt;
   };
   r.del = [](ResourceData& d, const Meta&) -> Error {

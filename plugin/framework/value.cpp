@@ -18,10 +18,10 @@ const Value::Fields kEmptyFields;
 const Value kNull;
 }  // namespace
 
-Type Type::List(Type e) { return {Kind::List, std::make_shared<Type>(std::move(e)), nullptr}; }
-Type Type::Set(Type e) { return {Kind::Set, std::make_shared<Type>(std::move(e)), nullptr}; }
-Type Type::Map(Type e) { return {Kind::Map, std::make_shared<Type>(std::move(e)), nullptr}; }
-Type Type::Object(std::map<std::string, Type> a) {
+Type Type::list(Type e) { return {Kind::List, std::make_shared<Type>(std::move(e)), nullptr}; }
+Type Type::set(Type e) { return {Kind::Set, std::make_shared<Type>(std::move(e)), nullptr}; }
+Type Type::map(Type e) { return {Kind::Map, std::make_shared<Type>(std::move(e)), nullptr}; }
+Type Type::object(std::map<std::string, Type> a) {
   return {Kind::Object, nullptr, std::make_shared<std::map<std::string, Type>>(std::move(a))};
 }
 

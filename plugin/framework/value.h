@@ -19,14 +19,14 @@ struct Type {
   std::shared_ptr<const Type> elem;                          // List, Set, Map
   std::shared_ptr<const std::map<std::string, Type>> attrs;  // Object
 
-  static Type Bool() { return {Kind::Bool, nullptr, nullptr}; }
-  static Type Number() { return {Kind::Number, nullptr, nullptr}; }
-  static Type String() { return {Kind::String, nullptr, nullptr}; }
-  static Type Dynamic() { return {Kind::Dynamic, nullptr, nullptr}; }
-  static Type List(Type e);
-  static Type Set(Type e);
-  static Type Map(Type e);
-  static Type Object(std::map<std::string, Type> a);
+  static Type boolean() { return {Kind::Bool, nullptr, nullptr}; }
+  static Type number() { return {Kind::Number, nullptr, nullptr}; }
+  static Type string() { return {Kind::String, nullptr, nullptr}; }
+  static Type dynamic() { return {Kind::Dynamic, nullptr, nullptr}; }
+  static Type list(Type e);
+  static Type set(Type e);
+  static Type map(Type e);
+  static Type object(std::map<std::string, Type> a);
 
   // The type JSON the host expects in a schema, e.g. ["list","string"].
   std::string json() const;

@@ -29,31 +29,31 @@ TEST(MsgpackCodec, EncodesScalarsAsTheHostExpects) {
     Type t;
     std::string hex;
   } cases[] = {
-      {Value::null(), Type::String(), "c0"},
-      {Value::unknown(), Type::String(), "d40000"},
-      {Value::boolean(true), Type::Bool(), "c3"},
-      {Value::integer(5), Type::Number(), "05"},
-      {Value::integer(-1), Type::Number(), "ff"},
-      {Value::integer(300), Type::Number(), "cd012c"},
-      {Value::floating(0.5), Type::Number(), "cb3fe0000000000000"},
-      {Value::string("ab"), Type::String(), "a26162"},
-      {Value::strings({"a"}), Type::List(Type::String()), "91a161"},
+      {Value::null(), Type::string(), "c0"},
+      {Value::unknown(), Type::string(), "d40000"},
+      {Value::boolean(true), Type::boolean(), "c3"},
+      {Value::integer(5), Type::number(), "05"},
+      {Value::integer(-1), Type::number(), "ff"},
+      {Value::integer(300), Type::number(), "cd012c"},
+      {Value::floating(0.5), Type::number(), "cb3fe0000000000000"},
+      {Value::string("ab"), Type::string(), "a26162"},
+      {Value::strings({"a"}), Type::list(Type::string()), "91a161"},
   };
   for (const auto& c : cases) EXPECT_EQ(hex(encodeMsgpack(c.v, c.t)), c.hex) << c.v.debugString();
 }
 
 TEST(MsgpackCodec, ObjectsCarryEveryAttributeIncludingNulls) {
-  Type t = Type::Object({{"a", Type::String()}, {"b", Type::Number()}});
+  Type t = Type::object({{"a", Type::string()}, {"b", Type::number()}});
   Value v = Value::object({{"a", Value::string("x")}});
   // map of 2: "a" -> "x", "b" -> nil
   EXPECT_EQ(hex(encodeMsgpack(v, t)), "82a161a178a162c0");
 }
 
 TEST(MsgpackCodec, RoundTripsNestedValues) {
-  Type t = Type::Object({{"tags", Type::Set(Type::String())},
-                         {"n", Type::Number()},
-                         {"m", Type::Map(Type::Bool())},
-                         {"blocks", Type::List(Type::Object({{"k", Type::String()}}))}});
+  Type t = Type::object({{"tags", Type::set(Type::string())},
+                         {"n", Type::number()},
+                         {"m", Type::map(Type::boolean())},
+                         {"blocks", Type::list(Type::object({{"k", Type::string()}}))}});
   Value v = Value::object({{"tags", Value::strings({"x", "y"})},
                            {"n", Value::floating(1.25)},
                            {"m", Value::map({{"on", Value::boolean(true)}})},
@@ -65,21 +65,21 @@ TEST(MsgpackCodec, RoundTripsNestedValues) {
 
 TEST(MsgpackCodec, AcceptsEveryNumberWidthAndDecimalStrings) {
   Value out;
-  ASSERT_FALSE(decodeMsgpack(std::string("\xcb\x40\x24\x00\x00\x00\x00\x00\x00", 9), Type::Number(), out));
+  ASSERT_FALSE(decodeMsgpack(std::string("\xcb\x40\x24\x00\x00\x00\x00\x00\x00", 9), Type::number(), out));
   EXPECT_EQ(out.asInt(), 10);
   EXPECT_TRUE(out.asNumber().isInt);
   ASSERT_FALSE(decodeMsgpack(std::string("\xa3"
                                          "1.5",
                                          4),
-                             Type::Number(), out));
+                             Type::number(), out));
   EXPECT_EQ(out.asDouble(), 1.5);
   // Any extension, refined unknowns included, is unknown.
-  ASSERT_FALSE(decodeMsgpack(std::string("\xc7\x03\x0c\x81\x01\xc3", 6), Type::String(), out));
+  ASSERT_FALSE(decodeMsgpack(std::string("\xc7\x03\x0c\x81\x01\xc3", 6), Type::string(), out));
   EXPECT_TRUE(out.isUnknown());
 }
 
 TEST(MsgpackCodec, MalformedInputIsAnErrorNotACrash) {
-  Type t = Type::Object({{"a", Type::String()}});
+  Type t = Type::object({{"a", Type::string()}});
   for (std::string bad : {std::string("\x82\xa1", 2), std::string("\xc1"), std::string("\x92\x01"),
                           std::string("\x81\xa1\x61\x05"), std::string("\x81\x01\xa1\x61"),
                           // headers claiming billions of elements (found by fuzz_value_codec: the
@@ -91,7 +91,7 @@ TEST(MsgpackCodec, MalformedInputIsAnErrorNotACrash) {
 }
 
 TEST(JsonCodec, DropsAttributesTheSchemaNoLongerHas) {
-  Type t = Type::Object({{"name", Type::String()}, {"ttl", Type::Number()}});
+  Type t = Type::object({{"name", Type::string()}, {"ttl", Type::number()}});
   Value out;
   ASSERT_FALSE(decodeJson(R"({"name":"x","ttl":5,"old":true})", t, out));
   EXPECT_EQ(out.get("name").asString(), "x");
@@ -104,7 +104,7 @@ TEST(JsonCodec, DropsAttributesTheSchemaNoLongerHas) {
 // Found by fuzz_value_codec: an object that leaves out an attribute decoded to a value that
 // differed from its own re-encoding (which writes the attribute as null).
 TEST(Codecs, DecodedObjectsCarryEveryAttribute) {
-  Type t = Type::Object({{"name", Type::String()}, {"ttl", Type::Number()}});
+  Type t = Type::object({{"name", Type::string()}, {"ttl", Type::number()}});
   const Value full = Value::object({{"name", Value::string("x")}, {"ttl", Value::null()}});
   Value fromMsgpack;
   ASSERT_FALSE(decodeMsgpack(std::string("\x82\xa4name\xa1x\xa3old\xc3", 13), t, fromMsgpack));
@@ -119,14 +119,14 @@ TEST(Codecs, DecodedObjectsCarryEveryAttribute) {
 
 TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {
   Value s;
-  ASSERT_FALSE(decodeMsgpack(std::string("\xa1\xc9", 2), Type::String(), s));  // one stray byte
-  EXPECT_EQ(encodeJson(s, Type::String()), "\"\xef\xbf\xbd\"");                // U+FFFD
+  ASSERT_FALSE(decodeMsgpack(std::string("\xa1\xc9", 2), Type::string(), s));  // one stray byte
+  EXPECT_EQ(encodeJson(s, Type::string()), "\"\xef\xbf\xbd\"");                // U+FFFD
   EXPECT_EQ(s.debugString(), "\"\xef\xbf\xbd\"");
   // 2^64 is no integer: it travels as a float, reads as the largest integer, and an integer
   // attribute refuses it.
   Value big;
-  ASSERT_FALSE(decodeMsgpack(std::string("\xcb\x43\xf0\x00\x00\x00\x00\x00\x00", 9), Type::Number(), big));
-  EXPECT_EQ(hex(encodeMsgpack(big, Type::Number())), "cb43f0000000000000");
+  ASSERT_FALSE(decodeMsgpack(std::string("\xcb\x43\xf0\x00\x00\x00\x00\x00\x00", 9), Type::number(), big));
+  EXPECT_EQ(hex(encodeMsgpack(big, Type::number())), "cb43f0000000000000");
   EXPECT_EQ(big.asInt(), INT64_MAX);
   EXPECT_EQ(Value::floating(-1e300).asInt(), INT64_MIN);
   Value out;
@@ -134,24 +134,24 @@ TEST(Codecs, InvalidUtf8AndHugeNumbersNeverCrash) {
             "number 18446744073709551616 is out of range for an integer");
   EXPECT_FALSE(conformToSchema(Schema{.type = ValueType::Float}, big, out));
   // JSON integers beyond int64 keep their magnitude.
-  ASSERT_FALSE(decodeJson("18446744073709551615", Type::Number(), out));
+  ASSERT_FALSE(decodeJson("18446744073709551615", Type::number(), out));
   EXPECT_EQ(out.asDouble(), 18446744073709551615.0);
 }
 
 // Host values nested far deeper than any schema: each decode ends in an error, never in a
 // stack overflow (msgpack's own reader and the walks over the value are bounded).
 TEST(Codecs, DeepValuesAreRefused) {
-  Type deepType = Type::String();
-  for (int i = 0; i < 70; ++i) deepType = Type::List(deepType);
+  Type deepType = Type::string();
+  for (int i = 0; i < 70; ++i) deepType = Type::list(deepType);
   const std::string deepMsgpack = std::string(70, '\x91') + "\xa1x";
   struct Case {
     const char* name;
     Type type;
     std::string msgpack, json;
   } cases[] = {
-      {"a million arrays for a string", Type::String(), std::string(1 << 20, '\x91'),
+      {"a million arrays for a string", Type::string(), std::string(1 << 20, '\x91'),
        std::string(1 << 20, '[') + std::string(1 << 20, ']')},
-      {"a million maps for an object", Type::Object({{"a", Type::String()}}),
+      {"a million maps for an object", Type::object({{"a", Type::string()}}),
        [] {
          std::string m;
          for (int i = 0; i < (1 << 18); ++i) m += "\x81\xa1\x61";

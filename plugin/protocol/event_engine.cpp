@@ -199,9 +199,9 @@ absl::StatusOr<std::unique_ptr<EventEngine::Listener>> LazyEventEngine::CreateLi
   return absl::UnimplementedError("the plug-in's event engine does not listen; gRPC's core does");
 }
 
-EventEngine::ConnectionHandle LazyEventEngine::Connect(OnConnectCallback on_connect, const ResolvedAddress&,
+EventEngine::ConnectionHandle LazyEventEngine::Connect(OnConnectCallback onConnect, const ResolvedAddress&,
                                                        const EndpointConfig&, MemoryAllocator, Duration) {
-  Run([cb = std::move(on_connect)]() mutable {
+  Run([cb = std::move(onConnect)]() mutable {
     cb(absl::UnimplementedError("the plug-in's event engine does not connect; gRPC's core does"));
   });
   return ConnectionHandle{{0, 0}};

@@ -28,13 +28,12 @@ class LazyEventEngine final : public grpc_event_engine::experimental::EventEngin
 
   // Sockets and names are gRPC core's business in this build: these answer "unimplemented".
   absl::StatusOr<std::unique_ptr<Listener>> CreateListener(
-      Listener::AcceptCallback on_accept, absl::AnyInvocable<void(absl::Status)> on_shutdown,
+      Listener::AcceptCallback onAccept, absl::AnyInvocable<void(absl::Status)> onShutdown,
       const grpc_event_engine::experimental::EndpointConfig& config,
-      std::unique_ptr<grpc_event_engine::experimental::MemoryAllocatorFactory> memory_allocator_factory) override;
-  ConnectionHandle Connect(OnConnectCallback on_connect, const ResolvedAddress& addr,
+      std::unique_ptr<grpc_event_engine::experimental::MemoryAllocatorFactory> memoryAllocatorFactory) override;
+  ConnectionHandle Connect(OnConnectCallback onConnect, const ResolvedAddress& addr,
                            const grpc_event_engine::experimental::EndpointConfig& args,
-                           grpc_event_engine::experimental::MemoryAllocator memory_allocator,
-                           Duration timeout) override;
+                           grpc_event_engine::experimental::MemoryAllocator memoryAllocator, Duration timeout) override;
   bool CancelConnect(ConnectionHandle handle) override;
   std::unique_ptr<DNSResolver> GetDNSResolver(const DNSResolver::ResolverOptions& options) override;
 

@@ -172,7 +172,7 @@ class GrpcProvider final : public tfplugin5::Provider::Service, public PreparesA
       for (const auto& a : identity.attributes) {
         auto* attr = schema.add_identity_attributes();
         attr->set_name(a.name);
-        attr->set_type(Type::String().json());
+        attr->set_type(Type::string().json());
         attr->set_required_for_import(!a.optionalForImport);
         attr->set_optional_for_import(a.optionalForImport);
         attr->set_description(a.description);

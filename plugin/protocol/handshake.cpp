@@ -42,7 +42,7 @@ HandshakeEnv readHandshake(const std::function<std::string(const char*)>& lookup
     return h;
   }
   h.clientCertPem = lookup("PLUGIN_CLIENT_CERT");
-  if (!h.clientCertPem.empty() && !IsCertificatePem(h.clientCertPem)) {
+  if (!h.clientCertPem.empty() && !isCertificatePem(h.clientCertPem)) {
     h.error = "PLUGIN_CLIENT_CERT does not hold a PEM certificate";
     return h;
   }

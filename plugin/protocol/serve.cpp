@@ -61,19 +61,19 @@ constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr int kHostWatchMillis = 250;
 constexpr auto kHostGoneExit = std::chrono::seconds(2);
 
-void LogError(const std::string& message) {
+void logError(const std::string& message) {
   std::fprintf(stderr, "[ERROR] plug-in server: %s\n", message.c_str());
   std::fflush(stderr);
 }
 
 // Stop requests from the SIGTERM handler and from the Shutdown call meet in one pipe, so the
 // handler stays async-signal-safe and the main thread simply blocks on a read.
-int g_stop_write_fd = -1;
+int gStopWriteFd = -1;
 
-extern "C" void OnTerminate(int) {
-  if (g_stop_write_fd < 0) return;
+extern "C" void onTerminate(int) {
+  if (gStopWriteFd < 0) return;
   char byte = 1;
-  ssize_t written = write(g_stop_write_fd, &byte, 1);
+  ssize_t written = write(gStopWriteFd, &byte, 1);
   (void)written;
 }
 
@@ -82,10 +82,10 @@ class StopPipe {
   StopPipe() {
     if (pipe2(fds_, O_CLOEXEC) != 0) return;
     fcntl(fds_[1], F_SETFL, O_NONBLOCK);
-    g_stop_write_fd = fds_[1];
+    gStopWriteFd = fds_[1];
   }
   ~StopPipe() {
-    g_stop_write_fd = -1;
+    gStopWriteFd = -1;
     if (fds_[0] >= 0) close(fds_[0]);
     if (fds_[1] >= 0) close(fds_[1]);
   }
@@ -93,10 +93,10 @@ class StopPipe {
   StopPipe& operator=(const StopPipe&) = delete;
 
   bool ok() const { return fds_[0] >= 0; }
-  void Notify() { OnTerminate(0); }
+  void notify() { onTerminate(0); }
   // Blocks until a stop request; answers false instead once `host` is no longer our parent (it
   // died and we were handed to another process: a SIGKILL gives the host no time to stop us).
-  bool Wait(pid_t host) {
+  bool wait(pid_t host) {
     for (;;) {
       pollfd p{fds_[0], POLLIN, 0};
       int ready = poll(&p, 1, kHostWatchMillis);
@@ -113,12 +113,12 @@ class StopPipe {
   int fds_[2] = {-1, -1};
 };
 
-void InstallSignalHandlers() {
+void installSignalHandlers() {
   // The user's Ctrl-C reaches us too; the host answers it with the Stop call instead.
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   struct sigaction action {};
-  action.sa_handler = OnTerminate;
+  action.sa_handler = onTerminate;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
@@ -161,7 +161,7 @@ class Controller final : public plugin::GRPCController::Service {
 
   // The server cannot be shut down from inside one of its own calls; the main thread does it.
   grpc::Status Shutdown(grpc::ServerContext*, const plugin::Empty*, plugin::Empty*) override {
-    stop_.Notify();
+    stop_.notify();
     return grpc::Status::OK;
   }
 
@@ -226,24 +226,24 @@ struct AsyncServices {
 // certificate field filled in. Without one: plain connections and an empty field.
 struct Transport {
   std::shared_ptr<grpc::ServerCredentials> credentials;
-  std::string handshake_cert;
+  std::string handshakeCert;
 };
 
-Transport MakeTransport(const std::string& client_cert_pem) {
-  if (client_cert_pem.empty()) return {grpc::InsecureServerCredentials(), ""};
-  ServerCertificate cert = MakeServerCertificate();
+Transport makeTransport(const std::string& clientCertPem) {
+  if (clientCertPem.empty()) return {grpc::InsecureServerCredentials(), ""};
+  ServerCertificate cert = makeServerCertificate();
   grpc::SslServerCredentialsOptions options(GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
-  options.pem_root_certs = client_cert_pem;
-  options.pem_key_cert_pairs.push_back({cert.key_pem, cert.cert_pem});
-  return {grpc::SslServerCredentials(options), Base64NoPadding(cert.cert_der)};
+  options.pem_root_certs = clientCertPem;
+  options.pem_key_cert_pairs.push_back({cert.keyPem, cert.certPem});
+  return {grpc::SslServerCredentials(options), base64NoPadding(cert.certDer)};
 }
 
-void PrintHandshake(const std::string& socket, const std::string& cert) {
+void printHandshake(const std::string& socket, const std::string& cert) {
   std::printf("%d|%d|unix|%s|grpc|%s\n", kCoreProtocolVersion, kProtocolVersion, socket.c_str(), cert.c_str());
   std::fflush(stdout);
 }
 
-int ServeOnSocket(tfplugin5::Provider::Service& provider, const Transport& transport, const SocketDir& dir,
+int serveOnSocket(tfplugin5::Provider::Service& provider, const Transport& transport, const SocketDir& dir,
                   StopPipe& stop, pid_t host) {
   Controller controller(stop);
   Health health;
@@ -261,19 +261,19 @@ int ServeOnSocket(tfplugin5::Provider::Service& provider, const Transport& trans
   std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
   if (!server) {
     // With a certificate, gRPC's error above names the TLS set-up, but not whose input it was.
-    LogError("cannot listen on " + dir.socket() +
-             (transport.handshake_cert.empty() ? "" : " with the certificate in PLUGIN_CLIENT_CERT"));
+    logError("cannot listen on " + dir.socket() +
+             (transport.handshakeCert.empty() ? "" : " with the certificate in PLUGIN_CLIENT_CERT"));
     return 1;
   }
   // The executor's threads would take over transport work whenever two calls meet on the host's
   // one connection, a thread hop each; run that work where it arises instead.
   grpcSetExecutorThreaded(false);
   calls.start();
-  PrintHandshake(dir.socket(), transport.handshake_cert);
+  printHandshake(dir.socket(), transport.handshakeCert);
   if (auto* p = dynamic_cast<PreparesAfterHandshake*>(&provider)) p->prepare();
 
-  if (!stop.Wait(host)) {
-    LogError("the host (process " + std::to_string(host) + ") is gone: stopping");
+  if (!stop.wait(host)) {
+    logError("the host (process " + std::to_string(host) + ") is gone: stopping");
     // As the host's Stop would: requests in flight and retry waits end. Then the process ends,
     // whatever is still running, with its socket directory removed.
     if (auto* p = dynamic_cast<StopsWork*>(&provider)) p->stopWork();
@@ -292,9 +292,9 @@ int ServeOnSocket(tfplugin5::Provider::Service& provider, const Transport& trans
 
 }  // namespace
 
-void CallWaits() { UnaryServer::callWaits(); }
+void callWaits() { UnaryServer::callWaits(); }
 
-int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider) {
+int serve(std::unique_ptr<tfplugin5::Provider::Service> provider) {
   mallopt(M_ARENA_MAX, kMallocArenas);  // before any thread starts
   mallopt(M_TRIM_THRESHOLD, kMallocTrimBytes);
   // gRPC's abseil is built with deadlock detection, which records a lock graph on every mutex
@@ -319,26 +319,26 @@ int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider) {
     return 1;
   }
   if (!env.error.empty()) {
-    LogError(env.error);
+    logError(env.error);
     return 1;
   }
   const pid_t host = getppid();
   StopPipe stop;
   if (!stop.ok()) {
-    LogError(std::string("cannot create the stop pipe: ") + std::strerror(errno));
+    logError(std::string("cannot create the stop pipe: ") + std::strerror(errno));
     return 1;
   }
-  InstallSignalHandlers();
+  installSignalHandlers();
   try {
-    Transport transport = MakeTransport(env.clientCertPem);
+    Transport transport = makeTransport(env.clientCertPem);
     SocketDir dir(env.socketBase);
     if (!dir.error().empty()) {
-      LogError(dir.error());
+      logError(dir.error());
       return 1;
     }
-    return ServeOnSocket(*provider, transport, dir, stop, host);
+    return serveOnSocket(*provider, transport, dir, stop, host);
   } catch (const std::exception& e) {
-    LogError(e.what());
+    logError(e.what());
     return 1;
   }
 }

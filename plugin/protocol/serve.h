@@ -28,12 +28,12 @@ class StopsWork {
 
 // Called by a call about to wait (for the network, a pause, another call): the server hands the
 // next calls to another thread. A call that never waits keeps the thread it came on.
-void CallWaits();
+void callWaits();
 
 // Serves `provider` (a tfplugin5.Provider implementation) and returns the process exit code.
 // Blocks until the host calls Shutdown, SIGTERM arrives, or a fatal error; SIGINT is ignored.
 // When the host process is gone (this process gets another parent), it stops the provider's work
 // and exits within a few seconds, removing its socket directory.
-int Serve(std::unique_ptr<tfplugin5::Provider::Service> provider);
+int serve(std::unique_ptr<tfplugin5::Provider::Service> provider);
 
 }  // namespace plugin

@@ -34,105 +34,105 @@ using BnPtr = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 constexpr long kBackdateSeconds = 30;
 constexpr long kLifetimeSeconds = 365L * 24 * 3600;
 
-void Check(bool ok, const char* what) {
+void check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string("server certificate: ") + what);
 }
 
-PkeyPtr MakeKey() {
+PkeyPtr makeKey() {
   PkeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
-  Check(key != nullptr, "cannot generate an ECDSA P-256 key");
+  check(key != nullptr, "cannot generate an ECDSA P-256 key");
   return key;
 }
 
-void SetRandomSerial(X509* cert) {
+void setRandomSerial(X509* cert) {
   unsigned char bytes[16];
-  Check(RAND_bytes(bytes, sizeof bytes) == 1, "no randomness for the serial number");
+  check(RAND_bytes(bytes, sizeof bytes) == 1, "no randomness for the serial number");
   bytes[0] &= 0x7f;  // keep the serial positive
   BnPtr serial(BN_bin2bn(bytes, sizeof bytes, nullptr));
-  Check(serial && BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert)) != nullptr,
+  check(serial && BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(cert)) != nullptr,
         "cannot set the serial number");
 }
 
-void SetName(X509* cert) {
+void setName(X509* cert) {
   X509_NAME* name = X509_get_subject_name(cert);
   auto add = [name](const char* field, const char* value) {
-    Check(X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC, reinterpret_cast<const unsigned char*>(value), -1, -1,
+    check(X509_NAME_add_entry_by_txt(name, field, MBSTRING_ASC, reinterpret_cast<const unsigned char*>(value), -1, -1,
                                      0) == 1,
           "cannot set the subject");
   };
   add("O", "terraform-provider-quorvel");
   add("CN", "localhost");
-  Check(X509_set_issuer_name(cert, name) == 1, "cannot set the issuer");
+  check(X509_set_issuer_name(cert, name) == 1, "cannot set the issuer");
 }
 
-void AddExtension(X509* cert, X509V3_CTX* ctx, int nid, const char* value) {
+void addExtension(X509* cert, X509V3_CTX* ctx, int nid, const char* value) {
   ExtPtr ext(X509V3_EXT_conf_nid(nullptr, ctx, nid, value));
-  Check(ext && X509_add_ext(cert, ext.get(), -1) == 1, "cannot add an extension");
+  check(ext && X509_add_ext(cert, ext.get(), -1) == 1, "cannot add an extension");
 }
 
-void AddExtensions(X509* cert) {
+void addExtensions(X509* cert) {
   X509V3_CTX ctx;
   X509V3_set_ctx_nodb(&ctx);
   X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-  AddExtension(cert, &ctx, NID_basic_constraints, "critical,CA:TRUE");
-  AddExtension(cert, &ctx, NID_key_usage, "critical,digitalSignature,keyEncipherment,keyAgreement,keyCertSign");
-  AddExtension(cert, &ctx, NID_ext_key_usage, "serverAuth,clientAuth");
-  AddExtension(cert, &ctx, NID_subject_alt_name, "DNS:localhost");
-  AddExtension(cert, &ctx, NID_subject_key_identifier, "hash");
+  addExtension(cert, &ctx, NID_basic_constraints, "critical,CA:TRUE");
+  addExtension(cert, &ctx, NID_key_usage, "critical,digitalSignature,keyEncipherment,keyAgreement,keyCertSign");
+  addExtension(cert, &ctx, NID_ext_key_usage, "serverAuth,clientAuth");
+  addExtension(cert, &ctx, NID_subject_alt_name, "DNS:localhost");
+  addExtension(cert, &ctx, NID_subject_key_identifier, "hash");
 }
 
-X509Ptr MakeCertificate(EVP_PKEY* key) {
+X509Ptr makeCertificate(EVP_PKEY* key) {
   X509Ptr cert(X509_new());
-  Check(cert != nullptr, "out of memory");
-  Check(X509_set_version(cert.get(), X509_VERSION_3) == 1, "cannot set the version");
-  SetRandomSerial(cert.get());
-  Check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -kBackdateSeconds) != nullptr &&
+  check(cert != nullptr, "out of memory");
+  check(X509_set_version(cert.get(), X509_VERSION_3) == 1, "cannot set the version");
+  setRandomSerial(cert.get());
+  check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -kBackdateSeconds) != nullptr &&
             X509_gmtime_adj(X509_getm_notAfter(cert.get()), kLifetimeSeconds) != nullptr,
         "cannot set the validity");
-  Check(X509_set_pubkey(cert.get(), key) == 1, "cannot set the public key");
-  SetName(cert.get());
-  AddExtensions(cert.get());
-  Check(X509_sign(cert.get(), key, EVP_sha256()) > 0, "cannot sign");
+  check(X509_set_pubkey(cert.get(), key) == 1, "cannot set the public key");
+  setName(cert.get());
+  addExtensions(cert.get());
+  check(X509_sign(cert.get(), key, EVP_sha256()) > 0, "cannot sign");
   return cert;
 }
 
-std::string BioContents(BIO* bio) {
+std::string bioContents(BIO* bio) {
   char* data = nullptr;
   long size = BIO_get_mem_data(bio, &data);
   return std::string(data, static_cast<size_t>(size));
 }
 
-std::string CertPem(X509* cert) {
+std::string certPem(X509* cert) {
   BioPtr bio(BIO_new(BIO_s_mem()));
-  Check(bio && PEM_write_bio_X509(bio.get(), cert) == 1, "cannot encode the certificate");
-  return BioContents(bio.get());
+  check(bio && PEM_write_bio_X509(bio.get(), cert) == 1, "cannot encode the certificate");
+  return bioContents(bio.get());
 }
 
-std::string KeyPem(EVP_PKEY* key) {
+std::string keyPem(EVP_PKEY* key) {
   BioPtr bio(BIO_new(BIO_s_mem()));
-  Check(bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+  check(bio && PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
         "cannot encode the key");
-  return BioContents(bio.get());
+  return bioContents(bio.get());
 }
 
-std::string CertDer(X509* cert) {
+std::string certDer(X509* cert) {
   int size = i2d_X509(cert, nullptr);
-  Check(size > 0, "cannot encode the certificate");
+  check(size > 0, "cannot encode the certificate");
   std::string der(static_cast<size_t>(size), '\0');
   auto* out = reinterpret_cast<unsigned char*>(der.data());
-  Check(i2d_X509(cert, &out) == size, "cannot encode the certificate");
+  check(i2d_X509(cert, &out) == size, "cannot encode the certificate");
   return der;
 }
 
 }  // namespace
 
-ServerCertificate MakeServerCertificate() {
-  PkeyPtr key = MakeKey();
-  X509Ptr cert = MakeCertificate(key.get());
-  return {CertPem(cert.get()), KeyPem(key.get()), CertDer(cert.get())};
+ServerCertificate makeServerCertificate() {
+  PkeyPtr key = makeKey();
+  X509Ptr cert = makeCertificate(key.get());
+  return {certPem(cert.get()), keyPem(key.get()), certDer(cert.get())};
 }
 
-bool IsCertificatePem(std::string_view pem) {
+bool isCertificatePem(std::string_view pem) {
   // The label and the outer shape only (to-be-signed part, algorithm, signature): the TLS set-up
   // parses the rest, and decoding the key here too cost a fifth of a start's TLS work.
   BioPtr bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -158,7 +158,7 @@ bool IsCertificatePem(std::string_view pem) {
   return ok;
 }
 
-std::string Base64NoPadding(std::string_view bytes) {
+std::string base64NoPadding(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                           reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));

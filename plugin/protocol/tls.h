@@ -8,19 +8,19 @@
 namespace plugin {
 
 struct ServerCertificate {
-  std::string cert_pem;
-  std::string key_pem;
-  std::string cert_der;
+  std::string certPem;
+  std::string keyPem;
+  std::string certDer;
 };
 
 // Throws std::runtime_error when OpenSSL cannot make the key or the certificate.
-ServerCertificate MakeServerCertificate();
+ServerCertificate makeServerCertificate();
 
 // Whether `pem` starts with a PEM certificate block whose body has a certificate's outer shape;
 // the TLS set-up refuses one whose inside does not parse.
-bool IsCertificatePem(std::string_view pem);
+bool isCertificatePem(std::string_view pem);
 
 // Base64 with the standard alphabet and no '=' padding, as the handshake line carries the DER.
-std::string Base64NoPadding(std::string_view bytes);
+std::string base64NoPadding(std::string_view bytes);
 
 }  // namespace plugin

@@ -24,10 +24,10 @@ const plugin::SchemaMap& schema() {
 }
 
 TEST(PolicyStatements, ConsistencyRuleFirstBrokenTestWins) {
-  const std::string both_r = "policy_statements cannot contain both 'resources' and 'not_resources'";
-  const std::string no_r = "policy_statements must contain either 'resources' or 'not_resources'";
-  const std::string both_a = "policy_statements cannot contain both 'actions' and 'not_actions'";
-  const std::string no_a = "policy_statements must contain either 'actions' or 'not_actions'";
+  const std::string bothR = "policy_statements cannot contain both 'resources' and 'not_resources'";
+  const std::string noR = "policy_statements must contain either 'resources' or 'not_resources'";
+  const std::string bothA = "policy_statements cannot contain both 'actions' and 'not_actions'";
+  const std::string noA = "policy_statements must contain either 'actions' or 'not_actions'";
   struct Case {
     Value statement;
     std::optional<std::string> error;
@@ -36,11 +36,11 @@ TEST(PolicyStatements, ConsistencyRuleFirstBrokenTestWins) {
       {statement({{"not_resources", {"proj/x"}}, {"actions", {"*"}}}), std::nullopt},
       {statement({{"resources", {"proj/*"}}, {"not_actions", {"deleteFlag"}}}), std::nullopt},
       // The resource test comes first, even when the actions are broken too.
-      {statement({{"resources", {"a"}}, {"not_resources", {"b"}}, {"actions", {"x"}}, {"not_actions", {"y"}}}), both_r},
-      {statement({{"actions", {"*"}}}), no_r},
-      {statement({}), no_r},
-      {statement({{"resources", {"a"}}, {"actions", {"x"}}, {"not_actions", {"y"}}}), both_a},
-      {statement({{"resources", {"a"}}}), no_a},
+      {statement({{"resources", {"a"}}, {"not_resources", {"b"}}, {"actions", {"x"}}, {"not_actions", {"y"}}}), bothR},
+      {statement({{"actions", {"*"}}}), noR},
+      {statement({}), noR},
+      {statement({{"resources", {"a"}}, {"actions", {"x"}}, {"not_actions", {"y"}}}), bothA},
+      {statement({{"resources", {"a"}}}), noA},
       // Empty lists count as absent.
       {statement({{"resources", {}}, {"not_resources", {"b"}}, {"not_actions", {"y"}}}), std::nullopt},
   };

@@ -9,9 +9,11 @@
 
 namespace quorvel {
 
-static plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
 
-static plugin::Resource dataSourceEnvironment() {
+plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Resource dataSourceEnvironment() {
   plugin::Resource r;
   r.description = "An environment of a Quorvel project looked up by its keys, with its settings and SDK keys.";
   r.schema = lookupSchema(resourceEnvironment().schema, {"project_key", "key"});
@@ -26,7 +28,6 @@ plugin::Error dataSourceEnvironmentRead(plugin::ResourceData& d, const plugin::M
                     qvapi::Sprintf("failed to find environment with key %q in project %q", key, projectKey));
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_environment", dataSourceEnvironment,
                                              plugin::TypeKind::DataSource};
 }  // namespace

@@ -9,9 +9,11 @@
 
 namespace quorvel {
 
-static plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
 
-static plugin::Resource dataSourceFeatureFlag() {
+plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Resource dataSourceFeatureFlag() {
   plugin::Resource r;
   r.description = "A feature flag of a Quorvel project looked up by its keys, with its variations and settings.";
   r.schema = lookupSchema(
@@ -40,7 +42,6 @@ plugin::Error dataSourceFeatureFlagRead(plugin::ResourceData& d, const plugin::M
                     qvapi::Sprintf("failed to find feature flag with key %q in project %q", key, projectKey));
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_feature_flag", dataSourceFeatureFlag,
                                              plugin::TypeKind::DataSource};
 }  // namespace

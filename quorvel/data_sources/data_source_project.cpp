@@ -9,9 +9,11 @@
 
 namespace quorvel {
 
-static plugin::Error dataSourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
 
-static plugin::Resource dataSourceProject() {
+plugin::Error dataSourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Resource dataSourceProject() {
   plugin::Resource r;
   r.description = "A Quorvel project looked up by its key, with its tags and environments.";
   r.schema = lookupSchema(resourceProject().schema, {"key"});
@@ -26,7 +28,6 @@ plugin::Error dataSourceProjectRead(plugin::ResourceData& d, const plugin::Meta&
   return readLookup(d, meta, readAll, key, qvapi::Sprintf("failed to find project with key %q", key));
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_project", dataSourceProject, plugin::TypeKind::DataSource};
 }  // namespace
 

@@ -9,9 +9,11 @@
 
 namespace quorvel {
 
-static plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
 
-static plugin::Resource dataSourceSegment() {
+plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Resource dataSourceSegment() {
   plugin::Resource r;
   r.description = "A user segment of a Quorvel environment looked up by its keys, with its users and rules.";
   r.schema = lookupSchema(resourceSegment().schema, {"project_key", "env_key", "key"},
@@ -31,7 +33,6 @@ plugin::Error dataSourceSegmentRead(plugin::ResourceData& d, const plugin::Meta&
       qvapi::Sprintf("failed to find segment with key %q in environment %q of project %q", key, envKey, projectKey));
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_segment", dataSourceSegment, plugin::TypeKind::DataSource};
 }  // namespace
 

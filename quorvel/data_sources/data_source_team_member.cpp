@@ -12,12 +12,18 @@
 
 namespace quorvel {
 
-static plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
 
-static plugin::Resource dataSourceTeamMember() {
+namespace {
+
+plugin::Resource dataSourceTeamMember() {
   plugin::Resource r;
   r.description = "A member of the Quorvel account, looked up by e-mail address.";
   r.schema["email"] = Schema{.type = ValueType::String, .required = true, .description = "The member's e-mail address"};
@@ -45,7 +51,6 @@ plugin::Error dataSourceTeamMemberRead(plugin::ResourceData& d, const plugin::Me
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_team_member", dataSourceTeamMember, plugin::TypeKind::DataSource};
 }  // namespace
 

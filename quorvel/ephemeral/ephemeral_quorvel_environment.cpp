@@ -12,12 +12,14 @@
 
 namespace quorvel {
 
-static plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Meta& meta,
-                                              plugin::EphemeralSession& session);
+namespace {
+
+plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Meta& meta,
+                                       plugin::EphemeralSession& session);
 
 // The keys go only into the result the host keeps in memory: no log line or message holds them.
 
-static plugin::EphemeralResource ephemeralEnvironment() {
+plugin::EphemeralResource ephemeralEnvironment() {
   plugin::EphemeralResource r;
   r.description =
       "An environment's SDK keys, read for one run only: the host keeps them in memory and never writes them "
@@ -51,7 +53,6 @@ plugin::Error ephemeralEnvironmentOpen(plugin::ResourceData& d, const plugin::Me
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_environment", ephemeralEnvironment};
 }  // namespace
 

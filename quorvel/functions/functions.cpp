@@ -28,7 +28,7 @@ std::optional<std::string> keyError(const Value& v, const std::string& parameter
 }
 
 FunctionParameter keyParameter(std::string name, std::string description) {
-  return FunctionParameter{.name = std::move(name), .type = Type::String(), .description = std::move(description)};
+  return FunctionParameter{.name = std::move(name), .type = Type::string(), .description = std::move(description)};
 }
 
 // Joins checked keys with slashes; the first key at fault is the error.
@@ -108,9 +108,9 @@ std::map<std::string, plugin::Function> providerFunctions() {
       "percentage rollout takes, in thousandths of a percent, adding up to exactly 100000: [60, 40] gives "
       "[60000, 40000]. Leftover units from binary rounding go to the largest remainders.";
   weights.parameters = {FunctionParameter{.name = "percentages",
-                                          .type = Type::List(Type::Number()),
+                                          .type = Type::list(Type::number()),
                                           .description = "One percentage per variation, in variation order"}};
-  weights.returnType = Type::List(Type::Number());
+  weights.returnType = Type::list(Type::number());
   weights.impl = [](const std::vector<Value>& args) {
     std::vector<std::optional<double>> percentages;
     for (const auto& e : args[0].asList())
@@ -130,7 +130,7 @@ std::map<std::string, plugin::Function> providerFunctions() {
       "the keys checked as the resource checks them.";
   flagId.parameters = {keyParameter("project_key", "The flag's project key"),
                        keyParameter("flag_key", "The flag's key")};
-  flagId.returnType = Type::String();
+  flagId.returnType = Type::string();
   flagId.impl = [](const std::vector<Value>& args) { return importId(args, {"project_key", "flag_key"}); };
   out["flag_id"] = std::move(flagId);
 
@@ -142,7 +142,7 @@ std::map<std::string, plugin::Function> providerFunctions() {
       "resources check them.";
   flagEnvId.parameters = {keyParameter("project_key", "The flag's project key"),
                           keyParameter("env_key", "The environment's key"), keyParameter("flag_key", "The flag's key")};
-  flagEnvId.returnType = Type::String();
+  flagEnvId.returnType = Type::string();
   flagEnvId.impl = [](const std::vector<Value>& args) {
     return importId(args, {"project_key", "env_key", "flag_key"});
   };

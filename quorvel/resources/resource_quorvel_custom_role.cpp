@@ -12,12 +12,16 @@
 
 namespace quorvel {
 
-static plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceCustomRoleRead(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceCustomRoleUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceCustomRoleRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceCustomRoleUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceCustomRoleDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceCustomRoleExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -75,6 +79,8 @@ plugin::Resource resourceCustomRole() {
   r.validateResource = validateCustomRoleConfig;
   return r;
 }
+
+namespace {
 
 plugin::Error resourceCustomRoleCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -172,7 +178,6 @@ plugin::Error resourceCustomRoleImport(plugin::ResourceData& d, const plugin::Me
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_custom_role", resourceCustomRole};
 }  // namespace
 

@@ -15,19 +15,21 @@
 
 namespace quorvel {
 
-static plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
 
-static plugin::Error resolveUnconfirmedDestination(plugin::ResourceData& d, const Client& c);
-static std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c,
-                                                                           const std::string& projectKey,
-                                                                           const std::string& envKey,
-                                                                           const std::string& kind,
-                                                                           const std::string& name);
+plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceDestinationRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceDestinationUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceDestinationDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceDestinationExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Error resolveUnconfirmedDestination(plugin::ResourceData& d, const Client& c);
+std::pair<std::vector<std::string>, plugin::Error> destinationsLike(const Client& c, const std::string& projectKey,
+                                                                    const std::string& envKey, const std::string& kind,
+                                                                    const std::string& name);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -117,6 +119,8 @@ plugin::Resource resourceDestination() {
   r.validateResource = destinationConfigDiagnostics;
   return r;
 }
+
+namespace {
 
 plugin::Error resourceDestinationCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -327,7 +331,6 @@ plugin::Error resourceDestinationImport(plugin::ResourceData& d, const plugin::M
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_destination", resourceDestination};
 }  // namespace
 

@@ -13,17 +13,21 @@
 
 namespace quorvel {
 
-static plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Diagnostics environmentDestroyCheck(const plugin::Value& prior, const plugin::Value& planned,
-                                                   const plugin::Meta& meta);
-static plugin::Diagnostics environmentReplaceCheck(const plugin::Value& prior, const plugin::Value& planned,
-                                                   const plugin::Meta& meta);
-static plugin::Diagnostics environmentDeletesWarning(const std::string& projectKey, const std::string& key,
-                                                     const std::string& what, const plugin::Meta& meta);
+namespace {
+
+plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Diagnostics environmentDestroyCheck(const plugin::Value& prior, const plugin::Value& planned,
+                                            const plugin::Meta& meta);
+plugin::Diagnostics environmentReplaceCheck(const plugin::Value& prior, const plugin::Value& planned,
+                                            const plugin::Meta& meta);
+plugin::Diagnostics environmentDeletesWarning(const std::string& projectKey, const std::string& key,
+                                              const std::string& what, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -50,6 +54,8 @@ plugin::Resource resourceEnvironment() {
   r.importer = resourceEnvironmentImport;
   return r;
 }
+
+namespace {
 
 plugin::Error resourceEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -118,6 +124,8 @@ plugin::Error resourceEnvironmentUpdate(plugin::ResourceData& d, const plugin::M
   return resourceEnvironmentRead(d, meta);
 }
 
+}  // namespace
+
 plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
@@ -147,6 +155,8 @@ plugin::Error resourceEnvironmentRead(plugin::ResourceData& d, const plugin::Met
   return std::nullopt;
 }
 
+namespace {
+
 plugin::Error resourceEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
@@ -167,6 +177,8 @@ std::pair<bool, plugin::Error> resourceEnvironmentExists(plugin::ResourceData& d
   return environmentExists(d.getString("project_key"), d.getString("key"), clientOf(meta), &d);
 }
 
+}  // namespace
+
 std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, const std::string& key, const Client& c,
                                                  plugin::ResourceData* keep) {
   return foundOnService(
@@ -174,6 +186,8 @@ std::pair<bool, plugin::Error> environmentExists(const std::string& projectKey, 
         return qvapi::Sprintf("failed to get environment with key %q for project %q: %s", key, projectKey, err);
       });
 }
+
+namespace {
 
 plugin::Error resourceEnvironmentImport(plugin::ResourceData& d, const plugin::Meta&) {
   const std::string id = d.id();
@@ -245,7 +259,6 @@ plugin::Diagnostics environmentReplaceCheck(const plugin::Value& prior, const pl
   return environmentDeletesWarning(prior.get("project_key").asString(), prior.get("key").asString(), "Replacing", meta);
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_environment", resourceEnvironment};
 }  // namespace
 

@@ -18,12 +18,16 @@
 
 namespace quorvel {
 
-static plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
 
-static plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceFeatureFlagDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceFeatureFlagExists(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::Value;
@@ -167,6 +171,8 @@ plugin::Resource resourceFeatureFlag() {
   return r;
 }
 
+namespace {
+
 plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
@@ -196,7 +202,7 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
   if (err) {
     const std::string failed =
         qvapi::Sprintf("failed to create flag %q in project %q: %s", key, projectKey, handleQvapiErr(err));
-    if (seen == SeenAfterConflict::there) {
+    if (seen == SeenAfterConflict::There) {
       if (auto archived = archivedKeyMessage(c, projectKey, key, resp, failed)) return *archived;
     }
     return withImportHint(failed, seen, resp, "quorvel_feature_flag", flagId(projectKey, key));
@@ -223,6 +229,8 @@ plugin::Error resourceFeatureFlagCreate(plugin::ResourceData& d, const plugin::M
   d.setId(flagId(projectKey, key));
   return std::nullopt;
 }
+
+}  // namespace
 
 plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -256,6 +264,8 @@ plugin::Error resourceFeatureFlagRead(plugin::ResourceData& d, const plugin::Met
   d.setId(flagId(projectKey, key));
   return std::nullopt;
 }
+
+namespace {
 
 plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -297,8 +307,8 @@ plugin::Error resourceFeatureFlagUpdate(plugin::ResourceData& d, const plugin::M
 }
 
 // The flags whose targeting names `key` as a prerequisite, as "flag \"a\" in environment \"prod\"".
-static std::pair<std::vector<std::string>, plugin::Error> prerequisiteOf(const Client& c, const std::string& projectKey,
-                                                                         const std::string& key) {
+std::pair<std::vector<std::string>, plugin::Error> prerequisiteOf(const Client& c, const std::string& projectKey,
+                                                                  const std::string& key) {
   qvapi::GetFeatureFlagsOpts opts;
   opts.Summary = false;
   auto [list, resp, err] = c.qv->FeatureFlagsApi.GetFeatureFlags(c.ctx, projectKey, &opts);
@@ -374,6 +384,8 @@ plugin::Error resourceFeatureFlagImport(plugin::ResourceData& d, const plugin::M
   d.set("archive_on_destroy", false);  // its default, as a created flag has it
   return std::nullopt;
 }
+
+}  // namespace
 
 std::tuple<std::string, std::string, plugin::Error> flagIdToKeys(const std::string& id) {
   const auto slash = id.find('/');

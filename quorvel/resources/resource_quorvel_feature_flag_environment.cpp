@@ -21,11 +21,15 @@
 
 namespace quorvel {
 
-static plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceFeatureFlagEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceFeatureFlagEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceFeatureFlagEnvironmentRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceFeatureFlagEnvironmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceFeatureFlagEnvironmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceFeatureFlagEnvironmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::Value;
@@ -250,6 +254,8 @@ plugin::Resource resourceFeatureFlagEnvironment() {
   return r;
 }
 
+namespace {
+
 plugin::Error resourceFeatureFlagEnvironmentCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   Keys k;
   qvapi::error patchErr;
@@ -341,7 +347,6 @@ plugin::Error resourceFeatureFlagEnvironmentImport(plugin::ResourceData& d, cons
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_feature_flag_environment", resourceFeatureFlagEnvironment};
 }  // namespace
 

@@ -13,12 +13,16 @@
 
 namespace quorvel {
 
-static plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -122,6 +126,8 @@ plugin::Resource resourceProject() {
   return r;
 }
 
+namespace {
+
 plugin::Error resourceProjectCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
@@ -185,6 +191,8 @@ plugin::Error resourceProjectRead(plugin::ResourceData& d, const plugin::Meta& m
   return projectRead(d, meta, !importing && !omitted);
 }
 
+}  // namespace
+
 plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, bool showEnvironments) {
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
@@ -202,6 +210,8 @@ plugin::Error projectRead(plugin::ResourceData& d, const plugin::Meta& meta, boo
   return std::nullopt;
 }
 
+namespace {
+
 plugin::Error resourceProjectDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string key = d.getString("key");
@@ -215,6 +225,8 @@ std::pair<bool, plugin::Error> resourceProjectExists(plugin::ResourceData& d, co
   return projectExists(d.getString("key"), clientOf(meta), &d);
 }
 
+}  // namespace
+
 std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, const Client& c,
                                              plugin::ResourceData* keep) {
   return foundOnService(
@@ -222,6 +234,8 @@ std::pair<bool, plugin::Error> projectExists(const std::string& projectKey, cons
       [&](const qvapi::error& err) { return qvapi::Sprintf("failed to get project with key %q: %v", projectKey, err); },
       "got 404 when getting project. returning false.");
 }
+
+namespace {
 
 plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&) {
   if (!isKey(d.id())) {
@@ -234,7 +248,6 @@ plugin::Error resourceProjectImport(plugin::ResourceData& d, const plugin::Meta&
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_project", resourceProject};
 }  // namespace
 

@@ -16,11 +16,15 @@
 
 namespace quorvel {
 
-static plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceSegmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceSegmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceSegmentDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceSegmentExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::Value;
@@ -106,6 +110,8 @@ plugin::Resource resourceSegment() {
   return r;
 }
 
+namespace {
+
 plugin::Error resourceSegmentCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
@@ -168,6 +174,8 @@ plugin::Error resourceSegmentUpdate(plugin::ResourceData& d, const plugin::Meta&
   return resourceSegmentRead(d, meta);
 }
 
+}  // namespace
+
 plugin::Error resourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string projectKey = d.getString("project_key");
@@ -188,6 +196,8 @@ plugin::Error resourceSegmentRead(plugin::ResourceData& d, const plugin::Meta& m
   d.set("rules", segmentRulesToResourceData(segment.Rules));
   return std::nullopt;
 }
+
+namespace {
 
 plugin::Error resourceSegmentDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -228,7 +238,6 @@ plugin::Error resourceSegmentImport(plugin::ResourceData& d, const plugin::Meta&
   return std::nullopt;
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_segment", resourceSegment};
 }  // namespace
 

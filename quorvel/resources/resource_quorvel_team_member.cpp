@@ -13,12 +13,16 @@
 
 namespace quorvel {
 
-static plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
+
+plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -55,6 +59,8 @@ plugin::Resource resourceTeamMember() {
   return r;
 }
 
+namespace {
+
 plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Meta&) {
   const std::string id = d.id();
   if (isHexId(id)) return std::nullopt;
@@ -68,12 +74,16 @@ plugin::Error resourceTeamMemberImport(plugin::ResourceData& d, const plugin::Me
   return qvapi::Sprintf("found unexpected team member id format: %q %s", id, expected);
 }
 
+}  // namespace
+
 plugin::ValidateResult validateTeamMemberRole(const plugin::Value& value, const std::string& path) {
   const std::string& role = value.asString();
   if (role == "reader" || role == "writer" || role == "admin") return {};
   return {{},
           {qvapi::Sprintf("%q must be either `reader`, `writer`, or `admin`. Got: %s", path, qvapi::shortText(role))}};
 }
+
+namespace {
 
 plugin::Error resourceTeamMemberCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -137,6 +147,8 @@ plugin::Error resourceTeamMemberRead(plugin::ResourceData& d, const plugin::Meta
   return std::nullopt;
 }
 
+}  // namespace
+
 void setMember(plugin::ResourceData& d, const qvapi::Member& member) {
   d.setId(member.Id);
   d.set("email", member.Email);
@@ -195,6 +207,8 @@ std::pair<qvapi::Member, plugin::Error> getTeamMemberByEmail(const Client& clien
   return {{}, qvapi::Sprintf("failed to find team member with email: %s", shown)};
 }
 
+namespace {
+
 plugin::Error resourceTeamMemberDelete(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
   const std::string id = d.id();
@@ -217,7 +231,6 @@ std::pair<bool, plugin::Error> resourceTeamMemberExists(plugin::ResourceData& d,
       qvapi::Sprintf("[WARN] failed to find member with id %q, removing from state", memberId));
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_team_member", resourceTeamMember};
 }  // namespace
 

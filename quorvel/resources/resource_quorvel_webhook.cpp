@@ -16,14 +16,18 @@
 
 namespace quorvel {
 
-static plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta);
-static std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
-static plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
+namespace {
 
-static plugin::Error resolveUnconfirmedWebhook(plugin::ResourceData& d, const Client& c);
+plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceWebhookRead(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceWebhookUpdate(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceWebhookDelete(plugin::ResourceData& d, const plugin::Meta& meta);
+std::pair<bool, plugin::Error> resourceWebhookExists(plugin::ResourceData& d, const plugin::Meta& meta);
+plugin::Error resourceWebhookImport(plugin::ResourceData& d, const plugin::Meta& meta);
+
+plugin::Error resolveUnconfirmedWebhook(plugin::ResourceData& d, const Client& c);
+
+}  // namespace
 
 using plugin::Schema;
 using plugin::ValueType;
@@ -82,6 +86,8 @@ plugin::Resource resourceWebhook() {
   };
   return r;
 }
+
+namespace {
 
 plugin::Error resourceWebhookCreate(plugin::ResourceData& d, const plugin::Meta& meta) {
   const Client& c = clientOf(meta);
@@ -250,7 +256,6 @@ plugin::Error resolveUnconfirmedWebhook(plugin::ResourceData& d, const Client& c
   return resolveUnconfirmed(d, ids, "webhook", "webhooks", "quorvel_webhook");
 }
 
-namespace {
 const plugin::TypeRegistration kRegistration{"quorvel_webhook", resourceWebhook};
 }  // namespace
 

@@ -373,17 +373,17 @@ TEST_F(WebhookLifecycle, UpdateTurnsSignWithTheSecret) {
     if (version) f["secret_wo_version"] = Value::integer(*version);
     return Value::object(std::move(f));
   };
-  const Value unsigned_ = with(false, std::nullopt), plain = with(true, std::nullopt);
+  const Value unsignedConfig = with(false, std::nullopt), plain = with(true, std::nullopt);
   const Value noWo = Value::object({}), wo = Value::object({{"secret_wo", Value::string(kSecret)}});
   struct Case {
     const char* name;
     Value prior, planned, config;
     std::optional<bool> sign;  // nullopt: neither secret nor sign sent
   } cases[] = {
-      {"plain secret added", unsigned_, plain, noWo, true},
-      {"plain secret removed", plain, unsigned_, noWo, false},
-      {"write-only secret added", unsigned_, with(false, 1), wo, true},
-      {"write-only secret removed", with(false, 1), unsigned_, noWo, false},
+      {"plain secret added", unsignedConfig, plain, noWo, true},
+      {"plain secret removed", plain, unsignedConfig, noWo, false},
+      {"write-only secret added", unsignedConfig, with(false, 1), wo, true},
+      {"write-only secret removed", with(false, 1), unsignedConfig, noWo, false},
       {"write-only secret kept", with(false, 1), with(false, 1), wo, std::nullopt},
   };
   for (const auto& c : cases) {

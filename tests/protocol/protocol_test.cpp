@@ -37,7 +37,7 @@ constexpr milliseconds kStartLimit{30000};
 // The host waits this long after Shutdown (or a signal) before it kills the plug-in.
 constexpr milliseconds kHostExitWait{2000};
 
-std::vector<std::string> Split(const std::string& text, char sep) {
+std::vector<std::string> split(const std::string& text, char sep) {
   std::vector<std::string> parts;
   size_t start = 0;
   for (size_t end; (end = text.find(sep, start)) != std::string::npos; start = end + 1)
@@ -50,115 +50,115 @@ struct Handshake {
   std::vector<std::string> fields;
   const std::string& socket() const { return fields.at(3); }
   const std::string& cert() const { return fields.at(5); }
-  std::string cert_pem() const { return DerToPem(DecodeBase64NoPadding(cert()).value_or("")); }
+  std::string certPem() const { return derToPem(decodeBase64NoPadding(cert()).value_or("")); }
 };
 
-enum class ClientAuth { kHostCertificate, kNoCertificate, kOtherCertificate, kPlaintext };
+enum class ClientAuth { KHostCertificate, KNoCertificate, KOtherCertificate, KPlaintext };
 
 class ProtocolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "qvproto-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    work_dir_ = pattern;
+    workDir_ = pattern;
   }
-  void TearDown() override { fs::remove_all(work_dir_); }
+  void TearDown() override { fs::remove_all(workDir_); }
 
-  std::map<std::string, std::string> HostEnv(bool with_cert = true) const {
+  std::map<std::string, std::string> hostEnv(bool withCert = true) const {
     std::map<std::string, std::string> env = {{"TF_PLUGIN_MAGIC_COOKIE", kCookie},
                                               {"PLUGIN_PROTOCOL_VERSIONS", "6,5"},
                                               {"PLUGIN_MIN_PORT", "10000"},
                                               {"PLUGIN_MAX_PORT", "25000"},
-                                              {"PLUGIN_UNIX_SOCKET_DIR", work_dir_.string()}};
-    if (with_cert) env["PLUGIN_CLIENT_CERT"] = host_cert_.cert_pem;
+                                              {"PLUGIN_UNIX_SOCKET_DIR", workDir_.string()}};
+    if (withCert) env["PLUGIN_CLIENT_CERT"] = hostCert_.certPem;
     return env;
   }
 
-  std::unique_ptr<PluginProcess> Start(const std::map<std::string, std::string>& env) {
-    return std::make_unique<PluginProcess>(PluginUnderTest(), env,
-                                           (work_dir_ / ("stderr" + std::to_string(++starts_))).string());
+  std::unique_ptr<PluginProcess> start(const std::map<std::string, std::string>& env) {
+    return std::make_unique<PluginProcess>(pluginUnderTest(), env,
+                                           (workDir_ / ("stderr" + std::to_string(++starts_))).string());
   }
 
   // Reads the handshake line; an empty field list when none arrived.
-  static Handshake ReadHandshake(PluginProcess& plugin) {
-    std::optional<std::string> line = plugin.ReadLine(kStartLimit);
+  static Handshake readHandshake(PluginProcess& plugin) {
+    std::optional<std::string> line = plugin.readLine(kStartLimit);
     if (!line) {
-      ADD_FAILURE() << "no handshake line; stderr:\n" << plugin.Stderr();
+      ADD_FAILURE() << "no handshake line; stderr:\n" << plugin.stderrText();
       return {};
     }
-    return {Split(*line, '|')};
+    return {split(*line, '|')};
   }
 
-  std::shared_ptr<grpc::Channel> Connect(const Handshake& handshake, ClientAuth auth = ClientAuth::kHostCertificate) {
+  std::shared_ptr<grpc::Channel> connect(const Handshake& handshake, ClientAuth auth = ClientAuth::KHostCertificate) {
     grpc::ChannelArguments args;
     args.SetMaxReceiveMessageSize(64 << 20);  // the hosts take large schemas and states too
-    if (auth == ClientAuth::kPlaintext || handshake.cert().empty())
+    if (auth == ClientAuth::KPlaintext || handshake.cert().empty())
       return grpc::CreateCustomChannel("unix:" + handshake.socket(), grpc::InsecureChannelCredentials(), args);
     grpc::SslCredentialsOptions tls;
-    tls.pem_root_certs = handshake.cert_pem();
-    if (auth == ClientAuth::kHostCertificate) {
-      tls.pem_cert_chain = host_cert_.cert_pem;
-      tls.pem_private_key = host_cert_.key_pem;
-    } else if (auth == ClientAuth::kOtherCertificate) {
-      KeyPair other = MakeClientCertificate();
-      tls.pem_cert_chain = other.cert_pem;
-      tls.pem_private_key = other.key_pem;
+    tls.pem_root_certs = handshake.certPem();
+    if (auth == ClientAuth::KHostCertificate) {
+      tls.pem_cert_chain = hostCert_.certPem;
+      tls.pem_private_key = hostCert_.keyPem;
+    } else if (auth == ClientAuth::KOtherCertificate) {
+      KeyPair other = makeClientCertificate();
+      tls.pem_cert_chain = other.certPem;
+      tls.pem_private_key = other.keyPem;
     }
     args.SetSslTargetNameOverride("localhost");
     return grpc::CreateCustomChannel("unix:" + handshake.socket(), grpc::SslCredentials(tls), args);
   }
 
-  static void SetDeadline(grpc::ClientContext& context) {
+  static void setDeadline(grpc::ClientContext& context) {
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(20));
   }
 
-  static grpc::Status GetSchema(const std::shared_ptr<grpc::Channel>& channel,
+  static grpc::Status getSchema(const std::shared_ptr<grpc::Channel>& channel,
                                 tfplugin5::GetProviderSchema::Response* response) {
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     return tfplugin5::Provider::NewStub(channel)->GetSchema(&context, {}, response);
   }
 
-  static grpc::Status CheckHealth(const std::shared_ptr<grpc::Channel>& channel,
+  static grpc::Status checkHealth(const std::shared_ptr<grpc::Channel>& channel,
                                   grpc::health::v1::HealthCheckResponse* response,
                                   const std::string& service = "plugin") {
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     grpc::health::v1::HealthCheckRequest request;
     request.set_service(service);
     return grpc::health::v1::Health::NewStub(channel)->Check(&context, request, response);
   }
 
-  static grpc::Status Shutdown(const std::shared_ptr<grpc::Channel>& channel) {
+  static grpc::Status shutdown(const std::shared_ptr<grpc::Channel>& channel) {
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     plugin::Empty response;
     return plugin::GRPCController::NewStub(channel)->Shutdown(&context, {}, &response);
   }
 
-  static void ExpectServing(const std::shared_ptr<grpc::Channel>& channel) {
+  static void expectServing(const std::shared_ptr<grpc::Channel>& channel) {
     tfplugin5::GetProviderSchema::Response schema;
-    grpc::Status status = GetSchema(channel, &schema);
+    grpc::Status status = getSchema(channel, &schema);
     EXPECT_TRUE(status.ok()) << status.error_message();
     EXPECT_TRUE(schema.provider().has_block());
     grpc::health::v1::HealthCheckResponse health;
-    status = CheckHealth(channel, &health);
+    status = checkHealth(channel, &health);
     EXPECT_TRUE(status.ok()) << status.error_message();
     EXPECT_EQ(health.status(), grpc::health::v1::HealthCheckResponse::SERVING);
-    status = CheckHealth(channel, &health, "no.such.Service");
+    status = checkHealth(channel, &health, "no.such.Service");
     EXPECT_EQ(status.error_code(), grpc::StatusCode::NOT_FOUND) << status.error_message();
   }
 
   // Shutdown through the controller, as the host ends every provider process.
-  void ShutdownAndExpectCleanExit(PluginProcess& plugin, const Handshake& handshake) {
-    grpc::Status status = Shutdown(Connect(handshake));
+  void shutdownAndExpectCleanExit(PluginProcess& plugin, const Handshake& handshake) {
+    grpc::Status status = shutdown(connect(handshake));
     EXPECT_TRUE(status.ok()) << status.error_message();
-    EXPECT_EQ(plugin.WaitForExit(kHostExitWait), 0) << plugin.Stderr();
+    EXPECT_EQ(plugin.waitForExit(kHostExitWait), 0) << plugin.stderrText();
     EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
   }
 
-  fs::path work_dir_;
-  KeyPair host_cert_ = MakeClientCertificate();
+  fs::path workDir_;
+  KeyPair hostCert_ = makeClientCertificate();
   int starts_ = 0;
 };
 
@@ -169,16 +169,16 @@ TEST_F(ProtocolTest, StartedByHandPrintsNoticeAndExitsOne) {
   } cases[] = {{"missing", std::nullopt}, {"empty", ""}, {"wrong", "d602bf8f470bc67c"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto env = HostEnv();
+    auto env = hostEnv();
     env.erase("TF_PLUGIN_MAGIC_COOKIE");
     if (c.cookie) env["TF_PLUGIN_MAGIC_COOKIE"] = *c.cookie;
-    auto plugin = Start(env);
-    EXPECT_EQ(plugin->WaitForExit(kStartLimit), 1);
-    EXPECT_EQ(plugin->RestOfStdout(), "");
-    EXPECT_NE(plugin->Stderr().find("not meant to be run directly"), std::string::npos) << plugin->Stderr();
+    auto plugin = start(env);
+    EXPECT_EQ(plugin->waitForExit(kStartLimit), 1);
+    EXPECT_EQ(plugin->restOfStdout(), "");
+    EXPECT_NE(plugin->stderrText().find("not meant to be run directly"), std::string::npos) << plugin->stderrText();
   }
   // No socket directory was made for a process that refused to start.
-  for (const auto& entry : fs::directory_iterator(work_dir_))
+  for (const auto& entry : fs::directory_iterator(workDir_))
     EXPECT_EQ(entry.path().filename().string().rfind("stderr", 0), 0u) << entry.path();
 }
 
@@ -188,15 +188,15 @@ TEST_F(ProtocolTest, RefusesAHostCertificateThatDoesNotParse) {
   const struct {
     const char* name;
     std::string pem;
-  } cases[] = {{"not PEM", "garbage"}, {"a key, not a certificate", host_cert_.key_pem}, {"hollow", hollow}};
+  } cases[] = {{"not PEM", "garbage"}, {"a key, not a certificate", hostCert_.keyPem}, {"hollow", hollow}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto env = HostEnv();
+    auto env = hostEnv();
     env["PLUGIN_CLIENT_CERT"] = c.pem;
-    auto plugin = Start(env);
-    EXPECT_EQ(plugin->WaitForExit(kStartLimit), 1);
-    EXPECT_EQ(plugin->RestOfStdout(), "");
-    EXPECT_NE(plugin->Stderr().find("PLUGIN_CLIENT_CERT"), std::string::npos) << plugin->Stderr();
+    auto plugin = start(env);
+    EXPECT_EQ(plugin->waitForExit(kStartLimit), 1);
+    EXPECT_EQ(plugin->restOfStdout(), "");
+    EXPECT_NE(plugin->stderrText().find("PLUGIN_CLIENT_CERT"), std::string::npos) << plugin->stderrText();
   }
 }
 
@@ -208,18 +208,18 @@ TEST_F(ProtocolTest, ChoosesProtocolFiveFromTheOfferedSet) {
                {"6", false},  {"4,6", false}, {"55", false}, {"6,x", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
-    auto env = HostEnv();
+    auto env = hostEnv();
     env["PLUGIN_PROTOCOL_VERSIONS"] = c.offered;
-    auto plugin = Start(env);
+    auto plugin = start(env);
     if (c.accepted) {
-      Handshake handshake = ReadHandshake(*plugin);
+      Handshake handshake = readHandshake(*plugin);
       ASSERT_EQ(handshake.fields.size(), 6u);
       EXPECT_EQ(handshake.fields[1], "5");
-      ShutdownAndExpectCleanExit(*plugin, handshake);
+      shutdownAndExpectCleanExit(*plugin, handshake);
     } else {
-      EXPECT_EQ(plugin->WaitForExit(kStartLimit), 1);
-      EXPECT_EQ(plugin->RestOfStdout(), "");
-      EXPECT_NE(plugin->Stderr().find("protocol 5"), std::string::npos) << plugin->Stderr();
+      EXPECT_EQ(plugin->waitForExit(kStartLimit), 1);
+      EXPECT_EQ(plugin->restOfStdout(), "");
+      EXPECT_NE(plugin->stderrText().find("protocol 5"), std::string::npos) << plugin->stderrText();
     }
   }
 }
@@ -227,20 +227,20 @@ TEST_F(ProtocolTest, ChoosesProtocolFiveFromTheOfferedSet) {
 TEST_F(ProtocolTest, HandshakeLineThenSchemaAndHealthOverTheAnnouncedTransport) {
   const struct {
     const char* name;
-    bool client_cert;
-    bool socket_dir_from_tmpdir;
+    bool clientCert;
+    bool socketDirFromTmpdir;
   } cases[] = {{"mutual TLS, PLUGIN_UNIX_SOCKET_DIR", true, false},
                {"mutual TLS, TMPDIR", true, true},
                {"TLS disabled by the host", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto env = HostEnv(c.client_cert);
-    if (c.socket_dir_from_tmpdir) {
+    auto env = hostEnv(c.clientCert);
+    if (c.socketDirFromTmpdir) {
       env.erase("PLUGIN_UNIX_SOCKET_DIR");
-      env["TMPDIR"] = work_dir_.string();
+      env["TMPDIR"] = workDir_.string();
     }
-    auto plugin = Start(env);
-    Handshake handshake = ReadHandshake(*plugin);
+    auto plugin = start(env);
+    Handshake handshake = readHandshake(*plugin);
     ASSERT_EQ(handshake.fields.size(), 6u);
     EXPECT_EQ(handshake.fields[0], "1");
     EXPECT_EQ(handshake.fields[1], "5");
@@ -249,27 +249,27 @@ TEST_F(ProtocolTest, HandshakeLineThenSchemaAndHealthOverTheAnnouncedTransport) 
 
     fs::path socket = handshake.socket();
     EXPECT_TRUE(fs::is_socket(socket)) << socket;
-    EXPECT_EQ(socket.parent_path().parent_path(), work_dir_);
-    fs::perms dir_perms = fs::status(socket.parent_path()).permissions();
-    EXPECT_EQ(dir_perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    EXPECT_EQ(socket.parent_path().parent_path(), workDir_);
+    fs::perms dirPerms = fs::status(socket.parent_path()).permissions();
+    EXPECT_EQ(dirPerms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
-    if (c.client_cert) {
+    if (c.clientCert) {
       EXPECT_EQ(handshake.cert().find('='), std::string::npos);
-      ASSERT_TRUE(DecodeBase64NoPadding(handshake.cert())) << handshake.cert();
-      EXPECT_NE(handshake.cert_pem(), "") << "not a DER certificate";
+      ASSERT_TRUE(decodeBase64NoPadding(handshake.cert())) << handshake.cert();
+      EXPECT_NE(handshake.certPem(), "") << "not a DER certificate";
     } else {
       EXPECT_EQ(handshake.cert(), "");
     }
-    ExpectServing(Connect(handshake));
-    ShutdownAndExpectCleanExit(*plugin, handshake);
+    expectServing(connect(handshake));
+    shutdownAndExpectCleanExit(*plugin, handshake);
   }
 }
 
 TEST_F(ProtocolTest, ServerCertificateIsFreshAndWhatTheHostVerifies) {
-  auto first = Start(HostEnv());
-  Handshake handshake = ReadHandshake(*first);
+  auto first = start(hostEnv());
+  Handshake handshake = readHandshake(*first);
   ASSERT_EQ(handshake.fields.size(), 6u);
-  std::string der = DecodeBase64NoPadding(handshake.cert()).value_or("");
+  std::string der = decodeBase64NoPadding(handshake.cert()).value_or("");
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
   std::unique_ptr<X509, decltype(&X509_free)> cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())), X509_free);
   ASSERT_NE(cert, nullptr);
@@ -278,8 +278,8 @@ TEST_F(ProtocolTest, ServerCertificateIsFreshAndWhatTheHostVerifies) {
   EXPECT_GE(X509_check_ca(cert.get()), 1);
   const uint32_t usage = KU_DIGITAL_SIGNATURE | KU_KEY_ENCIPHERMENT | KU_KEY_AGREEMENT | KU_KEY_CERT_SIGN;
   EXPECT_EQ(X509_get_key_usage(cert.get()) & usage, usage);
-  const uint32_t ext_usage = XKU_SSL_SERVER | XKU_SSL_CLIENT;
-  EXPECT_EQ(X509_get_extended_key_usage(cert.get()) & ext_usage, ext_usage);
+  const uint32_t extUsage = XKU_SSL_SERVER | XKU_SSL_CLIENT;
+  EXPECT_EQ(X509_get_extended_key_usage(cert.get()) & extUsage, extUsage);
   EXPECT_LT(X509_cmp_current_time(X509_get0_notBefore(cert.get())), 0);
   EXPECT_GT(X509_cmp_current_time(X509_get0_notAfter(cert.get())), 0);
 
@@ -287,53 +287,53 @@ TEST_F(ProtocolTest, ServerCertificateIsFreshAndWhatTheHostVerifies) {
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(EVP_PKEY_base_id(key), EVP_PKEY_EC);
   char curve[64] = {};
-  size_t curve_len = 0;
-  EVP_PKEY_get_utf8_string_param(key, "group", curve, sizeof curve, &curve_len);
+  size_t curveLen = 0;
+  EVP_PKEY_get_utf8_string_param(key, "group", curve, sizeof curve, &curveLen);
   EXPECT_TRUE(std::string(curve) == "prime256v1" || std::string(curve) == "secp384r1" ||
               std::string(curve) == "secp521r1")
       << curve;
   EXPECT_EQ(X509_verify(cert.get(), key), 1) << "not self-signed";
 
-  auto second = Start(HostEnv());
-  Handshake other = ReadHandshake(*second);
+  auto second = start(hostEnv());
+  Handshake other = readHandshake(*second);
   ASSERT_EQ(other.fields.size(), 6u);
   EXPECT_NE(other.cert(), handshake.cert()) << "the certificate must be made anew at each start";
-  ShutdownAndExpectCleanExit(*first, handshake);
-  ShutdownAndExpectCleanExit(*second, other);
+  shutdownAndExpectCleanExit(*first, handshake);
+  shutdownAndExpectCleanExit(*second, other);
 }
 
 TEST_F(ProtocolTest, RefusesClientsWithoutTheHostCertificate) {
-  auto plugin = Start(HostEnv());
-  Handshake handshake = ReadHandshake(*plugin);
+  auto plugin = start(hostEnv());
+  Handshake handshake = readHandshake(*plugin);
   ASSERT_EQ(handshake.fields.size(), 6u);
   const struct {
     const char* name;
     ClientAuth auth;
-  } cases[] = {{"no client certificate", ClientAuth::kNoCertificate},
-               {"a certificate the host did not send", ClientAuth::kOtherCertificate},
-               {"plaintext", ClientAuth::kPlaintext}};
+  } cases[] = {{"no client certificate", ClientAuth::KNoCertificate},
+               {"a certificate the host did not send", ClientAuth::KOtherCertificate},
+               {"plaintext", ClientAuth::KPlaintext}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     tfplugin5::GetProviderSchema::Response schema;
-    EXPECT_FALSE(GetSchema(Connect(handshake, c.auth), &schema).ok());
-    EXPECT_FALSE(Shutdown(Connect(handshake, c.auth)).ok());
+    EXPECT_FALSE(getSchema(connect(handshake, c.auth), &schema).ok());
+    EXPECT_FALSE(shutdown(connect(handshake, c.auth)).ok());
   }
   // Still serving the host after the refusals, and the refused Shutdown did not stop it.
-  EXPECT_EQ(plugin->WaitForExit(milliseconds(0)), std::nullopt);
-  ExpectServing(Connect(handshake));
-  ShutdownAndExpectCleanExit(*plugin, handshake);
+  EXPECT_EQ(plugin->waitForExit(milliseconds(0)), std::nullopt);
+  expectServing(connect(handshake));
+  shutdownAndExpectCleanExit(*plugin, handshake);
 }
 
 TEST_F(ProtocolTest, IgnoresSigintAndStopsCleanlyOnSigterm) {
-  auto plugin = Start(HostEnv());
-  Handshake handshake = ReadHandshake(*plugin);
+  auto plugin = start(hostEnv());
+  Handshake handshake = readHandshake(*plugin);
   ASSERT_EQ(handshake.fields.size(), 6u);
-  plugin->Signal(SIGINT);
-  ExpectServing(Connect(handshake));
-  EXPECT_EQ(plugin->WaitForExit(milliseconds(0)), std::nullopt);
+  plugin->signal(SIGINT);
+  expectServing(connect(handshake));
+  EXPECT_EQ(plugin->waitForExit(milliseconds(0)), std::nullopt);
 
-  plugin->Signal(SIGTERM);
-  EXPECT_EQ(plugin->WaitForExit(kHostExitWait), 0) << plugin->Stderr();
+  plugin->signal(SIGTERM);
+  EXPECT_EQ(plugin->waitForExit(kHostExitWait), 0) << plugin->stderrText();
   EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
 }
 
@@ -342,22 +342,22 @@ TEST_F(ProtocolTest, IgnoresSigintAndStopsCleanlyOnSigterm) {
 // directory removed.
 TEST_F(ProtocolTest, ExitsSoonAfterItsHostIsKilled) {
   // A shell stands in for the host: it starts the plug-in, tells its pid, and is then killed.
-  PluginProcess host("/bin/sh", HostEnv(), (work_dir_ / "stderr-plugin").string(),
-                     {"-c", "\"$0\" & echo \"plugin-pid $!\"; wait", PluginUnderTest()});
+  PluginProcess host("/bin/sh", hostEnv(), (workDir_ / "stderr-plugin").string(),
+                     {"-c", "\"$0\" & echo \"plugin-pid $!\"; wait", pluginUnderTest()});
   pid_t plugin = 0;
   Handshake handshake;
   for (int lines = 0; lines < 2; ++lines) {
-    std::optional<std::string> line = host.ReadLine(kStartLimit);
-    ASSERT_TRUE(line) << host.Stderr();
+    std::optional<std::string> line = host.readLine(kStartLimit);
+    ASSERT_TRUE(line) << host.stderrText();
     if (line->rfind("plugin-pid ", 0) == 0)
       plugin = std::stoi(line->substr(11));
     else
-      handshake = {Split(*line, '|')};
+      handshake = {split(*line, '|')};
   }
   ASSERT_GT(plugin, 0);
   ASSERT_EQ(handshake.fields.size(), 6u);
-  auto channel = Connect(handshake);
-  ExpectServing(channel);
+  auto channel = connect(handshake);
+  expectServing(channel);
   std::thread inFlight([channel] {
     grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(30));
@@ -366,8 +366,8 @@ TEST_F(ProtocolTest, ExitsSoonAfterItsHostIsKilled) {
   });
   std::this_thread::sleep_for(milliseconds(300));  // the call is in the plug-in's hands
 
-  host.Signal(SIGKILL);
-  ASSERT_EQ(host.WaitForExit(kHostExitWait), 128 + SIGKILL);
+  host.signal(SIGKILL);
+  ASSERT_EQ(host.waitForExit(kHostExitWait), 128 + SIGKILL);
   const auto killed = std::chrono::steady_clock::now();
   // Gone: no such process, or a zombie its new parent has not reaped yet.
   auto gone = [plugin] {
@@ -381,16 +381,16 @@ TEST_F(ProtocolTest, ExitsSoonAfterItsHostIsKilled) {
   EXPECT_TRUE(gone()) << "the plug-in outlived its host by 10 s";
   EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
   EXPECT_FALSE(fs::exists(fs::path(handshake.socket()).parent_path()));
-  if (PluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) {  // its Configure never answers; stopWork says so
-    EXPECT_NE(host.Stderr().find("stopWork called"), std::string::npos) << host.Stderr();
+  if (pluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) {  // its Configure never answers; stopWork says so
+    EXPECT_NE(host.stderrText().find("stopWork called"), std::string::npos) << host.stderrText();
   }
-  EXPECT_NE(host.Stderr().find("is gone: stopping"), std::string::npos) << host.Stderr();
+  EXPECT_NE(host.stderrText().find("is gone: stopping"), std::string::npos) << host.stderrText();
   inFlight.join();
 }
 
 TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
-  auto plugin = Start(HostEnv());
-  Handshake handshake = ReadHandshake(*plugin);
+  auto plugin = start(hostEnv());
+  Handshake handshake = readHandshake(*plugin);
   ASSERT_EQ(handshake.fields.size(), 6u);
   // A 16 MiB msgpack string (str32): four times gRPC's default limit, a valid value.
   const uint32_t size = 16u << 20;
@@ -402,32 +402,32 @@ TEST_F(ProtocolTest, AcceptsMessagesAboveGrpcsDefaultLimit) {
     request.mutable_config()->set_msgpack(msgpack);
     tfplugin5::PrepareProviderConfig::Response response;
     grpc::ClientContext context;  // ends the call before Shutdown, as the host does
-    SetDeadline(context);
+    setDeadline(context);
     grpc::Status status =
-        tfplugin5::Provider::NewStub(Connect(handshake))->PrepareProviderConfig(&context, request, &response);
+        tfplugin5::Provider::NewStub(connect(handshake))->PrepareProviderConfig(&context, request, &response);
     EXPECT_TRUE(status.ok()) << status.error_code() << ": " << status.error_message();
-    if (PluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) {  // it answers with the configuration
+    if (pluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) {  // it answers with the configuration
       EXPECT_TRUE(response.prepared_config().msgpack() == msgpack) << response.prepared_config().msgpack().size();
     }
   }
-  ShutdownAndExpectCleanExit(*plugin, handshake);
+  shutdownAndExpectCleanExit(*plugin, handshake);
 }
 
 // Every call runs on a thread of its own until it answers: with more calls waiting on the service
 // than the host's usual ten, a Stop must still be taken and answered at once, and end them.
 TEST_F(ProtocolTest, AnswersStopWhileManyCallsWait) {
-  if (PluginUnderTest() != QUORVEL_PROTOCOL_TEST_PLUGIN) GTEST_SKIP() << "needs the test plug-in's waiting calls";
-  auto plugin = Start(HostEnv());
-  Handshake handshake = ReadHandshake(*plugin);
+  if (pluginUnderTest() != QUORVEL_PROTOCOL_TEST_PLUGIN) GTEST_SKIP() << "needs the test plug-in's waiting calls";
+  auto plugin = start(hostEnv());
+  Handshake handshake = readHandshake(*plugin);
   ASSERT_EQ(handshake.fields.size(), 6u);
-  auto stub = tfplugin5::Provider::NewStub(Connect(handshake));
+  auto stub = tfplugin5::Provider::NewStub(connect(handshake));
   constexpr int kWaiting = 24;
   std::atomic<int> answered{0};
   std::vector<std::thread> callers;
   for (int i = 0; i < kWaiting; ++i)
     callers.emplace_back([&] {
       grpc::ClientContext context;
-      SetDeadline(context);
+      setDeadline(context);
       tfplugin5::ReadResource::Response response;
       if (stub->ReadResource(&context, {}, &response).ok()) ++answered;
     });
@@ -442,11 +442,11 @@ TEST_F(ProtocolTest, AnswersStopWhileManyCallsWait) {
   }
   for (auto& t : callers) t.join();
   EXPECT_EQ(answered.load(), kWaiting);
-  ShutdownAndExpectCleanExit(*plugin, handshake);
+  shutdownAndExpectCleanExit(*plugin, handshake);
 }
 
 // msgpack of a map of short texts to short texts (fixmap, fixstr): enough for a configuration.
-std::string MsgpackTexts(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string msgpackTexts(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::string out(1, static_cast<char>(0x80 | entries.size()));
   for (const auto& [k, v] : entries)
     for (const std::string* s : {&k, &v}) out += static_cast<char>(0xa0 | s->size()) + *s;
@@ -457,15 +457,15 @@ std::string MsgpackTexts(const std::vector<std::pair<std::string, std::string>>&
 // (the test plug-in implements none of these, so they answer UNIMPLEMENTED, which hosts take as
 // "no identities"). The identity RPCs answer before Configure, as the host asks them.
 TEST_F(ProtocolTest, AnswersIdentitySchemasAndUpgradesStoredIdentities) {
-  auto plugin = Start(HostEnv());
-  Handshake handshake = ReadHandshake(*plugin);
-  auto stub = tfplugin5::Provider::NewStub(Connect(handshake));
-  const bool provider = PluginUnderTest() != QUORVEL_PROTOCOL_TEST_PLUGIN;
+  auto plugin = start(hostEnv());
+  Handshake handshake = readHandshake(*plugin);
+  auto stub = tfplugin5::Provider::NewStub(connect(handshake));
+  const bool provider = pluginUnderTest() != QUORVEL_PROTOCOL_TEST_PLUGIN;
   const grpc::StatusCode expected = provider ? grpc::StatusCode::OK : grpc::StatusCode::UNIMPLEMENTED;
   {
     tfplugin5::GetResourceIdentitySchemas::Response response;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     ASSERT_EQ(stub->GetResourceIdentitySchemas(&context, {}, &response).error_code(), expected);
     EXPECT_EQ(response.diagnostics_size(), 0);
     EXPECT_EQ(response.identity_schemas().size(), provider ? 9u : 0u);
@@ -490,25 +490,25 @@ TEST_F(ProtocolTest, AnswersIdentitySchemasAndUpgradesStoredIdentities) {
     request.mutable_raw_identity()->set_json(R"({"key":"shop"})");
     tfplugin5::UpgradeResourceIdentity::Response response;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     ASSERT_EQ(stub->UpgradeResourceIdentity(&context, request, &response).error_code(), expected);
     EXPECT_EQ(response.diagnostics_size(), 0);
     EXPECT_EQ(response.has_upgraded_identity(), provider);
   }
-  ShutdownAndExpectCleanExit(*plugin, handshake);
+  shutdownAndExpectCleanExit(*plugin, handshake);
 }
 
 // The provider's own functions, ephemeral resource and write-only attributes over the wire: they
 // exist only in the provider binary, not in the minimal test plug-in.
 TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
-  if (PluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) GTEST_SKIP() << "needs the provider binary";
-  auto plugin = Start(HostEnv());
-  Handshake handshake = ReadHandshake(*plugin);
+  if (pluginUnderTest() == QUORVEL_PROTOCOL_TEST_PLUGIN) GTEST_SKIP() << "needs the provider binary";
+  auto plugin = start(hostEnv());
+  Handshake handshake = readHandshake(*plugin);
   ASSERT_EQ(handshake.fields.size(), 6u);
-  auto stub = tfplugin5::Provider::NewStub(Connect(handshake));
+  auto stub = tfplugin5::Provider::NewStub(connect(handshake));
   {
     tfplugin5::GetProviderSchema::Response schema;
-    ASSERT_TRUE(GetSchema(Connect(handshake), &schema).ok());
+    ASSERT_TRUE(getSchema(connect(handshake), &schema).ok());
     EXPECT_TRUE(schema.server_capabilities().get_provider_schema_optional());
     ASSERT_EQ(schema.functions().count("rollout_weights"), 1u);
     const auto& weights = schema.functions().at("rollout_weights");
@@ -536,7 +536,7 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
   {
     tfplugin5::GetFunctions::Response functions;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     ASSERT_TRUE(stub->GetFunctions(&context, {}, &functions).ok());
     EXPECT_EQ(functions.functions().size(), 3u);
   }
@@ -547,7 +547,7 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
     request.add_arguments()->set_msgpack(arguments);
     tfplugin5::CallFunction::Response response;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     EXPECT_TRUE(stub->CallFunction(&context, request, &response).ok());
     return response;
   };
@@ -565,11 +565,11 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
   for (bool allowed : {false, true}) {
     tfplugin5::ValidateResourceTypeConfig::Request request;
     request.set_type_name("quorvel_webhook");
-    request.mutable_config()->set_msgpack(MsgpackTexts({{"url", "https://h.example/x"}, {"secret_wo", "s"}}));
+    request.mutable_config()->set_msgpack(msgpackTexts({{"url", "https://h.example/x"}, {"secret_wo", "s"}}));
     if (allowed) request.mutable_client_capabilities()->set_write_only_attributes_allowed(true);
     tfplugin5::ValidateResourceTypeConfig::Response response;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     ASSERT_TRUE(stub->ValidateResourceTypeConfig(&context, request, &response).ok());
     int writeOnlyErrors = 0;
     for (const auto& d : response.diagnostics()) {
@@ -584,10 +584,10 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
   {
     tfplugin5::ValidateEphemeralResourceConfig::Request request;
     request.set_type_name("quorvel_environment");
-    request.mutable_config()->set_msgpack(MsgpackTexts({{"project_key", "p"}}));
+    request.mutable_config()->set_msgpack(msgpackTexts({{"project_key", "p"}}));
     tfplugin5::ValidateEphemeralResourceConfig::Response response;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     ASSERT_TRUE(stub->ValidateEphemeralResourceConfig(&context, request, &response).ok());
     ASSERT_EQ(response.diagnostics_size(), 1);
     EXPECT_EQ(response.diagnostics(0).summary(), "\"key\": required field is not set");
@@ -596,10 +596,10 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
     // Opening reads the service: it needs the configured provider.
     tfplugin5::OpenEphemeralResource::Request request;
     request.set_type_name("quorvel_environment");
-    request.mutable_config()->set_msgpack(MsgpackTexts({{"project_key", "p"}, {"key", "e"}}));
+    request.mutable_config()->set_msgpack(msgpackTexts({{"project_key", "p"}, {"key", "e"}}));
     tfplugin5::OpenEphemeralResource::Response response;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     ASSERT_TRUE(stub->OpenEphemeralResource(&context, request, &response).ok());
     ASSERT_EQ(response.diagnostics_size(), 1);
     EXPECT_NE(response.diagnostics(0).summary().find("provider is not configured"), std::string::npos);
@@ -610,11 +610,11 @@ TEST_F(ProtocolTest, FunctionsEphemeralResourcesAndWriteOnlyAttributes) {
     request.set_type_name("quorvel_environment");
     tfplugin5::CloseEphemeralResource::Response response;
     grpc::ClientContext context;
-    SetDeadline(context);
+    setDeadline(context);
     ASSERT_TRUE(stub->CloseEphemeralResource(&context, request, &response).ok());
     EXPECT_EQ(response.diagnostics_size(), 0);
   }
-  ShutdownAndExpectCleanExit(*plugin, handshake);
+  shutdownAndExpectCleanExit(*plugin, handshake);
 }
 
 }  // namespace

@@ -9,17 +9,17 @@
 namespace protocol_test {
 
 struct KeyPair {
-  std::string cert_pem;
-  std::string key_pem;
+  std::string certPem;
+  std::string keyPem;
 };
 
 // A self-signed ECDSA P-256 certificate for "localhost" with clientAuth and serverAuth.
-KeyPair MakeClientCertificate();
+KeyPair makeClientCertificate();
 
 // Decodes standard-alphabet base64 without padding; nullopt when `text` is not such base64.
-std::optional<std::string> DecodeBase64NoPadding(std::string_view text);
+std::optional<std::string> decodeBase64NoPadding(std::string_view text);
 
 // PEM of a DER certificate; empty when `der` is not a certificate.
-std::string DerToPem(const std::string& der);
+std::string derToPem(const std::string& der);
 
 }  // namespace protocol_test

@@ -16,7 +16,7 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
   // Never answers: a call still in flight when the host goes away.
   grpc::Status Configure(grpc::ServerContext*, const tfplugin5::Configure::Request*,
                          tfplugin5::Configure::Response*) override {
-    plugin::CallWaits();
+    plugin::callWaits();
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   void stopWork() override {
@@ -38,9 +38,9 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
   // Waits for Stop, as a call held up by a slow service does.
   grpc::Status ReadResource(grpc::ServerContext*, const tfplugin5::ReadResource::Request*,
                             tfplugin5::ReadResource::Response*) override {
-    plugin::CallWaits();
+    plugin::callWaits();
     std::unique_lock<std::mutex> lock(mu_);
-    stopped_cv_.wait(lock, [this] { return stopped_; });
+    stoppedCv_.wait(lock, [this] { return stopped_; });
     return grpc::Status::OK;
   }
   grpc::Status Stop(grpc::ServerContext*, const tfplugin5::Stop::Request*, tfplugin5::Stop::Response*) override {
@@ -48,16 +48,16 @@ class EmptyProvider final : public tfplugin5::Provider::Service, public plugin::
       std::lock_guard<std::mutex> lock(mu_);
       stopped_ = true;
     }
-    stopped_cv_.notify_all();
+    stoppedCv_.notify_all();
     return grpc::Status::OK;
   }
 
  private:
   std::mutex mu_;
-  std::condition_variable stopped_cv_;
+  std::condition_variable stoppedCv_;
   bool stopped_ = false;
 };
 
 }  // namespace
 
-int main() { return plugin::Serve(std::make_unique<EmptyProvider>()); }
+int main() { return plugin::serve(std::make_unique<EmptyProvider>()); }

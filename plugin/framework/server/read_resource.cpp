@@ -23,8 +23,8 @@ Presence presence(const Resource& r, ResourceData& d, const Meta& m, Diagnostics
           "exists", d,
           [&]() -> Error {
             auto [found, e] = r.exists(d, m);
-            exists = found && e.kind() != ErrorKind::notFound;  // not found is gone, not a failure
-            return e.kind() == ErrorKind::notFound ? Error() : e;
+            exists = found && e.kind() != ErrorKind::NotFound;  // not found is gone, not a failure
+            return e.kind() == ErrorKind::NotFound ? Error() : e;
           },
           diags))
     return Presence::Failed;
