@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::string();
   });
   if (h.startedByHost && h.error.empty()) {
-    if (!h.clientCertPem.empty() && !plugin::IsCertificatePem(h.clientCertPem)) __builtin_trap();
+    if (!h.clientCertPem.empty() && !plugin::isCertificatePem(h.clientCertPem)) __builtin_trap();
     if (!plugin::hostOffersOurProtocol(values[1])) __builtin_trap();
     if (h.socketBase.empty()) __builtin_trap();
   }
